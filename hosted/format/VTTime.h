@@ -13,8 +13,8 @@
 // A date is a QDateTime with millisecond precision; every date this namespace returns is in UTC
 // (Qt::UTC), and any valid QDateTime is accepted as an argument whatever its time spec. An invalid
 // QDateTime counts as an absent date. Nothing here reads the clock: the caller passes "now", so
-// tests pin it. The calendar is the Gregorian one in the given time zone, and the locale and the
-// time zone default to the system's. Every function is free of side effects, safe on any thread,
+// tests pin it. The calendar is the Gregorian one in the given time zone. The locale and the time
+// zone default to the system's (QLocale() is the system locale unless the app sets another). Every function is free of side effects, safe on any thread,
 // and never throws.
 namespace veltrune::VTTime {
 
