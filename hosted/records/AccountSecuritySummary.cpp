@@ -14,8 +14,8 @@ AccountSecuritySummary::Totp AccountSecuritySummary::Totp::decode(const nlohmann
     return {decoding::optional<QString>(json, "confirmedAt")};
 }
 
-AccountSecuritySummary::RecoveryCodes AccountSecuritySummary::RecoveryCodes::decode(
-    const nlohmann::json& json) {
+AccountSecuritySummary::RecoveryCodes
+AccountSecuritySummary::RecoveryCodes::decode(const nlohmann::json& json) {
     return {required<std::int64_t>(json, "total"), required<std::int64_t>(json, "remaining")};
 }
 

@@ -10,8 +10,8 @@ namespace veltrune {
 using decoding::required;
 
 DeviceSession::Risk DeviceSession::Risk::decode(const nlohmann::json& json) {
-    return {required<std::vector<QString>>(json, "signals"), decoding::optional<QString>(json, "lastActiveAt"),
-            required<bool>(json, "secondFactorUsed")};
+    return {required<std::vector<QString>>(json, "signals"),
+            decoding::optional<QString>(json, "lastActiveAt"), required<bool>(json, "secondFactorUsed")};
 }
 
 DeviceSession DeviceSession::decode(const nlohmann::json& json) {

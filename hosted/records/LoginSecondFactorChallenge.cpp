@@ -6,10 +6,11 @@ namespace veltrune {
 
 using decoding::required;
 
-LoginSecondFactorChallenge::Requirement LoginSecondFactorChallenge::Requirement::decode(
-    const nlohmann::json& json) {
+LoginSecondFactorChallenge::Requirement
+LoginSecondFactorChallenge::Requirement::decode(const nlohmann::json& json) {
     // The member named "required" hides the helper inside this record.
-    return {decoding::required<bool>(json, "required"), decoding::required<std::vector<QString>>(json, "accepted"),
+    return {decoding::required<bool>(json, "required"),
+            decoding::required<std::vector<QString>>(json, "accepted"),
             decoding::required<QString>(json, "reason")};
 }
 

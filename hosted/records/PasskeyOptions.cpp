@@ -23,8 +23,8 @@ PasskeyAuthenticationOptions PasskeyAuthenticationOptions::decode(const nlohmann
             required<QString>(json, "userVerification")};
 }
 
-PasskeyRegistrationOptions::RelyingParty PasskeyRegistrationOptions::RelyingParty::decode(
-    const nlohmann::json& json) {
+PasskeyRegistrationOptions::RelyingParty
+PasskeyRegistrationOptions::RelyingParty::decode(const nlohmann::json& json) {
     return {required<QString>(json, "id"), required<QString>(json, "name")};
 }
 
@@ -33,8 +33,8 @@ PasskeyRegistrationOptions::User PasskeyRegistrationOptions::User::decode(const 
             required<QString>(json, "displayName")};
 }
 
-PasskeyRegistrationOptions::Selection PasskeyRegistrationOptions::Selection::decode(
-    const nlohmann::json& json) {
+PasskeyRegistrationOptions::Selection
+PasskeyRegistrationOptions::Selection::decode(const nlohmann::json& json) {
     return {required<QString>(json, "residentKey"), required<QString>(json, "userVerification")};
 }
 

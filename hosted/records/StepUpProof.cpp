@@ -21,6 +21,8 @@ struct ProofWriter {
 
 } // namespace
 
-JSONValue StepUpProof::json() const { return std::visit(ProofWriter{}, value); }
+JSONValue StepUpProof::json() const {
+    return std::visit(ProofWriter{}, value);
+}
 
 } // namespace veltrune

@@ -10,8 +10,7 @@
 namespace veltrune::test {
 
 // Decodes one answer text the way the client does.
-template <typename T>
-T decodeRecord(const QByteArray& text) {
+template <typename T> T decodeRecord(const QByteArray& text) {
     return decoding::value<T>(decoding::parse(text));
 }
 

@@ -45,8 +45,9 @@ private Q_SLOTS:
     }
 
     void keyCaseMatters() {
-        QVERIFY_THROWS_EXCEPTION(DecodingError, decodeRecord<HostedHealth>(
-                                                    R"({"OK":true,"service":"s","emailDeliveryConfigured":true})"));
+        QVERIFY_THROWS_EXCEPTION(
+            DecodingError,
+            decodeRecord<HostedHealth>(R"({"OK":true,"service":"s","emailDeliveryConfigured":true})"));
     }
 };
 

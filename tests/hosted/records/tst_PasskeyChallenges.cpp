@@ -55,8 +55,8 @@ private Q_SLOTS:
 
     void authenticationBreakagesFail_data() {
         QTest::addColumn<QByteArray>("text");
-        test::addBreakages(authenticationSample,
-                           {"/challengeId", "/options", "/options/rpId", "/options/allowCredentials", "/expiresAt"});
+        test::addBreakages(authenticationSample, {"/challengeId", "/options", "/options/rpId",
+                                                  "/options/allowCredentials", "/expiresAt"});
     }
     void authenticationBreakagesFail() {
         QFETCH(QByteArray, text);

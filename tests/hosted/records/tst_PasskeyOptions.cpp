@@ -49,23 +49,19 @@ private Q_SLOTS:
     }
 
     void decodesRegistrationOptions() {
-        const PasskeyRegistrationOptions expected{"3q2-7w",
-                                                  {"veltrune.com", "Veltrune"},
-                                                  {"dXNlci0xMg", "ada@example.com", "Ada"},
-                                                  120000,
-                                                  {{"public-key", "b2xk", {"internal"}}},
-                                                  {"required", "preferred"},
-                                                  "none"};
+        const PasskeyRegistrationOptions expected{
+            "3q2-7w", {"veltrune.com", "Veltrune"},           {"dXNlci0xMg", "ada@example.com", "Ada"},
+            120000,   {{"public-key", "b2xk", {"internal"}}}, {"required", "preferred"},
+            "none"};
         QCOMPARE(decodeRecord<PasskeyRegistrationOptions>(registrationSample), expected);
     }
 
     void authenticationBreakagesFail_data() {
         QTest::addColumn<QByteArray>("text");
-        test::addBreakages(authenticationSample,
-                           {"/challenge", "/rpId", "/timeoutMs", "/allowCredentials", "/allowCredentials/0",
-                            "/allowCredentials/0/type", "/allowCredentials/0/id",
-                            "/allowCredentials/0/transports", "/allowCredentials/0/transports/1",
-                            "/userVerification"});
+        test::addBreakages(authenticationSample, {"/challenge", "/rpId", "/timeoutMs", "/allowCredentials",
+                                                  "/allowCredentials/0", "/allowCredentials/0/type",
+                                                  "/allowCredentials/0/id", "/allowCredentials/0/transports",
+                                                  "/allowCredentials/0/transports/1", "/userVerification"});
     }
     void authenticationBreakagesFail() {
         QFETCH(QByteArray, text);
@@ -108,7 +104,8 @@ private Q_SLOTS:
 
     void descriptorWritesAllThreeMembers() {
         const PublicKeyCredentialDescriptor empty{"public-key", "AA-_8A", {}};
-        QCOMPARE(empty.json().canonical(), QStringLiteral(R"({"id":"AA-_8A","transports":[],"type":"public-key"})"));
+        QCOMPARE(empty.json().canonical(),
+                 QStringLiteral(R"({"id":"AA-_8A","transports":[],"type":"public-key"})"));
         const PublicKeyCredentialDescriptor full{"public-key", "b2xk", {"internal", "usb"}};
         QCOMPARE(full.json().canonical(),
                  QStringLiteral(R"({"id":"b2xk","transports":["internal","usb"],"type":"public-key"})"));
