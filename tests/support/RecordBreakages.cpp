@@ -32,7 +32,12 @@ std::vector<std::pair<std::string, Json>> wrongTypes(const Json& value) {
 }
 
 Json removed(Json document, const Json::json_pointer& pointer) {
-    document.at(pointer.parent_pointer()).erase(pointer.back());
+    Json& parent = document.at(pointer.parent_pointer());
+    if (parent.is_array()) {
+        parent.erase(static_cast<std::size_t>(std::stoul(pointer.back())));
+    } else if (parent.erase(pointer.back()) == 0) {
+        throw std::invalid_argument("no member at " + pointer.to_string());
+    }
     return document;
 }
 
@@ -68,6 +73,14 @@ QByteArray without(const QByteArray& sample, const std::string& pointer) {
 QByteArray replacing(const QByteArray& sample, const std::string& pointer, const decoding::Json& value) {
     return QByteArray::fromStdString(
         replaced(decoding::parse(sample), Json::json_pointer(pointer), value).dump());
+}
+
+Json withMember(const Json& document, const QString& pointer, const QByteArray& replacement) {
+    const Json::json_pointer path(pointer.toStdString());
+    if (!document.contains(path)) {
+        throw std::invalid_argument("no member at " + path.to_string());
+    }
+    return replacement.isEmpty() ? removed(document, path) : replaced(document, path, decoding::parse(replacement));
 }
 
 void addBreakages(const QByteArray& sampleText, std::initializer_list<std::string> required,

@@ -3,6 +3,7 @@
 #include "hosted/json/JSONDecoding.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <initializer_list>
 #include <string>
@@ -18,6 +19,11 @@ template <typename T> T decodeRecord(const QByteArray& text) {
 // that member set to `value`.
 QByteArray without(const QByteArray& sample, const std::string& pointer);
 QByteArray replacing(const QByteArray& sample, const std::string& pointer, const decoding::Json& value);
+
+// A copy of `document` with one member changed: `pointer` is a JSON pointer
+// ("/state/grant/reason"); an empty `replacement` removes the member (an array element too),
+// otherwise it is the JSON text put in its place ("null", "5", "[1]").
+decoding::Json withMember(const decoding::Json& document, const QString& pointer, const QByteArray& replacement);
 
 // Adds rows to the current QtTest data table (one QByteArray column named "text"): copies of
 // `sample`, each broken at one member given as a JSON pointer ("/risk/signals"). A required

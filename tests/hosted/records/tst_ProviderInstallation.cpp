@@ -1,6 +1,6 @@
 #include "hosted/json/JSONDecoding.h"
 #include "hosted/records/ProviderInstallation.h"
-#include "tests/support/RecordBreakage.h"
+#include "tests/support/RecordBreakages.h"
 
 #include <QtTest>
 
