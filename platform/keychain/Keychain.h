@@ -19,6 +19,9 @@ inline constexpr KeychainStatus duplicateItem = -25299;
 inline constexpr KeychainStatus interactionNotAllowed = -25308;
 // No keychain can be reached at all (no Secret Service on the session bus).
 inline constexpr KeychainStatus notAvailable = -25291;
+// The service or account cannot name an item (the Secret Service takes only UTF-8 text
+// without NUL characters).
+inline constexpr KeychainStatus invalidParameter = -50;
 // The user dismissed an unlock prompt.
 inline constexpr KeychainStatus userCanceled = -128;
 // Any other failure of the store.

@@ -1,0 +1,58 @@
+#include "hosted/format/SkeletonFormat.h"
+
+#include <unicode/dtptngen.h>
+#include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace veltrune {
+
+namespace {
+
+icu::UnicodeString toUnicode(QStringView text) {
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+QString fromUnicode(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// ICU's calendars hold moments up to about 5.8 million years either side of 1970 and clamp
+// anything further; such a moment has no day, month or time of day to show.
+constexpr std::int64_t calendarLimitMs = 183'882'168'921'600'000;
+
+} // namespace
+
+QString skeletonFormat(const QDateTime& date, QStringView skeleton, const QLocale& locale, const QTimeZone& timeZone) {
+    if (!date.isValid() || std::abs(date.toMSecsSinceEpoch()) > calendarLimitMs) {
+        return {};
+    }
+    // The wall-clock offset of the zone at this moment; the patterns show no zone name, so a
+    // fixed zone with that offset writes the same text and keeps Qt's zone data authoritative.
+    const int offsetSeconds = timeZone.isValid() ? timeZone.offsetFromUtc(date) : 0;
+
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale icuLocale(locale.name().toLatin1().constData());
+    const std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+    if (U_FAILURE(status) || !generator) {
+        return {};
+    }
+    const icu::UnicodeString pattern = generator->getBestPattern(toUnicode(skeleton), status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    icu::SimpleDateFormat formatter(pattern, icuLocale, status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    formatter.adoptTimeZone(new icu::SimpleTimeZone(offsetSeconds * 1000, icu::UnicodeString(u"local")));
+    icu::UnicodeString text;
+    formatter.format(static_cast<UDate>(date.toMSecsSinceEpoch()), text);
+    return fromUnicode(text);
+}
+
+} // namespace veltrune
