@@ -20,7 +20,6 @@ public:
     void setValue(const QByteArray& value, const QByteArray& name);
 
     const std::vector<Field>& fields() const { return m_fields; }
-    bool isEmpty() const { return m_fields.empty(); }
 
     bool operator==(const HTTPHeaders&) const = default;
 
