@@ -1,0 +1,13 @@
+#include "ScriptedDesktop.h"
+
+#include <thread>
+
+nlohmann::json ScriptedDesktop::run(const char* op) const {
+    const auto nanoseconds = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const auto started = nanoseconds();
+    std::this_thread::sleep_for(m_delay);
+    return {{"op", op}, {"startedNs", started}, {"endedNs", nanoseconds()}};
+}
