@@ -131,7 +131,15 @@ void DriverServer::handle(int connection) {
         return;
     }
 
+    // Counted in flight until the reply has been written, whatever happens on the way.
+    struct InFlight {
+        ActivityTracker& activity;
+        bool passive;
+        ~InFlight() { activity.end(passive, ActivityTracker::Clock::now()); }
+    };
     m_activity.begin(request->passive, ActivityTracker::Clock::now());
+    const InFlight inFlight{m_activity, request->passive};
+
     nlohmann::json answer;
     try {
         answer = reply::success(request->id, perform(request->op, request->args));
@@ -141,7 +149,6 @@ void DriverServer::handle(int connection) {
         answer = reply::failure(request->id, DriverError::internal());
     }
     reply(connection, wire::encodeLine(answer));
-    m_activity.end(request->passive, ActivityTracker::Clock::now());
 }
 
 nlohmann::json DriverServer::perform(const std::string& op, const Arguments& args) {

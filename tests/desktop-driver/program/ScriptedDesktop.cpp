@@ -1,5 +1,6 @@
 #include "ScriptedDesktop.h"
 
+#include <stdexcept>
 #include <thread>
 
 nlohmann::json ScriptedDesktop::run(const char* op) const {
@@ -10,4 +11,9 @@ nlohmann::json ScriptedDesktop::run(const char* op) const {
     const auto started = nanoseconds();
     std::this_thread::sleep_for(m_delay);
     return {{"op", op}, {"startedNs", started}, {"endedNs", nanoseconds()}};
+}
+
+nlohmann::json ScriptedDesktop::archive(const veltrune::driver::Arguments&) {
+    run("archive");
+    throw std::runtime_error("platform failure");
 }

@@ -6,7 +6,8 @@
 
 // Desktop operations for the driver's test build: each one takes `delay` and answers with
 // its name and when it started and ended on the machine's monotonic clock (nanoseconds),
-// so a test can see how long it ran and whether two of them overlapped.
+// so a test can see how long it ran and whether two of them overlapped. "archive" fails
+// with an error that is not the driver's own, as a platform failure would.
 class ScriptedDesktop final : public veltrune::driver::DesktopOperating {
 public:
     explicit ScriptedDesktop(std::chrono::milliseconds delay) : m_delay(delay) {}
@@ -23,7 +24,7 @@ public:
     nlohmann::json stop(const veltrune::driver::Arguments&) override { return run("stop"); }
     nlohmann::json answer(const veltrune::driver::Arguments&) override { return run("answer"); }
     nlohmann::json rename(const veltrune::driver::Arguments&) override { return run("rename"); }
-    nlohmann::json archive(const veltrune::driver::Arguments&) override { return run("archive"); }
+    nlohmann::json archive(const veltrune::driver::Arguments&) override;
 
 private:
     nlohmann::json run(const char* op) const;

@@ -114,6 +114,15 @@ private Q_SLOTS:
         }
     }
 
+    void failureOtherThanADriverErrorIsInternal() {
+        startDriver({{"DESKTOP_DELAY_MS", 0}});
+        const QJsonObject reply = replyObject(m_driver->send("archive"));
+        QCOMPARE(reply, (QJsonObject{{"id", "r1"},
+                                     {"ok", false},
+                                     {"error", QJsonObject{{"code", "internal"}, {"message", "Driver failure"}, {"sent", false}}}}));
+        QCOMPARE(replyObject(m_driver->send("state")).value("ok").toBool(), true);
+    }
+
     void idleDriverRemovesItsFilesAndExits() {
         startDriver({{"IDLE_EXIT_MS", 1000}, {"IDLE_CHECK_MS", 50}});
         QVERIFY(m_driver->waitForExit(std::chrono::seconds(20)));
