@@ -10,7 +10,7 @@
 
 namespace veltrune::driver {
 
-// One worker thread that runs submitted work one piece at a time, in arrival order. run()
+// One worker thread that runs submitted jobs one at a time, in arrival order. run()
 // blocks its caller until that work has finished and hands back its result or rethrows.
 class SerialQueue {
 public:
