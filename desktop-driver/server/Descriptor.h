@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <sys/types.h>
+
+namespace veltrune::driver {
+
+// "driver.json": where the socket is and which token to send, readable by the user alone.
+// Written compactly with sorted keys and every "/" as \/.
+namespace descriptor {
+
+std::string serialize(pid_t pid, const std::string& socketPath, const std::string& token);
+
+// Writes the bytes to "<path>.<pid>.tmp" (0600) and renames that over `path`. Throws
+// "startup" "Could not write the driver descriptor".
+void write(const std::filesystem::path& path, const std::string& bytes);
+
+// The integer "pid" of the descriptor at `path`; absent when the file cannot be read or
+// parsed, is not an object, or has no integer "pid".
+std::optional<std::int64_t> readPid(const std::filesystem::path& path);
+
+} // namespace descriptor
+
+} // namespace veltrune::driver

@@ -1,0 +1,230 @@
+#include "desktop-driver/server/DriverServer.h"
+
+#include "desktop-driver/protocol/DriverError.h"
+#include "desktop-driver/protocol/DriverProtocol.h"
+#include "desktop-driver/protocol/GateArguments.h"
+#include "desktop-driver/protocol/Reply.h"
+#include "desktop-driver/protocol/Request.h"
+#include "desktop-driver/protocol/WireFormat.h"
+#include "desktop-driver/server/Descriptor.h"
+#include "desktop-driver/server/DriverDirectory.h"
+#include "desktop-driver/server/ListeningSocket.h"
+#include "desktop-driver/server/PeerCredentials.h"
+#include "desktop-driver/server/SecureToken.h"
+
+#include <cerrno>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace veltrune::driver {
+
+namespace {
+
+// How long a connection thread waits for the next connection before it ends.
+constexpr std::chrono::milliseconds connectionThreadLifetime{60000};
+
+// The operations that act on Claude Desktop and so run on the accessibility queue.
+bool isDesktopOperation(const std::string& op) {
+    static constexpr std::string_view names[] = {"state", "statuses", "sessions", "readInteraction", "submit",
+                                                 "stop",  "answer",   "rename",   "archive"};
+    for (const std::string_view name : names) {
+        if (op == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isResourceShortage(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+} // namespace
+
+DriverServer::DriverServer(const std::filesystem::path& directory, Services services,
+                           std::chrono::milliseconds receiveTimeout)
+    : m_directory(driverDirectory::normalized(directory)),
+      m_socketPath((m_directory / "driver.sock").string()),
+      m_descriptorPath((m_directory / "driver.json").string()),
+      m_token(makeSecureToken()),
+      m_services(std::move(services)),
+      m_receiveTimeout(receiveTimeout),
+      m_activity(ActivityTracker::Clock::now()),
+      m_connections([this](int connection) { handle(connection); }, connectionThreadLifetime) {}
+
+void DriverServer::start() {
+    driverDirectory::prepare(m_directory);
+    m_listener = listeningSocket::bindAndListen(m_socketPath);
+    descriptor::write(m_descriptorPath, descriptor::serialize(::getpid(), m_socketPath, m_token));
+    std::thread([this] { acceptLoop(); }).detach();
+}
+
+void DriverServer::shutdown() const {
+    if (descriptor::readPid(m_descriptorPath) != static_cast<std::int64_t>(::getpid())) {
+        return;
+    }
+    ::unlink(m_descriptorPath.c_str());
+    ::unlink(m_socketPath.c_str());
+}
+
+bool DriverServer::idleExpired(std::chrono::duration<double> limit) const {
+    return m_activity.idleExpired(ActivityTracker::Clock::now(), limit);
+}
+
+void DriverServer::acceptLoop() {
+    while (true) {
+        const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            // Out of descriptors or memory: give the connections being served a moment to
+            // finish rather than spinning.
+            if (isResourceShortage(errno)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            continue;
+        }
+        m_connections.submit(connection);
+    }
+}
+
+void DriverServer::handle(int connection) {
+    // Nothing is read from a peer that is not this user.
+    if (!peerCredentials::belongsTo(connection, ::getuid())) {
+        return;
+    }
+    const auto timeoutMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(m_receiveTimeout).count();
+    timeval timeout{};
+    timeout.tv_sec = static_cast<time_t>(timeoutMicroseconds / 1000000);
+    timeout.tv_usec = static_cast<suseconds_t>(timeoutMicroseconds % 1000000);
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+
+    std::string buffer;
+    std::size_t lineEnd = std::string::npos;
+    while (lineEnd == std::string::npos) {
+        const std::size_t before = buffer.size();
+        buffer.resize(before + readChunkBytes);
+        const ssize_t count = ::recv(connection, buffer.data() + before, readChunkBytes, 0);
+        if (count < 0 && errno == EINTR) {
+            buffer.resize(before);
+            continue;
+        }
+        if (count <= 0) {
+            return;  // closed, failed or timed out
+        }
+        buffer.resize(before + static_cast<std::size_t>(count));
+        if (buffer.size() > maxRequestBytes) {
+            return;
+        }
+        lineEnd = buffer.find('\n', before);
+    }
+
+    const auto request = Request::parse(std::string_view(buffer).substr(0, lineEnd));
+    if (!request) {
+        return;
+    }
+    if (!request->isAuthorizedBy(m_token)) {
+        reply(connection, wire::encodeLine(reply::failure(request->id, DriverError::unauthorized())));
+        return;
+    }
+
+    // Counted in flight until the reply has been written, whatever happens on the way.
+    struct InFlight {
+        ActivityTracker& activity;
+        bool passive;
+        ~InFlight() { activity.end(passive, ActivityTracker::Clock::now()); }
+    };
+    m_activity.begin(request->passive, ActivityTracker::Clock::now());
+    const InFlight inFlight{m_activity, request->passive};
+
+    nlohmann::json answer;
+    try {
+        answer = reply::success(request->id, perform(request->op, request->args));
+    } catch (const DriverError& error) {
+        answer = reply::failure(request->id, error);
+    } catch (...) {
+        answer = reply::failure(request->id, DriverError::internal());
+    }
+    reply(connection, wire::encodeLine(answer));
+}
+
+nlohmann::json DriverServer::perform(const std::string& op, const Arguments& args) {
+    if (op == "ping") {
+        return ping();
+    }
+    if (op == "gate") {
+        return gate(args);
+    }
+    if (!isDesktopOperation(op)) {
+        throw DriverError::unknownOperation();
+    }
+    return m_axQueue.run([&] { return performOnQueue(op, args); });
+}
+
+nlohmann::json DriverServer::performOnQueue(const std::string& op, const Arguments& args) {
+    DesktopOperating& desktop = *m_services.desktop;
+    if (op == "state") {
+        return desktop.state();
+    }
+    if (op == "statuses") {
+        return desktop.statuses(args.strings("titles"), args.string("project"));
+    }
+    if (op == "sessions") {
+        return desktop.sessions();
+    }
+    if (op == "readInteraction") {
+        const std::string title = args.requiredString("title");
+        return desktop.readInteraction(title, args.string("project"));
+    }
+    if (op == "submit") {
+        return desktop.submit(args);
+    }
+    if (op == "stop") {
+        return desktop.stop(args);
+    }
+    if (op == "answer") {
+        return desktop.answer(args);
+    }
+    if (op == "rename") {
+        return desktop.rename(args);
+    }
+    if (op == "archive") {
+        return desktop.archive(args);
+    }
+    throw DriverError::unknownOperation();
+}
+
+nlohmann::json DriverServer::ping() const {
+    return {
+        {"protocolVersion", driverProtocolVersion},
+        {"driverVersion", driverVersion},
+        {"trusted", m_services.trust->isTrusted()},
+        {"idleSeconds", m_services.idleTime->idleSeconds()},
+    };
+}
+
+nlohmann::json DriverServer::gate(const Arguments& args) {
+    const GateArguments gate = GateArguments::from(args, std::chrono::system_clock::now());
+    const GateDecision decision =
+        m_services.gate->gate(gate.idleThreshold, gate.message, gate.detail, gate.deadline, gate.autoApprove);
+    return {{"decision", text(decision)}, {"idleSeconds", m_services.idleTime->idleSeconds()}};
+}
+
+void DriverServer::reply(int connection, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::send(connection, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+}
+
+} // namespace veltrune::driver

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "desktop-driver/ax/AccessibilityTrust.h"
+#include "desktop-driver/desktop/DesktopOperating.h"
+#include "desktop-driver/gate/IdleTimeSource.h"
+#include "desktop-driver/gate/MessageGating.h"
+#include "desktop-driver/protocol/Arguments.h"
+#include "desktop-driver/server/ActivityTracker.h"
+#include "desktop-driver/server/ConnectionPool.h"
+#include "desktop-driver/server/SerialQueue.h"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace veltrune::driver {
+
+// The driver's socket service. It owns the driver directory with the socket "driver.sock"
+// and the descriptor "driver.json", accepts connections on a thread of its own and serves
+// each on a thread of the connection pool: one request line in, at most one reply line out.
+// The desktop operations run one at a time on the accessibility queue; "ping" and "gate"
+// are answered on the connection's own thread.
+class DriverServer {
+public:
+    // What the server hosts. Every member must be set.
+    struct Services {
+        std::shared_ptr<const AccessibilityTrust> trust;
+        std::shared_ptr<const IdleTimeSource> idleTime;
+        std::unique_ptr<DesktopOperating> desktop;
+        std::unique_ptr<MessageGating> gate;
+    };
+
+    static constexpr std::size_t maxRequestBytes = 4194304;
+    static constexpr std::size_t readChunkBytes = 65536;
+    static constexpr std::chrono::duration<double> idleExit{900.0};
+    static constexpr std::chrono::milliseconds defaultReceiveTimeout{10000};
+
+    // Makes the token. Throws "startup" "No secure random source".
+    DriverServer(const std::filesystem::path& directory, Services services,
+                 std::chrono::milliseconds receiveTimeout = defaultReceiveTimeout);
+    DriverServer(const DriverServer&) = delete;
+    DriverServer& operator=(const DriverServer&) = delete;
+
+    // Prepares the directory, binds the socket, writes the descriptor and starts accepting.
+    // Throws a "startup" DriverError or the system's error.
+    void start();
+
+    // Removes the descriptor and then the socket, but only while the descriptor still names
+    // this process; a newer driver's files are left alone.
+    void shutdown() const;
+
+    // Nothing in flight and more than `limit` since the last request that was not passive.
+    bool idleExpired(std::chrono::duration<double> limit = idleExit) const;
+
+    const std::filesystem::path& directory() const { return m_directory; }
+    const std::string& socketPath() const { return m_socketPath; }
+    const std::string& descriptorPath() const { return m_descriptorPath; }
+    const std::string& token() const { return m_token; }
+
+private:
+    void acceptLoop();
+    void handle(int connection);
+    nlohmann::json perform(const std::string& op, const Arguments& args);
+    nlohmann::json performOnQueue(const std::string& op, const Arguments& args);
+    nlohmann::json ping() const;
+    nlohmann::json gate(const Arguments& args);
+    static void reply(int connection, const std::string& bytes);
+
+    std::filesystem::path m_directory;
+    std::string m_socketPath;
+    std::string m_descriptorPath;
+    std::string m_token;
+    Services m_services;
+    std::chrono::milliseconds m_receiveTimeout;
+    SerialQueue m_axQueue;
+    ActivityTracker m_activity;
+    ConnectionPool m_connections;
+    int m_listener = -1;
+};
+
+} // namespace veltrune::driver

@@ -1,0 +1,43 @@
+// veltrune-desktop-driver-testable: the driver with the knobs its tests need and that the
+// real program never reads. Environment (all optional, in milliseconds):
+//   VELTRUNE_DRIVER_TEST_RECEIVE_TIMEOUT_MS  per-read receive timeout (10000)
+//   VELTRUNE_DRIVER_TEST_IDLE_EXIT_MS        idle limit (900000)
+//   VELTRUNE_DRIVER_TEST_IDLE_CHECK_MS       idle check period (60000)
+//   VELTRUNE_DRIVER_TEST_DESKTOP_DELAY_MS    makes the desktop operations ScriptedDesktop
+//                                            with this delay
+#include "ScriptedDesktop.h"
+
+#include "desktop-driver/process/DriverProcess.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+std::optional<std::chrono::milliseconds> milliseconds(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(std::stoll(value));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    veltrune::driver::DriverOptions options;
+    if (const auto timeout = milliseconds("VELTRUNE_DRIVER_TEST_RECEIVE_TIMEOUT_MS")) {
+        options.receiveTimeout = *timeout;
+    }
+    if (const auto idle = milliseconds("VELTRUNE_DRIVER_TEST_IDLE_EXIT_MS")) {
+        options.idleExit = *idle;
+    }
+    if (const auto period = milliseconds("VELTRUNE_DRIVER_TEST_IDLE_CHECK_MS")) {
+        options.idleCheckPeriod = *period;
+    }
+    if (const auto delay = milliseconds("VELTRUNE_DRIVER_TEST_DESKTOP_DELAY_MS")) {
+        options.makeDesktop = [delay = *delay](auto) { return std::make_unique<ScriptedDesktop>(delay); };
+    }
+    return veltrune::driver::runDriver(argc, argv, std::move(options));
+}
