@@ -109,6 +109,10 @@ private Q_SLOTS:
         QTest::addRow("256 CR LF pairs") << QString("\r\n").repeated(256) << true;
         QTest::addRow("255 CR LF pairs and a CR") << QString("\r\n").repeated(255) + "\r" << true;
         QTest::addRow("256 CR LF pairs and a CR") << QString("\r\n").repeated(256) + "\r" << false;
+        QTest::addRow("CR LF pairs among accents, 256") << (QString("\r\n") + combining).repeated(128) << true;
+        QTest::addRow("CR LF pairs among accents, 257") << (QString("\r\n") + combining).repeated(128) + "\r" << false;
+        QTest::addRow("256 ASCII and one accent") << QString(256, 'a') + combining << false;
+        QTest::addRow("255 ASCII and one accent") << QString(255, 'a') + combining << true;
     }
     void accountIsCountedInGraphemeClusters() {
         QFETCH(QString, account);
