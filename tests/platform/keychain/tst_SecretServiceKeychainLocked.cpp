@@ -21,14 +21,15 @@ class SecretServiceKeychainLockedTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void lockedKeyringNeverPromptsUnasked() {
-        if (qEnvironmentVariableIsEmpty(isolatedVariable)) {
-            runIsolated(QTest::currentTestFunction());
+    void lockedKeyringPromptsOnlyWhenAllowed() {
+        if (!runsHere()) {
             return;
         }
         SecretServiceKeychain keychain;
-        QCOMPARE(keychain.add("com.veltrune.test", "alice", "secret"), keychain_status::success);
-        lockDefaultKeyring();
+        addAliceAndLock(keychain);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
 
         std::string data = "untouched";
         QCOMPARE(keychain.find("com.veltrune.test", "alice", false, data), keychain_status::interactionNotAllowed);
@@ -37,25 +38,26 @@ private Q_SLOTS:
         QCOMPARE(keychain.update("com.veltrune.test", "alice", "new"), keychain_status::interactionNotAllowed);
         QCOMPARE(keychain.remove("com.veltrune.test", "alice"), keychain_status::interactionNotAllowed);
         QCOMPARE(keychain.add("com.veltrune.test", "bob", "new"), keychain_status::interactionNotAllowed);
-    }
 
-    void dismissedUnlockPromptIsUserCanceled() {
-        if (qEnvironmentVariableIsEmpty(isolatedVariable)) {
-            runIsolated(QTest::currentTestFunction());
-            return;
-        }
-        SecretServiceKeychain keychain;
-        QCOMPARE(keychain.add("com.veltrune.test", "alice", "secret"), keychain_status::success);
-        lockDefaultKeyring();
         // Allowed to prompt, the keychain asks for the unlock; with no display the prompt
         // cannot be shown and ends as dismissed.
-        std::string data = "untouched";
         QCOMPARE(keychain.find("com.veltrune.test", "alice", true, data), keychain_status::userCanceled);
         QCOMPARE(data, std::string("untouched"));
     }
 
 private:
-    static void lockDefaultKeyring() {
+    // True inside the private session; outside it, runs the current test function there
+    // (failing when that run fails) and returns false.
+    static bool runsHere() {
+        if (!qEnvironmentVariableIsEmpty(isolatedVariable)) {
+            return true;
+        }
+        runIsolated(QTest::currentTestFunction());
+        return false;
+    }
+
+    static void addAliceAndLock(SecretServiceKeychain& keychain) {
+        QCOMPARE(keychain.add("com.veltrune.test", "alice", "secret"), keychain_status::success);
         QProcess lock;
         lock.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.secrets",
                                  "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
