@@ -188,6 +188,19 @@ private Q_SLOTS:
         VERIFY_SUCCEEDED(runVault(request("read", m_account)), legacy);
     }
 
+    void readWhoseSecretCannotBeWrittenFails() {
+        QCOMPARE(m_keychain.add(currentService, m_account.toStdString(), "secret"), keychain_status::success);
+        // Standard output closed: the secret never arrives, so the run must not report success.
+        QProcess process;
+        process.start("/bin/sh", {"-c", "exec \"$0\" >&-", qEnvironmentVariable("VELTRUNE_VAULT")});
+        QVERIFY(process.waitForStarted());
+        process.write(request("read", m_account));
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardError(), failureLine);
+    }
+
     void readWithoutAnyItemFails() {
         VERIFY_FAILED(runVault(request("read", m_account)));
         QCOMPARE(item(currentService), std::nullopt);
