@@ -6,6 +6,7 @@
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "tools/vault/Vault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string>
