@@ -209,18 +209,27 @@ KeychainStatus SecretServiceKeychain::find(const std::string& service, const std
     return keychain_status::success;
 }
 
-KeychainStatus SecretServiceKeychain::update(const std::string& service, const std::string& account,
-                                             const std::string& data) {
-    Lookup lookup(service, account);
+namespace {
+
+// Runs the look-up for a call that changes items. Changing or deleting a locked item could
+// prompt, so nothing changes unless every match is unlocked.
+KeychainStatus findChangeable(Lookup& lookup) {
     if (const auto status = lookup.run(); status != keychain_status::success) {
         return status;
     }
-    // Nothing changes unless every match can be changed without a prompt.
     if (lookup.hasLocked()) {
         return keychain_status::interactionNotAllowed;
     }
-    if (!lookup.hasUnlocked()) {
-        return keychain_status::itemNotFound;
+    return lookup.hasUnlocked() ? keychain_status::success : keychain_status::itemNotFound;
+}
+
+} // namespace
+
+KeychainStatus SecretServiceKeychain::update(const std::string& service, const std::string& account,
+                                             const std::string& data) {
+    Lookup lookup(service, account);
+    if (const auto status = findChangeable(lookup); status != keychain_status::success) {
+        return status;
     }
     const OwnedValue value = valueOf(data);
     for (gchar** path = lookup.unlocked(); *path != nullptr; ++path) {
@@ -274,15 +283,8 @@ KeychainStatus SecretServiceKeychain::add(const std::string& service, const std:
 
 KeychainStatus SecretServiceKeychain::remove(const std::string& service, const std::string& account) {
     Lookup lookup(service, account);
-    if (const auto status = lookup.run(); status != keychain_status::success) {
+    if (const auto status = findChangeable(lookup); status != keychain_status::success) {
         return status;
-    }
-    // Deleting a locked item could prompt; nothing is deleted unless every match can be.
-    if (lookup.hasLocked()) {
-        return keychain_status::interactionNotAllowed;
-    }
-    if (!lookup.hasUnlocked()) {
-        return keychain_status::itemNotFound;
     }
     for (gchar** path = lookup.unlocked(); *path != nullptr; ++path) {
         GError* error = nullptr;
