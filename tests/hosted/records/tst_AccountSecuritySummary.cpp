@@ -13,8 +13,8 @@ const QByteArray sample = R"({
     "secondFactorEnabled": true,
     "passkeys": [{"id": "pk_1", "label": "MacBook Pro", "createdAt": "ignored"},
                  {"id": "pk_2", "label": "  iPhone  "}],
-    "totp": {"confirmedAt": "2025-01-15T09:00:00Z"},
-    "recoveryCodes": {"total": 10, "remaining": 7},
+    "totp": {"confirmedAt": "2025-01-15T09:00:00Z", "issuer": "ignored"},
+    "recoveryCodes": {"total": 10, "remaining": 7, "generatedAt": "ignored"},
     "passwordHashUpgrade": "rehash_required",
     "activeSessionCount": 3,
     "emailVerified": true

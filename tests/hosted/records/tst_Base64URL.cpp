@@ -55,6 +55,8 @@ private Q_SLOTS:
         QTest::addRow("line break") << QStringLiteral("AA-_\n8A");
         QTest::addRow("trailing line break") << QStringLiteral("Zm9v\n");
         QTest::addRow("padding inside") << QStringLiteral("AA=A");
+        QTest::addRow("one character padded") << QStringLiteral("A=");
+        QTest::addRow("padding after a full group") << QStringLiteral("Zm9v=");
         QTest::addRow("padding then more") << QStringLiteral("AA==AA==");
         QTest::addRow("too much padding") << QStringLiteral("Zm9v====");
         QTest::addRow("only padding") << QStringLiteral("====");

@@ -16,7 +16,8 @@ const QByteArray sample = R"({
         {"kind": "machine.online", "enabled": false, "style": null},
         {"kind": "billing.receipt", "enabled": true, "channel": "ignored"}
     ],
-    "supportedKinds": ["machine.offline", "machine.asleep", "machine.online"]
+    "supportedKinds": ["machine.offline", "machine.asleep", "machine.online"],
+    "updatedAt": "ignored"
 })";
 
 } // namespace

@@ -12,7 +12,8 @@ const QByteArray authenticationSample = R"({
     "challengeId": "pkc_81f2",
     "options": {"challenge": "Y2hhbA", "rpId": "veltrune.com", "timeoutMs": 30000,
                 "allowCredentials": [], "userVerification": "discouraged"},
-    "expiresAt": "2025-03-01T10:05:00Z"
+    "expiresAt": "2025-03-01T10:05:00Z",
+    "mediation": "ignored"
 })";
 
 const QByteArray registrationSample = R"({

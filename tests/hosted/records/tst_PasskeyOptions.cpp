@@ -14,7 +14,7 @@ const QByteArray authenticationSample = R"({
     "timeoutMs": 60000,
     "allowCredentials": [
         {"type": "public-key", "id": "AA-_8A", "transports": ["internal", "hybrid"]},
-        {"type": "public-key", "id": "c2Vjb25k", "transports": []}
+        {"type": "public-key", "id": "c2Vjb25k", "transports": [], "name": "ignored"}
     ],
     "userVerification": "required",
     "extensions": {"appid": "ignored"}
@@ -23,7 +23,7 @@ const QByteArray authenticationSample = R"({
 const QByteArray registrationSample = R"({
     "challenge": "3q2-7w",
     "rp": {"id": "veltrune.com", "name": "Veltrune", "icon": "ignored"},
-    "user": {"id": "dXNlci0xMg", "name": "ada@example.com", "displayName": "Ada"},
+    "user": {"id": "dXNlci0xMg", "name": "ada@example.com", "displayName": "Ada", "icon": "ignored"},
     "timeoutMs": 120000,
     "excludeCredentials": [{"type": "public-key", "id": "b2xk", "transports": ["internal"]}],
     "authenticatorSelection": {"residentKey": "required", "userVerification": "preferred",
