@@ -1,6 +1,7 @@
 #include "hosted/client/HostedError.h"
 
 #include "hosted/client/Cancelled.h"
+#include "hosted/client/HostedErrorCodes.h"
 #include "hosted/client/KeychainError.h"
 #include "hosted/client/TransportError.h"
 #include "hosted/json/JSONDecoding.h"
@@ -71,7 +72,7 @@ HostedError HostedError::from(std::exception_ptr error) {
     } catch (const DecodingError&) {
         return invalidResponse();
     } catch (const KeychainError&) {
-        return problem(HostedProblem::withCode(0, QStringLiteral("keychain_unavailable")));
+        return problem(HostedProblem::withCode(0, QString::fromUtf8(hostedErrorCodes::keychainUnavailable)));
     } catch (const std::exception& other) {
         return agent(QString::fromUtf8(other.what()));
     } catch (...) {

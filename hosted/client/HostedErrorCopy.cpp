@@ -1,5 +1,6 @@
 // HostedError::copy: the words every failure shows. Each text is written here once.
 #include "hosted/client/Graphemes.h"
+#include "hosted/client/HostedErrorCodes.h"
 #include "hosted/client/HostedError.h"
 #include "hosted/local/ProductSite.h"
 
@@ -53,6 +54,7 @@ constexpr const char* tooManyTries = "Too many tries.";
 constexpr const char* waitAMinute = "Wait a minute and try again.";
 constexpr const char* tryAgain = "Try again.";
 constexpr const char* tryAgainInAMoment = "Try again in a moment.";
+constexpr const char* updateVeltruneOn = "Update Veltrune on ";
 
 // The problem codes the app knows, in order; the first row that lists a code decides.
 const std::vector<Row>& problemRows() {
@@ -63,7 +65,7 @@ const std::vector<Row>& problemRows() {
          {"This changed on another device."},
          Text{"The latest version is loaded; check it and try again."},
          Fix::refresh},
-        {{"agent_upgrade_required"}, {"Update Veltrune on ", Name::unchanged, " to use this."}, {}, Fix::update},
+        {{"agent_upgrade_required"}, {updateVeltruneOn, Name::unchanged, " to use this."}, {}, Fix::update},
         {{"challenge_expired"}, {"The sign-in code expired."}, {}, Fix::tryAgain},
         {{"auth_rejected"}, {"The provider didn't accept the sign-in."}, {}, Fix::tryAgain},
         {{"reauth_unsupported"},
@@ -78,7 +80,7 @@ const std::vector<Row>& problemRows() {
         {{"sentinel_unavailable"}, {"The recovery helper isn't responding on ", Name::unchanged, "."}, {}, Fix::none},
         {{"sentinel_unsupported"},
          {"The recovery helper on ", Name::unchanged, " can't do this yet."},
-         Text{"Update Veltrune on ", Name::unchanged, "."},
+         Text{updateVeltruneOn, Name::unchanged, "."},
          Fix::update},
         {{"update_unavailable"}, {"You're on the latest version."}, {}, Fix::none, true},
         {{"update_verification_failed"}, {"The update failed its check and wasn't installed."}, {}, Fix::none},
@@ -89,7 +91,7 @@ const std::vector<Row>& problemRows() {
          Fix::tryAgain},
         {{"keep_awake_unsupported"}, {"", Name::capitalized, " can't be kept awake from Veltrune."}, {}, Fix::none},
         {{"enrollment_token_invalid"}, {"This setup command expired or was already used."}, {}, Fix::tryAgain},
-        {{"request_cancelled"}, {"Cancelled."}, {}, Fix::none},
+        {{hostedErrorCodes::requestCancelled}, {"Cancelled."}, {}, Fix::none},
         {{"invalid_credentials"}, {"That email and password don't match."}, Text{"Check them and try again."}, Fix::none},
         {{"email_verification_required"},
          {"Confirm your email first."},
@@ -123,10 +125,11 @@ const std::vector<Row>& problemRows() {
          Fix::tryAgain},
         {{"step_up_challenge_invalid"}, {"This confirmation timed out."}, Text{tryAgain}, Fix::tryAgain},
         {{"step_up_required"}, {"Confirm it's you to continue."}, {}, Fix::tryAgain},
-        {{"authentication_required"}, {"Signed out."}, Text{"Sign in to continue."}, Fix::signIn},
-        {{"keychain_unavailable"},
+        {{hostedErrorCodes::authenticationRequired}, {"Signed out."}, Text{"Sign in to continue."}, Fix::signIn},
+        {{hostedErrorCodes::keychainUnavailable},
          {"Your Keychain is locked."},
-         Text{"Unlock it, then try again \u2014 or sign in again."},
+         // An em dash (U+2014) with a space on each side.
+         Text{"Unlock it, then try again — or sign in again."},
          Fix::signIn},
         {{"last_second_factor"}, {"That's your last way to confirm it's you."}, Text{"Add another one first."}, Fix::none},
     };
@@ -151,10 +154,6 @@ const Row& rowFor(const HostedProblem& problem) {
     }
     return problem.status >= 500 ? serverFallback : otherFallback;
 }
-
-// The codes whose problem rows are also the copies of two plain cases.
-constexpr const char* cancelledCode = "request_cancelled";
-constexpr const char* signedOutCode = "authentication_required";
 
 ErrorCopy fixedCopy(const char* title, QString body, Fix fix, const char* code) {
     return ErrorCopy{
@@ -215,10 +214,10 @@ ErrorCopy HostedError::copy(const QString& computer) const {
             Fix::update, "invalid_response");
     }
     if (is<SignedOut>()) {
-        return problemCopy(HostedProblem::withCode(0, QString::fromUtf8(signedOutCode)), computer);
+        return problemCopy(HostedProblem::withCode(0, QString::fromUtf8(hostedErrorCodes::authenticationRequired)), computer);
     }
     if (is<Cancelled>()) {
-        return problemCopy(HostedProblem::withCode(0, QString::fromUtf8(cancelledCode)), computer);
+        return problemCopy(HostedProblem::withCode(0, QString::fromUtf8(hostedErrorCodes::requestCancelled)), computer);
     }
     const QString download = ProductSite::typedAddress(ProductSite::page(ProductSite::downloadPath()));
     return fixedCopy("Veltrune service isn't installed on this Mac.",

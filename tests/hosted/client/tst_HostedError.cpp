@@ -109,7 +109,8 @@ private Q_SLOTS:
         QCOMPARE(copy.title, QStringLiteral("Your Keychain is locked."));
         QCOMPARE(copy.code, std::optional(QStringLiteral("keychain_unavailable")));
         QCOMPARE(copy.fix, ErrorCopy::Fix::signIn);
-        QVERIFY(!copy.body->contains(QStringLiteral("25308")));
+        QCOMPARE(copy.body, std::optional(QStringLiteral("Unlock it, then try again \u2014 or sign in again.")));
+        QVERIFY(!copy.informational);
     }
 
     void statusAndCodeOnlyForProblems() {

@@ -96,6 +96,9 @@ private Q_SLOTS:
         row("something_new", "Veltrune is having trouble.", "Try again in a moment.", Fix::tryAgain, false, 500);
         row("something_new", "Veltrune is having trouble.", "Try again in a moment.", Fix::tryAgain, false, 503);
         row("MACHINE_OFFLINE", "Something went wrong.", "Try again.", Fix::tryAgain, false, 400);
+        row("something_new", "Something went wrong.", "Try again.", Fix::tryAgain, false, 400);
+        row("something_new", "Something went wrong.", "Try again.", Fix::tryAgain, false, 0);
+        row("something_new", "Something went wrong.", "Try again.", Fix::tryAgain, false, 430);
         row("something_new", "Something went wrong.", "Try again.", Fix::tryAgain, false, 499);
         row("request_failed", "Something went wrong.", "Try again.", Fix::tryAgain, false, 0);
         row("", "Something went wrong.", "Try again.", Fix::tryAgain, false, 428);
@@ -129,6 +132,10 @@ private Q_SLOTS:
         QTest::addRow("combining mark kept") << "permission_denied" << QStringLiteral("e\u0301tude")
                                              << QStringLiteral("E\u0301tude didn't allow this.")
                                              << "Check Veltrune's permissions on that computer.";
+        QTest::addRow("first of several characters") << "machine_offline" << QStringLiteral("\u01C6ungla")
+                                                     << QStringLiteral("\u01C4ungla is offline.")
+                                                     << "Try again when it's back online.";
+        QTest::addRow("already capital") << "machine_busy" << "Studio" << "Studio is busy." << "Try again in a moment.";
         QTest::addRow("empty name") << "keep_awake_unsupported" << ""
                                     << " can't be kept awake from Veltrune." << none;
         QTest::addRow("unchanged") << "agent_upgrade_required" << "studio" << "Update Veltrune on studio to use this."
@@ -223,6 +230,14 @@ private Q_SLOTS:
             << QStringLiteral("e\u0301").repeated(300) << QStringLiteral("e\u0301").repeated(240);
         QTest::addRow("300 emoji") << QStringLiteral("\U0001F600").repeated(300)
                                    << QStringLiteral("\U0001F600").repeated(240);
+        // A family joined by zero-width joiners, and a flag of two regional indicators, are one
+        // character each.
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::addRow("300 joined emoji") << family.repeated(300) << family.repeated(240);
+        const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+        QTest::addRow("300 flags") << flag.repeated(300) << flag.repeated(240);
+        QTest::addRow("trimmed before cutting") << "  " + QString(250, QLatin1Char('z')) << QString(240, QLatin1Char('z'));
+        QTest::addRow("no-break space trimmed") << QStringLiteral("\u00A0failed\u3000") << "failed";
     }
     void agentMessage() {
         QFETCH(QString, message);
