@@ -71,6 +71,9 @@ HostedError HostedError::from(std::exception_ptr error) {
         return classify(transport);
     } catch (const DecodingError&) {
         return invalidResponse();
+    } catch (const nlohmann::json::exception&) {
+        // A JSON failure that slipped past the strict helpers is still an answer we can't read.
+        return invalidResponse();
     } catch (const KeychainError&) {
         return problem(HostedProblem::withCode(0, QString::fromUtf8(hostedErrorCodes::keychainUnavailable)));
     } catch (const std::exception& other) {

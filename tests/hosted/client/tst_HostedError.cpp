@@ -81,6 +81,8 @@ private Q_SLOTS:
         QTest::addRow("unknown network") << transport(QNetworkReply::UnknownNetworkError)
                                          << HostedError::unreachable();
         QTest::addRow("decoding error") << thrown(DecodingError("missing")) << HostedError::invalidResponse();
+        QTest::addRow("raw JSON type error") << thrown(nlohmann::json::type_error::create(302, "type must be string", nullptr))
+                                             << HostedError::invalidResponse();
 
         std::exception_ptr decodingFailure;
         try {
