@@ -5,7 +5,6 @@
 #include <unicode/smpdtfmt.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace veltrune {
@@ -27,7 +26,11 @@ constexpr std::int64_t calendarLimitMs = 183'882'168'921'600'000;
 } // namespace
 
 QString skeletonFormat(const QDateTime& date, QStringView skeleton, const QLocale& locale, const QTimeZone& timeZone) {
-    if (!date.isValid() || std::abs(date.toMSecsSinceEpoch()) > calendarLimitMs) {
+    if (!date.isValid()) {
+        return {};
+    }
+    const std::int64_t ms = date.toMSecsSinceEpoch();
+    if (ms < -calendarLimitMs || ms > calendarLimitMs) {
         return {};
     }
     // The wall-clock offset of the zone at this moment; the patterns show no zone name, so a
@@ -51,7 +54,7 @@ QString skeletonFormat(const QDateTime& date, QStringView skeleton, const QLocal
     }
     formatter.adoptTimeZone(new icu::SimpleTimeZone(offsetSeconds * 1000, icu::UnicodeString(u"local")));
     icu::UnicodeString text;
-    formatter.format(static_cast<UDate>(date.toMSecsSinceEpoch()), text);
+    formatter.format(static_cast<UDate>(ms), text);
     return fromUnicode(text);
 }
 

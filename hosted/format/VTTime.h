@@ -14,8 +14,8 @@
 // (Qt::UTC), and any valid QDateTime is accepted as an argument whatever its time spec. An invalid
 // QDateTime counts as an absent date. Nothing here reads the clock: the caller passes "now", so
 // tests pin it. The calendar is the Gregorian one in the given time zone. The locale and the time
-// zone default to the system's (QLocale() is the system locale unless the app sets another). Every function is free of side effects, safe on any thread,
-// and never throws.
+// zone default to the system's (QLocale() is the system locale unless the app sets another).
+// Every function is free of side effects, safe on any thread, and never throws.
 namespace veltrune::VTTime {
 
 // An ISO-8601 internet date-time (RFC 3339): "2025-03-04T05:06:07Z", with an optional fraction

@@ -169,6 +169,10 @@ private Q_SLOTS:
         QTest::addRow("invalid date") << QDateTime() << enGB << london << "";
         QTest::addRow("beyond any calendar")
             << QDateTime(QDate(200'000'000, 1, 1), QTime(0, 0), Qt::UTC) << enGB << london << "";
+        QTest::addRow("lowest moment")
+            << QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min(), Qt::UTC) << enGB << london << "";
+        QTest::addRow("highest moment")
+            << QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max(), Qt::UTC) << enGB << london << "";
     }
     void clock() {
         QFETCH(QDateTime, date);
@@ -238,6 +242,9 @@ private Q_SLOTS:
         QTest::addRow("invalid date") << QDateTime() << now << london << enGB << "";
         QTest::addRow("beyond any calendar")
             << QDateTime(QDate(-200'000'000, 1, 1), QTime(0, 0), Qt::UTC) << now << london << enGB << "";
+        QTest::addRow("lowest moment")
+            << QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min(), Qt::UTC) << now << london << enGB
+            << "";
         QTest::addRow("invalid now") << now << QDateTime() << london << enGB << "";
     }
     void relative() {
