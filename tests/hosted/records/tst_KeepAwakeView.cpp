@@ -1,5 +1,6 @@
 #include "hosted/json/JSONDecoding.h"
 #include "hosted/records/KeepAwakeView.h"
+#include "tests/support/OptionalMember.h"
 #include "tests/support/RecordBreakages.h"
 
 #include <QtTest>
@@ -16,6 +17,11 @@ dec::Json keepAwakeView() {
       "state":{"kind":"active","observedAt":"2024-05-02T09:14:00Z","code":null,
                "grant":{"grantedUntil":"2024-05-02T13:14:00Z","scheduledWakeArmed":false,"reason":"user_request",
                         "grantId":"g_1"}}})");
+}
+
+// The same answer with every optional member present.
+QByteArray completeView() {
+    return QByteArray::fromStdString(test::withMember(keepAwakeView(), "/state/code", R"("wake_unavailable")").dump());
 }
 
 } // namespace
@@ -83,6 +89,30 @@ private Q_SLOTS:
         QFETCH(QByteArray, replacement);
         QVERIFY_THROWS_EXCEPTION(DecodingError,
                                  dec::value<KeepAwakeView>(test::withMember(keepAwakeView(), pointer, replacement)));
+    }
+
+    void everyMemberIsChecked_data() {
+        QTest::addColumn<QByteArray>("text");
+        test::addBreakages(completeView(),
+                           {"/machineId", "/revision", "/state", "/state/kind", "/state/observedAt",
+                            "/state/grant/grantedUntil", "/state/grant/scheduledWakeArmed", "/state/grant/reason",
+                            "/minDurationSeconds", "/maxDurationSeconds", "/keepAwakeSupported",
+                            "/scheduledWakeSupported"},
+                           {"/state/grant", "/state/code"});
+    }
+    void everyMemberIsChecked() {
+        QFETCH(QByteArray, text);
+        QVERIFY_THROWS_EXCEPTION(DecodingError, test::decodeRecord<KeepAwakeView>(text));
+    }
+
+    void optionalMembersMayBeMissingOrNull_data() {
+        QTest::addColumn<QString>("pointer");
+        QTest::addRow("grant") << QStringLiteral("/state/grant");
+        QTest::addRow("code") << QStringLiteral("/state/code");
+    }
+    void optionalMembersMayBeMissingOrNull() {
+        QFETCH(QString, pointer);
+        QVERIFY(test::isOptionalMember<KeepAwakeView>(dec::parse(completeView()), pointer));
     }
 
     void unknownKindDecodesUnchanged() {

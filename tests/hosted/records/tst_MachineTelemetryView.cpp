@@ -1,5 +1,6 @@
 #include "hosted/json/JSONDecoding.h"
 #include "hosted/records/MachineTelemetryView.h"
+#include "tests/support/OptionalMember.h"
 #include "tests/support/RecordBreakages.h"
 
 #include <QtTest>
@@ -19,6 +20,22 @@ dec::Json telemetryView() {
                    "observedAt":"2024-05-02T09:14:00Z","fanRpm":1200},
       "region":"eu"})");
 }
+
+// The same answer with every optional member present.
+QByteArray completeView() {
+    return QByteArray::fromStdString(
+        test::withMember(telemetryView(), "/expectedWakeAt", R"("2024-05-02T10:00:00Z")").dump());
+}
+
+// The optional members of the view and its reading. The floating-point measurements stand
+// apart: a whole number is a valid value for them, so they get their own wrong types.
+const char* const optionalMembers[] = {
+    "/expectedWakeAt",        "/lastSeenAt",          "/telemetry",
+    "/telemetry/powerSource", "/telemetry/batteryPercent", "/telemetry/charging",
+    "/telemetry/diskFreeBytes", "/telemetry/diskTotalBytes", "/telemetry/thermalState",
+    "/telemetry/uptimeSeconds"};
+const char* const measurements[] = {"/telemetry/temperatureCelsius", "/telemetry/cpuPercent",
+                                    "/telemetry/memoryPercent"};
 
 } // namespace
 
@@ -109,6 +126,38 @@ private Q_SLOTS:
         QFETCH(QByteArray, replacement);
         QVERIFY_THROWS_EXCEPTION(DecodingError,
                                  dec::value<MachineTelemetryView>(test::withMember(telemetryView(), pointer, replacement)));
+    }
+
+    void everyMemberIsChecked_data() {
+        QTest::addColumn<QByteArray>("text");
+        test::addBreakages(completeView(), {"/machineId", "/machineName", "/revision", "/powerState", "/stale",
+                                            "/telemetrySupported", "/telemetry/observedAt"});
+        for (const char* pointer : optionalMembers) {
+            test::addBreakages(completeView(), {}, {pointer});
+        }
+        for (const char* pointer : measurements) {
+            QTest::addRow("%s as text", pointer) << test::replacing(completeView(), pointer, "12.5");
+            QTest::addRow("%s as boolean", pointer) << test::replacing(completeView(), pointer, true);
+            QTest::addRow("%s as array", pointer) << test::replacing(completeView(), pointer, dec::Json::array({12.5}));
+        }
+    }
+    void everyMemberIsChecked() {
+        QFETCH(QByteArray, text);
+        QVERIFY_THROWS_EXCEPTION(DecodingError, test::decodeRecord<MachineTelemetryView>(text));
+    }
+
+    void optionalMembersMayBeMissingOrNull_data() {
+        QTest::addColumn<QString>("pointer");
+        for (const char* pointer : optionalMembers) {
+            QTest::addRow("%s", pointer) << QString::fromLatin1(pointer);
+        }
+        for (const char* pointer : measurements) {
+            QTest::addRow("%s", pointer) << QString::fromLatin1(pointer);
+        }
+    }
+    void optionalMembersMayBeMissingOrNull() {
+        QFETCH(QString, pointer);
+        QVERIFY(test::isOptionalMember<MachineTelemetryView>(dec::parse(completeView()), pointer));
     }
 
     void readingsDifferingOnlyInObservedAtAreNotEqual() {

@@ -62,11 +62,18 @@ private Q_SLOTS:
             QTest::addRow("%s a number", key) << pointer << QByteArray("7");
         }
         QTest::addRow("lastSeenAt a number") << QStringLiteral("/lastSeenAt") << QByteArray("1714641243");
+        QTest::addRow("lastSeenAt an object") << QStringLiteral("/lastSeenAt") << QByteArray("{}");
     }
     void breakagesFail() {
         QFETCH(QString, pointer);
         QFETCH(QByteArray, replacement);
         QVERIFY_THROWS_EXCEPTION(DecodingError, dec::value<MachineView>(test::withMember(machine(), pointer, replacement)));
+    }
+
+    void keysAreCaseSensitive() {
+        dec::Json json = test::withMember(machine(), "/availability", QByteArray());
+        json["Availability"] = "online";
+        QVERIFY_THROWS_EXCEPTION(DecodingError, dec::value<MachineView>(json));
     }
 
     void oneBrokenElementFailsTheList() {

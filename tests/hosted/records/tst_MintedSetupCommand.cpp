@@ -48,6 +48,7 @@ private Q_SLOTS:
             QTest::addRow("%s missing", key) << pointer << QByteArray();
             QTest::addRow("%s null", key) << pointer << QByteArray("null");
             QTest::addRow("%s an array", key) << pointer << QByteArray(R"(["x"])");
+            QTest::addRow("%s a number", key) << pointer << QByteArray("1");
         }
     }
     void breakagesFail() {

@@ -1,5 +1,6 @@
 #include "hosted/json/JSONDecoding.h"
 #include "hosted/records/ProviderAuthView.h"
+#include "tests/support/OptionalMember.h"
 #include "tests/support/RecordBreakages.h"
 
 #include <QtTest>
@@ -23,6 +24,22 @@ dec::Json authView() {
                    "expiresAt":"2024-05-02T09:25:00Z","interval":5},
       "startedBy":"user_1"})");
 }
+
+// The same answer with every optional member present.
+QByteArray completeView() {
+    dec::Json json = authView();
+    json["challenge"]["url"] = "https://auth.example.com/sign-in";
+    return QByteArray::fromStdString(json.dump());
+}
+
+const char* const optionalMembers[] = {"/challenge",
+                                       "/requestId",
+                                       "/state/expiresAt",
+                                       "/state/detail",
+                                       "/challenge/userCode",
+                                       "/challenge/verificationUri",
+                                       "/challenge/verificationUriComplete",
+                                       "/challenge/url"};
 
 std::optional<QString> text(const char* value) {
     return value == nullptr ? std::nullopt : std::optional<QString>(QString::fromUtf8(value));
@@ -94,6 +111,32 @@ private Q_SLOTS:
                                  dec::value<ProviderAuthView>(test::withMember(authView(), pointer, replacement)));
     }
 
+    void everyMemberIsChecked_data() {
+        QTest::addColumn<QByteArray>("text");
+        test::addBreakages(completeView(),
+                           {"/machineId", "/providerInstallationId", "/providerId", "/displayLabel", "/revision", "/state",
+                            "/state/status", "/state/observedAt", "/reauthSupported", "/challenge/kind",
+                            "/challenge/expiresAt"});
+        for (const char* pointer : optionalMembers) {
+            test::addBreakages(completeView(), {}, {pointer});
+        }
+    }
+    void everyMemberIsChecked() {
+        QFETCH(QByteArray, text);
+        QVERIFY_THROWS_EXCEPTION(DecodingError, test::decodeRecord<ProviderAuthView>(text));
+    }
+
+    void optionalMembersMayBeMissingOrNull_data() {
+        QTest::addColumn<QString>("pointer");
+        for (const char* pointer : optionalMembers) {
+            QTest::addRow("%s", pointer) << QString::fromLatin1(pointer);
+        }
+    }
+    void optionalMembersMayBeMissingOrNull() {
+        QFETCH(QString, pointer);
+        QVERIFY(test::isOptionalMember<ProviderAuthView>(dec::parse(completeView()), pointer));
+    }
+
     void unknownStatusDecodesUnchanged() {
         const auto view = dec::value<ProviderAuthView>(test::withMember(authView(), "/state/status", R"("revoked")"));
         QCOMPARE(view.state.status, QStringLiteral("revoked"));
@@ -127,6 +170,10 @@ private Q_SLOTS:
         QTest::addRow("relative path is absent") << text(nullptr) << text(nullptr) << text("/device") << text(nullptr);
         QTest::addRow("https without host is absent") << text(nullptr) << text(nullptr) << text("https:/device")
                                                       << text(nullptr);
+        QTest::addRow("https with an empty host is absent") << text(nullptr) << text(nullptr) << text("https://")
+                                                            << text(nullptr);
+        QTest::addRow("surrounding space is not trimmed") << text(" https://auth.example.com/device") << text(nullptr)
+                                                          << text(nullptr) << text(nullptr);
         QTest::addRow("upper-case scheme is https") << text("HTTPS://auth.example.com/device") << text(nullptr)
                                                     << text(nullptr) << text("https://auth.example.com/device");
     }
@@ -148,6 +195,13 @@ private Q_SLOTS:
         if (expected) {
             QCOMPARE(link->toString(), *expected);
         }
+    }
+
+    // A null link in the answer is an absent one, so the next link is chosen.
+    void aNullLinkIsNotChosen() {
+        auto json = test::withMember(authView(), "/challenge/verificationUriComplete", "null");
+        const auto challenge = dec::value<ProviderAuthView>(json).challenge;
+        QCOMPARE(challenge->signInURL(), std::optional<QUrl>(QUrl(QStringLiteral("https://auth.example.com/device"))));
     }
 
     void equalityReachesTheChallenge() {

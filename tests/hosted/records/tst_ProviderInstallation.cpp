@@ -68,6 +68,18 @@ private Q_SLOTS:
                                  dec::value<ProviderInstallation>(test::withMember(providerList()[0], pointer, replacement)));
     }
 
+    void everyMemberIsChecked_data() {
+        QTest::addColumn<QByteArray>("text");
+        test::addBreakages(QByteArray::fromStdString(providerList()[0].dump()),
+                           {"/id", "/machineId", "/providerId", "/displayLabel", "/health", "/observedAt", "/capabilities",
+                            "/capabilities/0", "/models", "/models/0", "/models/0/id", "/models/0/name"},
+                           {"/engineVersion"});
+    }
+    void everyMemberIsChecked() {
+        QFETCH(QByteArray, text);
+        QVERIFY_THROWS_EXCEPTION(DecodingError, test::decodeRecord<ProviderInstallation>(text));
+    }
+
     void oneBrokenElementFailsTheList() {
         QVERIFY_THROWS_EXCEPTION(
             DecodingError,

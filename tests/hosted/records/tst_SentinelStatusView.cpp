@@ -1,5 +1,6 @@
 #include "hosted/json/JSONDecoding.h"
 #include "hosted/records/SentinelStatusView.h"
+#include "tests/support/OptionalMember.h"
 #include "tests/support/RecordBreakages.h"
 
 #include <QtTest>
@@ -19,6 +20,16 @@ dec::Json sentinelView() {
                      "result":{"kind":"restarted","code":"ok","detail":"Agent restarted in 3.1 s","reason":null,
                                "observedAt":"2024-05-02T08:59:04Z","attempt":1}}})");
 }
+
+// The same answer with every optional member present.
+QByteArray completeView() {
+    return QByteArray::fromStdString(
+        test::withMember(sentinelView(), "/lastCommand/result/reason", R"("agent_unresponsive")").dump());
+}
+
+const char* const optionalMembers[] = {"/version", "/lastStartedAt", "/observedAt", "/lastCommand",
+                                       "/lastCommand/settledAt", "/lastCommand/result", "/lastCommand/result/code",
+                                       "/lastCommand/result/detail", "/lastCommand/result/reason"};
 
 } // namespace
 
@@ -108,6 +119,32 @@ private Q_SLOTS:
         QFETCH(QByteArray, replacement);
         QVERIFY_THROWS_EXCEPTION(DecodingError,
                                  dec::value<SentinelStatusView>(test::withMember(sentinelView(), pointer, replacement)));
+    }
+
+    void everyMemberIsChecked_data() {
+        QTest::addColumn<QByteArray>("text");
+        test::addBreakages(completeView(),
+                           {"/machineId", "/revision", "/presence", "/supportedCommands", "/supportedCommands/0",
+                            "/lastCommand/id", "/lastCommand/kind", "/lastCommand/state", "/lastCommand/requestedAt",
+                            "/lastCommand/result/kind", "/lastCommand/result/observedAt"});
+        for (const char* pointer : optionalMembers) {
+            test::addBreakages(completeView(), {}, {pointer});
+        }
+    }
+    void everyMemberIsChecked() {
+        QFETCH(QByteArray, text);
+        QVERIFY_THROWS_EXCEPTION(DecodingError, test::decodeRecord<SentinelStatusView>(text));
+    }
+
+    void optionalMembersMayBeMissingOrNull_data() {
+        QTest::addColumn<QString>("pointer");
+        for (const char* pointer : optionalMembers) {
+            QTest::addRow("%s", pointer) << QString::fromLatin1(pointer);
+        }
+    }
+    void optionalMembersMayBeMissingOrNull() {
+        QFETCH(QString, pointer);
+        QVERIFY(test::isOptionalMember<SentinelStatusView>(dec::parse(completeView()), pointer));
     }
 
     void unknownStatesDecodeUnchanged() {

@@ -1,5 +1,6 @@
 #include "hosted/json/JSONDecoding.h"
 #include "hosted/records/SetupCommandList.h"
+#include "tests/support/OptionalMember.h"
 #include "tests/support/RecordBreakages.h"
 
 #include <QtTest>
@@ -19,6 +20,11 @@ dec::Json commandList() {
         {"id":"enr_2Zx","revision":"4","state":"redeemed","scope":{"machineName":"Mini","platform":null,"note":"x"},
          "createdAt":"2024-04-28T08:00:00Z","expiresAt":"2024-04-28T09:00:00Z","redeemedMachineId":"mac_99"}],
       "limit":10})");
+}
+
+// The same answer with every optional member present.
+QByteArray completeList() {
+    return QByteArray::fromStdString(test::withMember(commandList(), "/tokens/1/scope/platform", R"("macos")").dump());
 }
 
 } // namespace
@@ -81,6 +87,29 @@ private Q_SLOTS:
         QFETCH(QByteArray, replacement);
         QVERIFY_THROWS_EXCEPTION(DecodingError,
                                  dec::value<SetupCommandList>(test::withMember(commandList(), pointer, replacement)));
+    }
+
+    void everyMemberIsChecked_data() {
+        QTest::addColumn<QByteArray>("text");
+        test::addBreakages(completeList(),
+                           {"/revision", "/tokens", "/tokens/1", "/tokens/1/id", "/tokens/1/revision", "/tokens/1/state",
+                            "/tokens/1/scope", "/tokens/1/scope/machineName", "/tokens/1/createdAt",
+                            "/tokens/1/expiresAt"},
+                           {"/tokens/1/scope/platform", "/tokens/1/redeemedMachineId"});
+    }
+    void everyMemberIsChecked() {
+        QFETCH(QByteArray, text);
+        QVERIFY_THROWS_EXCEPTION(DecodingError, test::decodeRecord<SetupCommandList>(text));
+    }
+
+    void optionalMembersMayBeMissingOrNull_data() {
+        QTest::addColumn<QString>("pointer");
+        QTest::addRow("platform") << QStringLiteral("/tokens/1/scope/platform");
+        QTest::addRow("redeemedMachineId") << QStringLiteral("/tokens/1/redeemedMachineId");
+    }
+    void optionalMembersMayBeMissingOrNull() {
+        QFETCH(QString, pointer);
+        QVERIFY(test::isOptionalMember<SetupCommandList>(dec::parse(completeList()), pointer));
     }
 
     void unknownStateDecodesUnchanged() {
