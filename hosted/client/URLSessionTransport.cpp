@@ -52,9 +52,20 @@ struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 
+// The manager deletes its replies with it. Its last owner may be a request that ends inside
+// its reply's own signal (the transport was destroyed while the request was in flight), so
+// while a reply remains the manager goes at the next turn of the event loop instead.
+void releaseManager(QNetworkAccessManager* manager) {
+    if (manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly).isEmpty()) {
+        delete manager;
+    } else {
+        manager->deleteLater();
+    }
+}
+
 } // namespace
 
-URLSessionTransport::URLSessionTransport() : m_manager(std::make_shared<QNetworkAccessManager>()) {}
+URLSessionTransport::URLSessionTransport() : m_manager(new QNetworkAccessManager, releaseManager) {}
 
 URLSessionTransport::~URLSessionTransport() = default;
 

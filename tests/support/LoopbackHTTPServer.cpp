@@ -35,6 +35,7 @@ void LoopbackHTTPServer::hang(const QByteArray& path) { m_answers[path] = Answer
 void LoopbackHTTPServer::accept() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
+        m_buffers.emplace(socket, QByteArray());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.erase(socket);

@@ -43,6 +43,8 @@ public:
     void hang(const QByteArray& path);
 
     const std::vector<Request>& received() const { return m_received; }
+    // Connections accepted and not yet closed by the client.
+    int openConnections() const { return static_cast<int>(m_buffers.size()); }
 
 private:
     struct Answer {

@@ -95,6 +95,11 @@ private Q_SLOTS:
             "{\"accessToken\":\"a\",\"refreshToken\":\"r\",\"accessExpiresAt\":\"t\"}");
         QTest::addRow("not JSON") << QByteArray("\x01\x02 binary");
         QTest::addRow("empty") << QByteArray();
+        QTest::addRow("null") << QByteArray("null");
+        QTest::addRow("not an object") << QByteArray("[\"a\",\"r\"]");
+        QTest::addRow("text that is not UTF-8") << QByteArray(
+            "{\"accessToken\":\"\xff\",\"refreshToken\":\"r\",\"accessExpiresAt\":\"t\","
+            "\"user\":{\"id\":\"u\",\"email\":\"e\",\"displayName\":\"d\"}}");
         QTest::addRow("wrong type") << QByteArray(
             "{\"accessToken\":1,\"refreshToken\":\"r\",\"accessExpiresAt\":\"t\","
             "\"user\":{\"id\":\"u\",\"email\":\"e\",\"displayName\":\"d\"}}");

@@ -33,6 +33,13 @@ HostedError failureOf(QCoro::Task<HTTPTransport::Result> task) {
     return HostedError::agent(QStringLiteral("the request did not fail"));
 }
 
+// Awaits the request as the hosted client does: the request's task is a temporary, destroyed
+// as soon as the request has ended, inside the network's own signal. The transport is used
+// only before the first suspension.
+QCoro::Task<HTTPTransport::Result> sentThrough(HTTPTransport* transport, URLRequest request, CancelToken token) {
+    co_return co_await transport->send(std::move(request), std::move(token));
+}
+
 // A port of 127.0.0.1 that nothing listens on.
 quint16 closedPort() {
     QTcpServer probe;
@@ -175,9 +182,47 @@ private Q_SLOTS:
         LoopbackHTTPServer server;
         server.answer("/x", 200, "still here");
         auto transport = std::make_unique<URLSessionTransport>();
-        auto task = transport->send(request(server.url("/x")), {});
+        auto task = sentThrough(transport.get(), request(server.url("/x")), {});
         transport.reset();
         QCOMPARE(runTask(std::move(task)).data, QByteArray("still here"));
+    }
+
+    // The request holds the last reference to the network access and ends inside its reply's
+    // own signal (an abort finishes the reply synchronously).
+    void requestThatOutlivesItsTransportCanStillFail_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<HostedError>("expected");
+        QTest::addRow("time-out") << false << HostedError::unreachable();
+        QTest::addRow("cancel") << true << HostedError::cancelled();
+    }
+    void requestThatOutlivesItsTransportCanStillFail() {
+        QFETCH(bool, cancel);
+        QFETCH(HostedError, expected);
+        LoopbackHTTPServer server;
+        server.hang("/slow");
+        auto transport = std::make_unique<URLSessionTransport>();
+        CancelToken token;
+        auto task = sentThrough(transport.get(), request(server.url("/slow"), cancel ? 30 : 0.2), token);
+        transport.reset();
+        if (cancel) {
+            QTimer::singleShot(100, [token] { token.cancel(); });
+        }
+        QCOMPARE(failureOf(std::move(task)), expected);
+        QTRY_COMPARE(server.openConnections(), 0);
+    }
+
+    // A request whose caller let go of it still ends at its time-out and closes its connection.
+    void droppedRequestStillEnds() {
+        LoopbackHTTPServer server;
+        server.hang("/slow");
+        auto transport = std::make_unique<URLSessionTransport>();
+        {
+            const auto dropped = transport->send(request(server.url("/slow"), 1), {});
+        }
+        transport.reset();
+        QTRY_COMPARE(server.received().size(), std::size_t(1));
+        QCOMPARE(server.openConnections(), 1);
+        QTRY_COMPARE(server.openConnections(), 0);
     }
 };
 
