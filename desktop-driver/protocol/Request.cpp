@@ -3,9 +3,37 @@
 #include "desktop-driver/protocol/DriverProtocol.h"
 #include "desktop-driver/protocol/WireFormat.h"
 
+#include <utility>
+
 namespace veltrune::driver {
 
 namespace {
+
+// Whether no array or object in `line` lies more than `limit` levels deep. Brackets inside
+// strings do not count; text that is not JSON may give either answer, as the parser refuses it.
+bool nestsAtMost(std::string_view line, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t index = 0; index < line.size(); ++index) {
+        const char character = line[index];
+        if (inString) {
+            if (character == '\\') {
+                ++index;
+            } else if (character == '"') {
+                inString = false;
+            }
+        } else if (character == '"') {
+            inString = true;
+        } else if (character == '[' || character == '{') {
+            if (++depth > limit) {
+                return false;
+            }
+        } else if ((character == ']' || character == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
 
 std::string textMember(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
@@ -22,6 +50,9 @@ bool isProtocolVersion(const nlohmann::json& version) {
 } // namespace
 
 std::optional<Request> Request::parse(std::string_view line) {
+    if (!nestsAtMost(line, maxNesting)) {
+        return std::nullopt;
+    }
     nlohmann::json object = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
     if (!object.is_object()) {
         return std::nullopt;
@@ -29,7 +60,7 @@ std::optional<Request> Request::parse(std::string_view line) {
     Request request;
     request.id = textMember(object, "id");
     if (const auto found = object.find("v"); found != object.end()) {
-        request.version = *found;
+        request.version = std::move(*found);
     }
     if (const auto found = object.find("token"); found != object.end() && found->is_string()) {
         request.token = found->get<std::string>();

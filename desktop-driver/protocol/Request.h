@@ -2,6 +2,7 @@
 
 #include "desktop-driver/protocol/Arguments.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,13 @@ struct Request {
     std::string op;
     Arguments args;
 
-    // The bytes before the line feed; absent when they are not JSON or not an object.
+    // Deeper lines are refused like text that is not JSON. Copying, comparing or writing a
+    // JSON value recurses once per level, and a 4 MiB line could otherwise nest two million
+    // levels deep, far more than a thread's stack holds.
+    static constexpr std::size_t maxNesting = 512;
+
+    // The bytes before the line feed; absent when they are not JSON, not an object, or hold
+    // arrays or objects more than maxNesting levels deep.
     static std::optional<Request> parse(std::string_view line);
 
     // "v" is the integer driverProtocolVersion and "token" equals `expectedToken`.

@@ -1,6 +1,6 @@
 #include "desktop-driver/server/ConnectionPool.h"
 
-#include <system_error>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -13,12 +13,16 @@ ConnectionPool::ConnectionPool(std::function<void(int)> handler, std::chrono::mi
 
 void ConnectionPool::submit(int connection) {
     bool needsThread = false;
-    {
+    try {
         std::lock_guard lock(m_mutex);
         m_pending.push_back(connection);
         // Every waiting thread takes at most one connection; start another one when they
         // are all spoken for.
         needsThread = m_pending.size() > m_waiting;
+    } catch (const std::bad_alloc&) {
+        // Out of memory: this connection is dropped, the accept thread goes on.
+        ::close(connection);
+        return;
     }
     if (!needsThread) {
         m_wake.notify_one();
@@ -26,7 +30,7 @@ void ConnectionPool::submit(int connection) {
     }
     try {
         std::thread([this] { work(); }).detach();
-    } catch (const std::system_error&) {
+    } catch (...) {
         // No thread to be had: the connection stays queued for the next thread that
         // becomes free.
     }

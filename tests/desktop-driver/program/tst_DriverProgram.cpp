@@ -242,17 +242,34 @@ private Q_SLOTS:
         QCOMPARE(replyObject(m_driver->send("ping")).value("ok").toBool(), true);
     }
 
-    void deeplyNestedInputDoesNotHurtTheDriver() {
+    void deeplyNestedInputIsRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray deep = QByteArray(1000000, '[') + QByteArray(1000000, ']');
+        QTest::addRow("array") << QByteArray(2000000, '[') + QByteArray(2000000, ']') + "\n";
+        QTest::addRow("ignored member") << "{\"id\":\"deep\",\"a\":" + deep + "}\n";
+        QTest::addRow("version") << "{\"id\":\"deep\",\"v\":" + deep + "}\n";
+        QTest::addRow("one level too deep") << "{\"id\":\"deep\",\"a\":" + QByteArray(512, '[') + QByteArray(512, ']') + "}\n";
+    }
+    void deeplyNestedInputIsRefused() {
+        QFETCH(QByteArray, bytes);
         startDriver();
-        const QByteArray nested = QByteArray(2000000, '[') + QByteArray(2000000, ']') + "\n";
         DriverClient client(m_driver->socketPath());
-        QVERIFY(client.write(nested));
+        QVERIFY(client.write(bytes));
         QVERIFY(client.closedWithoutReply());
-        // A deep object is still a request, only not an authorised one.
-        const QByteArray object = "{\"id\":\"deep\",\"a\":" + QByteArray(1000000, '[') + QByteArray(1000000, ']') + "}\n";
-        QCOMPARE(replyObject(DriverClient::exchange(m_driver->socketPath(), object)),
-                 failure("deep", "unauthorized", "Unauthorized"));
         QCOMPARE(replyObject(m_driver->send("ping")).value("ok").toBool(), true);
+    }
+
+    void argumentsNestedToTheLimitAreServed() {
+        startDriver();
+        // The request and "args" are two levels, the arrays of "deep" the other 510.
+        QJsonArray nested;
+        for (int level = 1; level < 510; ++level) {
+            QJsonArray outer;
+            outer.append(nested);
+            nested = outer;
+        }
+        const QJsonObject reply = replyObject(m_driver->send("gate", {{"args", QJsonObject{{"deep", nested}}}}));
+        QCOMPARE(reply.value("result").toObject().value("decision").toString(), "auto-approved");
     }
 
     void unknownOperations_data() {

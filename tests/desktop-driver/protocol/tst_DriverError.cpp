@@ -29,7 +29,90 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(error.what()), description);
     }
 
-    // The texts that put values together; the fixed ones are checked where they are used.
+    void fixedMessages_data() {
+        QTest::addColumn<DriverError>("error");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("sent");
+        const auto row = [](const char* name, const DriverError& error, const char* code, const char* message,
+                            bool sent = false) {
+            QTest::addRow("%s", name) << error << QString(code) << QString::fromUtf8(message) << sent;
+        };
+        row("no random", DriverError::noSecureRandomSource(), "startup", "No secure random source");
+        row("directory", DriverError::directoryNotOwned(), "startup",
+            "Driver directory is not a directory owned by this user");
+        row("socket", DriverError::socketFailed(), "startup", "socket() failed");
+        row("path", DriverError::socketPathTooLong(), "startup", "Socket path too long");
+        row("listen", DriverError::couldNotListen(), "startup", "Could not listen on the driver socket");
+        row("descriptor", DriverError::couldNotWriteDescriptor(), "startup", "Could not write the driver descriptor");
+        row("unauthorized", DriverError::unauthorized(), "unauthorized", "Unauthorized");
+        row("internal", DriverError::internal(), "internal", "Driver failure");
+        row("unknown operation", DriverError::unknownOperation(), "bad-request", "Unknown operation");
+        row("missing target", DriverError::missingTarget(), "bad-request", "Missing target");
+        row("unknown target", DriverError::unknownTarget(), "bad-request", "Unknown target");
+        row("not trusted", DriverError::notTrusted(), "not-trusted",
+            "Allow Veltrune Desktop Driver in System Settings > Privacy & Security > Accessibility");
+        row("not running", DriverError::appNotRunning(), "app-not-running", "Claude Desktop is not running");
+        row("not started", DriverError::appCouldNotStart(), "app-not-running", "Claude Desktop could not be started");
+        row("app missing", DriverError::appMissing(), "app-missing", "Claude Desktop is not installed on this Mac");
+        row("code window", DriverError::labelMissing(DriverError::codeWindowDescription()), "label-missing",
+            "Claude Desktop no longer shows its Code window (sidebar and session list) where Veltrune expects it");
+        row("sidebar", DriverError::labelMissing(DriverError::sidebarDescription()), "label-missing",
+            "Claude Desktop no longer shows its sidebar where Veltrune expects it");
+        row("composer", DriverError::labelMissing(DriverError::composerDescription()), "label-missing",
+            "Claude Desktop no longer shows its prompt composer where Veltrune expects it");
+        row("send button", DriverError::labelMissing(DriverError::sendButtonDescription()), "label-missing",
+            "Claude Desktop no longer shows an enabled Send button where Veltrune expects it");
+        row("title field", DriverError::labelMissing(DriverError::titleFieldDescription()), "label-missing",
+            "Claude Desktop no longer shows the session title field where Veltrune expects it");
+        row("archive item", DriverError::labelMissing(DriverError::archiveItemDescription()), "label-missing",
+            "Claude Desktop no longer shows an Archive item in the session menu where Veltrune expects it");
+        row("no longer listed", DriverError::sessionNotListedAnyMore("Fix"), "session-not-found",
+            "Claude Desktop's sidebar does not list \u201CFix\u201D");
+        row("not opened", DriverError::sessionNotOpened("Fix"), "navigation-failed",
+            "Claude Desktop did not open \u201CFix\u201D");
+        row("new session", DriverError::newSessionNotOpened(), "navigation-failed",
+            "Claude Desktop did not open a new session");
+        row("composer busy", DriverError::composerBusy(), "composer-busy",
+            "Claude Desktop's composer already holds unsent text; Veltrune will not overwrite it");
+        row("compose failed", DriverError::composeFailed(), "compose-failed",
+            "Claude Desktop did not accept the message text");
+        row("guard changed", DriverError::guardChanged(), "guard-changed",
+            "Claude Desktop changed to another session or folder while Veltrune was typing; nothing was sent");
+        row("send unconfirmed", DriverError::sendUnconfirmed(), "send-unconfirmed",
+            "Claude Desktop did not confirm the message was sent", true);
+        row("no stop control", DriverError::notRunning("Fix"), "not-running",
+            "Claude Desktop shows no Stop control for \u201CFix\u201D");
+        row("stop unconfirmed", DriverError::stopUnconfirmed(), "stop-unconfirmed",
+            "Claude Desktop did not confirm the stop", true);
+        row("interaction gone", DriverError::interactionGone(), "interaction-gone",
+            "Claude Desktop no longer shows that request");
+        row("interaction changed", DriverError::interactionChanged(), "interaction-gone",
+            "Claude Desktop shows a different request now");
+        row("request button", DriverError::requestButtonMissing("Allow"), "option-missing",
+            "Claude Desktop's request has no \u201CAllow\u201D button");
+        row("question option", DriverError::questionOptionMissing("Yes"), "option-missing",
+            "Claude Desktop's question has no \u201CYes\u201D option");
+        row("free text", DriverError::freeTextFieldMissing(), "option-missing",
+            "Claude Desktop's question has no free-text field");
+        row("answer unconfirmed", DriverError::answerUnconfirmed(), "answer-unconfirmed",
+            "Claude Desktop did not confirm the answer", true);
+        row("rename unconfirmed", DriverError::renameUnconfirmed(), "rename-unconfirmed",
+            "Claude Desktop did not confirm the new title", true);
+        row("archive unconfirmed", DriverError::archiveUnconfirmed(), "archive-unconfirmed",
+            "Claude Desktop did not confirm the archive", true);
+    }
+    void fixedMessages() {
+        QFETCH(DriverError, error);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(bool, sent);
+        QCOMPARE(QString::fromStdString(error.code()), code);
+        QCOMPARE(QString::fromStdString(error.message()), message);
+        QCOMPARE(error.sent(), sent);
+    }
+
+    // The texts that put values together.
     void composedMessages_data() {
         QTest::addColumn<DriverError>("error");
         QTest::addColumn<QString>("code");

@@ -8,6 +8,12 @@ namespace {
 
 const std::string token(64, 'f');
 
+// {"a": followed by `levels` nested arrays.
+QByteArray nested(std::size_t levels) {
+    const auto count = static_cast<qsizetype>(levels);
+    return "{\"a\":" + QByteArray(count, '[') + QByteArray(count, ']') + "}";
+}
+
 } // namespace
 
 class RequestTest : public QObject {
@@ -25,6 +31,18 @@ private Q_SLOTS:
         QTest::addRow("empty") << QByteArray() << false;
         QTest::addRow("two values") << QByteArray("{} {}") << false;
         QTest::addRow("comment") << QByteArray("{} // c") << false;
+        // The top-level object is the first level.
+        QTest::addRow("nested to the limit") << nested(Request::maxNesting - 1) << true;
+        QTest::addRow("nested one level deeper") << nested(Request::maxNesting) << false;
+        QTest::addRow("deep object") << "{\"a\":" + QByteArray(Request::maxNesting, '{').replace("{", "{\"a\":") + "1" +
+                                            QByteArray(Request::maxNesting + 1, '}')
+                                     << false;
+        QTest::addRow("brackets inside a string") << "{\"a\":\"" + QByteArray(1000, '[') + "\"}" << true;
+        QTest::addRow("brackets after an escaped quote")
+            << "{\"a\":\"\\\"" + QByteArray(1000, '{') + "\\\\\"}" << true;
+        const auto deeper = static_cast<qsizetype>(Request::maxNesting - 1);
+        QTest::addRow("closing brackets inside a string")
+            << "{\"a\":[\"]]]]\"," + QByteArray(deeper, '[') + QByteArray(deeper, ']') + "]}" << false;
     }
     void onlyObjectsAreRequests() {
         QFETCH(QByteArray, line);
