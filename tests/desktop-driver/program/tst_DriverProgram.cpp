@@ -101,7 +101,9 @@ private Q_SLOTS:
         QCOMPARE(modeOf(descriptorPath) & 07777, mode_t(0600));
         QVERIFY(S_ISSOCK(modeOf(socketPath)));
         QCOMPARE(modeOf(socketPath) & 07777, mode_t(0600));
+        // The marker is written just after the descriptor is published.
         const QString marker = m_directory + "/accessibility-prompted";
+        QTRY_VERIFY(QFileInfo::exists(marker));
         QVERIFY(S_ISREG(modeOf(marker)));
         QCOMPARE(modeOf(marker) & 07777, mode_t(0600));
         QCOMPARE(QFileInfo(marker).size(), 0);
