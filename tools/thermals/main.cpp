@@ -3,10 +3,13 @@
 #include "tools/thermals/ThermalsProbe.h"
 
 #include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 int main()
 {
+    // A reader that has gone away must not end the run with a signal: the exit status is 0.
+    std::signal(SIGPIPE, SIG_IGN);
     char line[128];
     const std::size_t length = veltrune::thermals::probeThermals("/sys", line, sizeof line);
     std::size_t written = 0;

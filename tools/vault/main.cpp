@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +37,21 @@ bool readStandardInput(std::size_t keep, std::string& input) {
     }
 }
 
+// A standard descriptor that the caller left closed is taken by /dev/null, opened read-only:
+// otherwise the next descriptor opened (one of the Secret Service connection's) would get its
+// number, and the secret or the failure line would be written into it. Writing to it fails,
+// so a secret that cannot be delivered still makes the run fail. False when one stays free.
+bool holdStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        // Opening takes the lowest free number: this one, since the ones below it are open by now.
+        if (::fcntl(descriptor, F_GETFD) < 0 && errno == EBADF &&
+            ::open("/dev/null", O_RDONLY | O_CLOEXEC) != descriptor) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool writeAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
@@ -57,7 +73,7 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     try {
         std::string input;
-        if (readStandardInput(veltrune::vault::maxInputBytes + 1, input)) {
+        if (holdStandardDescriptors() && readStandardInput(veltrune::vault::maxInputBytes + 1, input)) {
             veltrune::SecretServiceKeychain keychain;
             const std::string output = veltrune::vault::Vault(keychain).handle(input);
             if (writeAll(STDOUT_FILENO, output)) {

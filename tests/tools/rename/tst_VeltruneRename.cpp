@@ -376,29 +376,50 @@ private Q_SLOTS:
         verifyNothingMoved();
     }
 
+    void symlinkedParentIsNotFollowed_data()
+    {
+        QTest::addColumn<QByteArray>("suffix");
+        QTest::addRow("link") << QByteArray();
+        // A trailing slash must not make the link count as the directory behind it.
+        QTest::addRow("link with a slash") << QByteArray("/");
+        QTest::addRow("link with slashes") << QByteArray("//");
+    }
+
     void symlinkedParentIsNotFollowed()
     {
+        QFETCH(QByteArray, suffix);
         const QString real = tree->filePath("real");
         QVERIFY(QDir().mkdir(real));
         const QString link = tree->filePath("link");
         QVERIFY(QFile::link(real, link));
         const Pin pin = pinOf(real);
+        const QByteArray linkPath = path(link) + suffix;
 
         // The pins are right for the directory behind the link, yet the link is refused.
-        const QByteArray asDestination = renameRequest(pinOf(source), pin, path(source), "file", path(link), "moved");
+        const QByteArray asDestination = renameRequest(pinOf(source), pin, path(source), "file", linkPath, "moved");
         const QByteArray output = run(asDestination);
         QVERIFY2(output == failure(ENOTDIR) || output == failure(ELOOP), output.constData());
         QCOMPARE(readAll(source + "/file"), QByteArray("moving"));
         QVERIFY(QDir(real).isEmpty());
 
         QVERIFY(QFile::rename(source + "/file", real + "/file"));
-        const QByteArray asSource = renameRequest(pin, pinOf(destination), path(link), "file", path(destination),
+        const QByteArray asSource = renameRequest(pin, pinOf(destination), linkPath, "file", path(destination),
                                                   "moved");
         QCOMPARE(run(asSource), output);
         QCOMPARE(readAll(real + "/file"), QByteArray("moving"));
 
-        QCOMPARE(run(mkdirRequest(pin, path(link), "new"), {"--mkdir"}), output);
+        QCOMPARE(run(mkdirRequest(pin, linkPath, "new"), {"--mkdir"}), output);
         QVERIFY(!exists(real + "/new"));
+    }
+
+    void trailingSlashesOfARealParentAreAccepted()
+    {
+        const QByteArray request = renameRequest(pinOf(source), pinOf(destination), path(source) + "/", "file",
+                                                 path(destination) + "//", "moved");
+        QCOMPARE(run(request), success);
+        QCOMPARE(readAll(destination + "/moved"), QByteArray("moving"));
+        QCOMPARE(run(mkdirRequest(pinOf(destination), path(destination) + "/", "new"), {"--mkdir"}), success);
+        QVERIFY(QFileInfo(destination + "/new").isDir());
     }
 
     // Wrong arguments fail before any input is read: the input here stays open and never ends.

@@ -188,17 +188,32 @@ private Q_SLOTS:
         VERIFY_SUCCEEDED(runVault(request("read", m_account)), legacy);
     }
 
-    void readWhoseSecretCannotBeWrittenFails() {
-        QCOMPARE(m_keychain.add(currentService, m_account.toStdString(), "secret"), keychain_status::success);
-        // Standard output closed: the secret never arrives, so the run must not report success.
+    void closedStandardOutput_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("secret");
+        QTest::addColumn<int>("exitCode");
+        // Eight bytes are what a descriptor of the Secret Service connection taking the closed
+        // number (an eventfd) would accept.
+        QTest::addRow("read, six bytes") << "read" << QByteArray("secret") << 1;
+        QTest::addRow("read, eight bytes") << "read" << QByteArray("12345678") << 1;
+        QTest::addRow("write prints nothing") << "write" << QByteArray("12345678") << 0;
+    }
+    void closedStandardOutput() {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, secret);
+        QFETCH(int, exitCode);
+        QCOMPARE(m_keychain.add(currentService, m_account.toStdString(), secret.toStdString()),
+                 keychain_status::success);
+        // Standard output closed: a secret that never arrives must not be reported as read.
         QProcess process;
         process.start("/bin/sh", {"-c", "exec \"$0\" >&-", qEnvironmentVariable("VELTRUNE_VAULT")});
         QVERIFY(process.waitForStarted());
-        process.write(request("read", m_account));
+        process.write(request(action, m_account, "new"));
         process.closeWriteChannel();
         QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 1);
-        QCOMPARE(process.readAllStandardError(), failureLine);
+        QCOMPARE(process.exitCode(), exitCode);
+        QCOMPARE(process.readAllStandardError(), exitCode == 0 ? QByteArray() : failureLine);
+        QCOMPARE(item(currentService), std::optional<QByteArray>(exitCode == 0 ? QByteArray("new") : secret));
     }
 
     void readWithoutAnyItemFails() {
