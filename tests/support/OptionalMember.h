@@ -4,6 +4,9 @@
 #include "tests/support/RecordBreakages.h"
 
 #include <QString>
+#include <QTest>
+
+#include <span>
 
 namespace veltrune::test {
 
@@ -14,6 +17,13 @@ template <typename T> bool isOptionalMember(const decoding::Json& complete, cons
     const T missing = decoding::value<T>(withMember(complete, pointer, QByteArray()));
     const T null = decoding::value<T>(withMember(complete, pointer, "null"));
     return missing == null && missing != decoding::value<T>(complete);
+}
+
+// Adds a row per member to the current data table, whose one column is the QString "pointer".
+inline void addPointerRows(std::span<const char* const> pointers) {
+    for (const char* pointer : pointers) {
+        QTest::addRow("%s", pointer) << QString::fromLatin1(pointer);
+    }
 }
 
 } // namespace veltrune::test

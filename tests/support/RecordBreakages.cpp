@@ -94,4 +94,13 @@ void addBreakages(const QByteArray& sampleText, std::initializer_list<std::strin
     }
 }
 
+void addBreakages(const QByteArray& sampleText, std::initializer_list<std::string> required,
+                  std::span<const char* const> optional) {
+    addBreakages(sampleText, required);
+    const Json sample = decoding::parse(sampleText);
+    for (const char* pointer : optional) {
+        addBroken(sample, pointer, false);
+    }
+}
+
 } // namespace veltrune::test

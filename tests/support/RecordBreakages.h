@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <span>
 #include <string>
 
 namespace veltrune::test {
@@ -30,6 +31,9 @@ decoding::Json withMember(const decoding::Json& document, const QString& pointer
 // member is removed, set to null and set to a value of another JSON type (an integer also to a
 // fraction and to text); a required array element is set to null and to another type; an
 // optional member only to another type. Every row must fail to decode.
+// The same for a record whose optional members are kept in one list.
+void addBreakages(const QByteArray& sample, std::initializer_list<std::string> required,
+                  std::span<const char* const> optional);
 void addBreakages(const QByteArray& sample, std::initializer_list<std::string> required,
                   std::initializer_list<std::string> optional = {});
 

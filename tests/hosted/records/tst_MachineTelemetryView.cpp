@@ -131,10 +131,8 @@ private Q_SLOTS:
     void everyMemberIsChecked_data() {
         QTest::addColumn<QByteArray>("text");
         test::addBreakages(completeView(), {"/machineId", "/machineName", "/revision", "/powerState", "/stale",
-                                            "/telemetrySupported", "/telemetry/observedAt"});
-        for (const char* pointer : optionalMembers) {
-            test::addBreakages(completeView(), {}, {pointer});
-        }
+                                            "/telemetrySupported", "/telemetry/observedAt"},
+                           optionalMembers);
         for (const char* pointer : measurements) {
             QTest::addRow("%s as text", pointer) << test::replacing(completeView(), pointer, "12.5");
             QTest::addRow("%s as boolean", pointer) << test::replacing(completeView(), pointer, true);
@@ -148,12 +146,8 @@ private Q_SLOTS:
 
     void optionalMembersMayBeMissingOrNull_data() {
         QTest::addColumn<QString>("pointer");
-        for (const char* pointer : optionalMembers) {
-            QTest::addRow("%s", pointer) << QString::fromLatin1(pointer);
-        }
-        for (const char* pointer : measurements) {
-            QTest::addRow("%s", pointer) << QString::fromLatin1(pointer);
-        }
+        test::addPointerRows(optionalMembers);
+        test::addPointerRows(measurements);
     }
     void optionalMembersMayBeMissingOrNull() {
         QFETCH(QString, pointer);

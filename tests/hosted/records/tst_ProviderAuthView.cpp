@@ -116,10 +116,8 @@ private Q_SLOTS:
         test::addBreakages(completeView(),
                            {"/machineId", "/providerInstallationId", "/providerId", "/displayLabel", "/revision", "/state",
                             "/state/status", "/state/observedAt", "/reauthSupported", "/challenge/kind",
-                            "/challenge/expiresAt"});
-        for (const char* pointer : optionalMembers) {
-            test::addBreakages(completeView(), {}, {pointer});
-        }
+                            "/challenge/expiresAt"},
+                           optionalMembers);
     }
     void everyMemberIsChecked() {
         QFETCH(QByteArray, text);
@@ -128,9 +126,7 @@ private Q_SLOTS:
 
     void optionalMembersMayBeMissingOrNull_data() {
         QTest::addColumn<QString>("pointer");
-        for (const char* pointer : optionalMembers) {
-            QTest::addRow("%s", pointer) << QString::fromLatin1(pointer);
-        }
+        test::addPointerRows(optionalMembers);
     }
     void optionalMembersMayBeMissingOrNull() {
         QFETCH(QString, pointer);

@@ -126,10 +126,8 @@ private Q_SLOTS:
         test::addBreakages(completeView(),
                            {"/machineId", "/revision", "/presence", "/supportedCommands", "/supportedCommands/0",
                             "/lastCommand/id", "/lastCommand/kind", "/lastCommand/state", "/lastCommand/requestedAt",
-                            "/lastCommand/result/kind", "/lastCommand/result/observedAt"});
-        for (const char* pointer : optionalMembers) {
-            test::addBreakages(completeView(), {}, {pointer});
-        }
+                            "/lastCommand/result/kind", "/lastCommand/result/observedAt"},
+                           optionalMembers);
     }
     void everyMemberIsChecked() {
         QFETCH(QByteArray, text);
@@ -138,9 +136,7 @@ private Q_SLOTS:
 
     void optionalMembersMayBeMissingOrNull_data() {
         QTest::addColumn<QString>("pointer");
-        for (const char* pointer : optionalMembers) {
-            QTest::addRow("%s", pointer) << QString::fromLatin1(pointer);
-        }
+        test::addPointerRows(optionalMembers);
     }
     void optionalMembersMayBeMissingOrNull() {
         QFETCH(QString, pointer);
