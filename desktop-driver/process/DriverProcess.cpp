@@ -3,8 +3,7 @@
 #include "desktop-driver/ax/AccessibilityPrompt.h"
 #include "desktop-driver/ax/UnavailableAccessibility.h"
 #include "desktop-driver/desktop/UnavailableDesktop.h"
-#include "desktop-driver/gate/AutomaticGate.h"
-#include "desktop-driver/gate/PresentUserIdleTime.h"
+#include "desktop-driver/process/DisplaySession.h"
 #include "desktop-driver/process/DriverCommandLine.h"
 #include "desktop-driver/process/SignalPipe.h"
 #include "platform/Paths.h"
@@ -39,7 +38,8 @@ void writeStartFailure(const std::exception& error) {
 } // namespace
 
 int runDriver(int argc, char** argv, DriverOptions options) {
-    QCoreApplication application(argc, argv);
+    DisplaySession session = DisplaySession::open(argc, argv);
+    QCoreApplication& application = *session.application;
 
     // Handlers first: a signal that arrives while the server starts is then still handled
     // in order once the event loop runs.
@@ -49,12 +49,11 @@ int runDriver(int argc, char** argv, DriverOptions options) {
         driverDirectory(std::vector<std::string>(argv, argv + argc), Paths::desktopDriverDirectory());
 
     auto trust = std::make_shared<UnavailableAccessibility>();
-    auto idleTime = std::make_shared<PresentUserIdleTime>();
     DriverServer::Services services{
         trust,
-        idleTime,
+        session.idleTime,
         options.makeDesktop ? options.makeDesktop(trust) : std::make_unique<UnavailableDesktop>(),
-        std::make_unique<AutomaticGate>(idleTime),
+        std::move(session.gate),
     };
 
     // The one server of the process; it lives until the process exits.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "desktop-driver/gate/ApprovalBanner.h"
+#include "desktop-driver/gate/IdleTimeSource.h"
+#include "desktop-driver/gate/MessageGating.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QObject;
+
+namespace veltrune::driver {
+
+// The gate with a banner. When nobody has used this computer for at least the threshold it
+// answers "idle" at once; otherwise it shows one banner at a time on the main thread and
+// waits for the person's choice or the deadline, when the caller's automatic decision
+// applies. Further gates wait for the current banner to end.
+class AskOnMac final : public MessageGating {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    // `mainThread` is an object of the main thread (the application); the banners are made,
+    // shown and closed through its event loop, which must never wait for a gate.
+    AskOnMac(std::shared_ptr<const IdleTimeSource> idleTime, ApprovalBanner::Factory makeBanner, QObject* mainThread,
+             Clock now = std::chrono::system_clock::now);
+
+    // Blocks the calling thread until there is a decision. Must not run on the main thread.
+    GateDecision gate(double idleThreshold, const std::string& message, const std::string& detail,
+                      std::chrono::system_clock::time_point deadline, bool autoApprove) override;
+
+private:
+    std::shared_ptr<const IdleTimeSource> m_idleTime;
+    ApprovalBanner::Factory m_makeBanner;
+    QObject* m_mainThread;
+    Clock m_now;
+    // One banner at a time.
+    std::mutex m_lock;
+};
+
+} // namespace veltrune::driver

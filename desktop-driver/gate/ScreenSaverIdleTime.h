@@ -1,0 +1,32 @@
+#pragma once
+
+#include "desktop-driver/gate/IdleTimeSource.h"
+
+#include <memory>
+#include <mutex>
+
+namespace veltrune::driver {
+
+// The user's idle time from the X server: the time since the last keyboard, pointer or other
+// input event, as the screen-saver extension measures it. Holds a connection of its own to
+// the display, used by one caller at a time. Without the display or the extension it reports
+// 0 seconds, so that a gate never skips asking because it wrongly believes nobody is there.
+class ScreenSaverIdleTime final : public IdleTimeSource {
+public:
+    // Connects to the display named by DISPLAY.
+    ScreenSaverIdleTime();
+    ~ScreenSaverIdleTime() override;
+    ScreenSaverIdleTime(const ScreenSaverIdleTime&) = delete;
+    ScreenSaverIdleTime& operator=(const ScreenSaverIdleTime&) = delete;
+
+    // Whether the display answered.
+    bool hasDisplay() const;
+    double idleSeconds() const override;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> m_connection;
+    mutable std::mutex m_lock;
+};
+
+} // namespace veltrune::driver
