@@ -55,12 +55,11 @@ GateDecision AskOnMac::gate(double idleThreshold, const std::string& message, co
     QMetaObject::invokeMethod(
         m_mainThread,
         [exchange, request = std::move(request), makeBanner = m_makeBanner] {
-            // The gate closes and drops the banner before the exchange ends, so the completion
-            // never outlives it.
-            Exchange* shared = exchange.get();
-            exchange->banner = makeBanner(request, [shared](bool approved) {
-                shared->choice = approved ? GateDecision::approved : GateDecision::rejected;
-                shared->signal.release();
+            // The completion keeps the exchange alive however long a banner keeps it; the
+            // cycle ends when the gate drops the banner.
+            exchange->banner = makeBanner(request, [exchange](bool approved) {
+                exchange->choice = approved ? GateDecision::approved : GateDecision::rejected;
+                exchange->signal.release();
             });
             if (exchange->banner) {
                 exchange->banner->show();
