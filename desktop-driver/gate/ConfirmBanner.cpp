@@ -178,6 +178,10 @@ ConfirmBanner::ConfirmBanner(const Request& request, Completion completion, Envi
     m_progress->setValue(progressScale);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background-color: rgba(255, 255, 255, 40); border: none;"
+                                             " border-radius: 3px; }"
+                                             "QProgressBar::chunk { background-color: %1; border-radius: 3px; }")
+                                  .arg(accent.name()));
 
     QLabel* automatic = label(QStringLiteral("At 00:00 it will automatically %1.")
                                   .arg(request.autoApprove ? QStringLiteral("approve") : QStringLiteral("reject")),

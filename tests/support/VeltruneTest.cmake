@@ -1,12 +1,13 @@
 # veltrune_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [DEPENDS <targets...>]
-#                   [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>] [LABELS <labels...>])
+#                   [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>] [LABELS <labels...>]
+#                   [LAUNCHER <command...>])
 #
 # One QtTest class per executable. Every test runs with the offscreen platform, a UTF-8
 # locale and a time-out, so a hung test fails instead of stalling the run. DEPENDS names the
 # programs a black-box test runs; pass their paths in through ENVIRONMENT with
-# $<TARGET_FILE:...>.
+# $<TARGET_FILE:...>. LAUNCHER runs the test through a command (for example xvfb-run).
 function(veltrune_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES;DEPENDS;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES;DEPENDS;ENVIRONMENT;LABELS;LAUNCHER" ${ARGN})
     if(NOT ARG_SOURCES)
         message(FATAL_ERROR "veltrune_add_test(${name}): SOURCES is required")
     endif()
@@ -20,7 +21,7 @@ function(veltrune_add_test name)
     if(ARG_DEPENDS)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENVIRONMENT}")
