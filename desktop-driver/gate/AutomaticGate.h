@@ -7,8 +7,8 @@
 
 namespace veltrune::driver {
 
-// The gate without a banner: "idle" when the user has been away for at least the threshold,
-// otherwise the caller's automatic decision at once.
+// The gate of a driver without a display for the banner: "idle" when the user has been away
+// for at least the threshold, otherwise the caller's automatic decision at once.
 class AutomaticGate final : public MessageGating {
 public:
     explicit AutomaticGate(std::shared_ptr<const IdleTimeSource> idleTime);

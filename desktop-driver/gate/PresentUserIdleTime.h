@@ -4,7 +4,7 @@
 
 namespace veltrune::driver {
 
-// No input-event clock is read on this machine yet: the user always counts as present
+// The idle time without a display to read it from: the user always counts as present
 // (0 seconds idle), so a gate never skips asking because it wrongly believes nobody is there.
 class PresentUserIdleTime final : public IdleTimeSource {
 public:

@@ -11,6 +11,8 @@ struct ScreenSaverIdleTime::Connection {
 };
 
 ScreenSaverIdleTime::ScreenSaverIdleTime() {
+    // Connection threads ask for the idle time while the main thread may use Xlib too.
+    XInitThreads();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return;

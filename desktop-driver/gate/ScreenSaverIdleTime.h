@@ -13,7 +13,8 @@ namespace veltrune::driver {
 // 0 seconds, so that a gate never skips asking because it wrongly believes nobody is there.
 class ScreenSaverIdleTime final : public IdleTimeSource {
 public:
-    // Connects to the display named by DISPLAY.
+    // Connects to the display named by DISPLAY. Make it before anything else in the process
+    // uses Xlib.
     ScreenSaverIdleTime();
     ~ScreenSaverIdleTime() override;
     ScreenSaverIdleTime(const ScreenSaverIdleTime&) = delete;
