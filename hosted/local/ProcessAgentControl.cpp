@@ -2,6 +2,9 @@
 
 #include "hosted/client/HostedError.h"
 #include "hosted/client/URLSessionTransport.h"
+#include "hosted/local/ProcessRunner.h"
+
+#include <QCoroFuture>
 
 namespace veltrune {
 
@@ -37,9 +40,15 @@ LocalJobState ProcessAgentControl::jobState(const QByteArray& print) {
     return ServiceManager::parseShow(print).running() ? LocalJobState::running : LocalJobState::stopped;
 }
 
-QCoro::Task<ProcessAgentControl::Output> ProcessAgentControl::execute(QString, QStringList, std::optional<QByteArray>) {
-    throw HostedError::agentMissing();
-    co_return Output{};
+QCoro::Task<ProcessAgentControl::Output> ProcessAgentControl::execute(QString executable, QStringList arguments,
+                                                                      std::optional<QByteArray> input) {
+    // The runner, not this frame, owns the child: it runs on to the child's exit whatever
+    // becomes of the caller.
+    ProcessRunner::Outcome outcome = co_await ProcessRunner::start(executable, arguments, input);
+    if (!outcome.launched) {
+        throw HostedError::agentMissing();
+    }
+    co_return std::move(outcome.output);
 }
 
 } // namespace veltrune
