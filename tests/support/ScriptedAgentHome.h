@@ -74,7 +74,8 @@ public:
 
     // systemctl's reply to one subcommand ("show", "enable", "daemon-reload", "start",
     // "restart"); "default" answers the others (initially exit 0 and no output). "show" is
-    // initially the answer for a unit that does not exist.
+    // initially the answer for a unit that does not exist; a running job answers
+    // "ActiveState=active\nLoadState=loaded\n" (only a loaded unit has a state).
     void answerSystemctl(const QString& subcommand, const Reply& reply);
     QList<Call> systemctlCalls() const;
 
