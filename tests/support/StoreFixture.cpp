@@ -65,6 +65,10 @@ TestStore& StoreFixture::store() {
     return *m_store;
 }
 
+void StoreFixture::discardStore() {
+    m_store.reset();
+}
+
 HostedUser StoreFixture::defaultUser() {
     return HostedUser{QStringLiteral("user-1"), QStringLiteral("ada@example.com"), QStringLiteral("Ada")};
 }

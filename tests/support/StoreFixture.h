@@ -38,6 +38,9 @@ public:
     // The environment as the store receives it (autoPoll false, "Test Mac", "1.0.0").
     Environment environment();
     TestStore& store();
+    // Destroys the store (to prove that work still in flight copes with its absence); the
+    // next store() builds a new one.
+    void discardStore();
 
     // A session that lasts (access token expiring in 2100) for the user.
     static HostedSession session(const HostedUser& user = defaultUser());
