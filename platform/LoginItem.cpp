@@ -89,10 +89,14 @@ LoginItem::State LoginItem::state() const {
     if (entry.size() > entryLimit || !entry.open(QIODevice::ReadOnly)) {
         return State::disabled;
     }
+    return entryEnabled(entry.read(entryLimit)) ? State::enabled : State::disabled;
+}
+
+bool LoginItem::entryEnabled(const QByteArray& text) {
     bool inMainGroup = false;
     bool sawMainGroup = false;
-    while (!entry.atEnd()) {
-        const QByteArray line = entry.readLine().trimmed();
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
             inMainGroup = line == "[Desktop Entry]";
             sawMainGroup = sawMainGroup || inMainGroup;
@@ -108,10 +112,10 @@ LoginItem::State LoginItem::state() const {
         const QByteArray key = line.left(equals).trimmed();
         const QByteArray value = line.mid(equals + 1).trimmed();
         if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false")) {
-            return State::disabled;
+            return false;
         }
     }
-    return sawMainGroup ? State::enabled : State::disabled;
+    return sawMainGroup;
 }
 
 void LoginItem::setEnabled(bool enabled) {

@@ -44,6 +44,9 @@ public:
 
     // The entry's text for the program. Throws LoginItemError when no entry can name it.
     static QByteArray desktopEntry(const std::filesystem::path& program);
+    // Whether an entry's text starts the program at login: it has a "[Desktop Entry]" group
+    // that is neither hidden nor switched off.
+    static bool entryEnabled(const QByteArray& text);
 
 private:
     std::filesystem::path m_program;
