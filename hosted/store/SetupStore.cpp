@@ -178,6 +178,10 @@ void SetupStore::hidePairing() {
     });
 }
 
+QString SetupStore::freshKey() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
 // ---- Detached work ---------------------------------------------------------------------------
 
 void SetupStore::detach(QCoro::Task<void> task, const char* what) {

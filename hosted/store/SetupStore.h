@@ -97,12 +97,17 @@ class StepUpContinuation;   // StepUpFlow: the one-shot waiter of a pending conf
 //
 //   The guard tests and marks the activity and clears the area's error before the first
 //   suspension; `if (!action)` after every co_await re-checks that the store still exists.
-//   run(activity, area, body) is the same pattern for a body given as a callable.
+//   run(activity, area, body) is the same pattern for a body given as a callable; write the
+//   body as a plain lambda that returns a member coroutine's task
+//   (`[this, id] { return revokeBody(id); }`), never as a capturing coroutine lambda.
 // * Loads that are not actions pass their failures to handle(error, area, quietly).
 // * Work that outlives the call (a refresh after a conflict, a step's own work) goes through
 //   detach(task, "what"), never a discarded task. Tasks hold the store through QPointer.
 // * Member coroutines take their parameters by value; coroutine lambdas capture nothing.
-// * Identifiers in request paths go through pathSegment(); request bodies are JSONValue.
+// * Identifiers in request paths go through pathSegment(); request bodies are JSONValue;
+//   changing requests carry freshKey() as their idempotency key.
+// * The core calls refresh(), installStepUpHandler() and the area loaders (reloadArea): their
+//   flow files start as placeholders so the core links; a flow replaces its file whole.
 // * Every error text comes from HostedError::copy(computerName) ("this Mac").
 class SetupStore : public QObject {
     Q_OBJECT
@@ -463,6 +468,9 @@ protected:
         StoreArea m_area;
         bool m_started = false;
     };
+
+    // A new random UUID in lower case: the idempotency key of a changing request.
+    static QString freshKey();
 
     // Runs the task to its end without awaiting it: keeps it running, and reports (but never
     // rethrows) whatever it throws other than a cancellation.

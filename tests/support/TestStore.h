@@ -12,6 +12,7 @@ public:
 
     using SetupStore::detach;
     using SetupStore::edit;
+    using SetupStore::freshKey;
     using SetupStore::publish;
     using SetupStore::setAccountStage;
     using SetupStore::setActivities;

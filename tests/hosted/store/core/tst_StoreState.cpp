@@ -2,6 +2,7 @@
 #include "tests/support/StoreFixture.h"
 #include "tests/support/TaskRunner.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void defaultSleepThrowsWhenCancelled();
     void controllableSleepRecordsAndCancels();
     void hidePairingKeepsTheConnectedDevice();
+    void freshKeysAreLowerCaseUuids();
 };
 
 void StoreStateTest::newStore() {
@@ -201,6 +203,14 @@ void StoreStateTest::hidePairingKeepsTheConnectedDevice() {
     PairingState hidden;
     hidden.connectedDevice = QStringLiteral("Ada's phone");
     QCOMPARE(store.pairing(), hidden);
+}
+
+void StoreStateTest::freshKeysAreLowerCaseUuids() {
+    const QString key = TestStore::freshKey();
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"))
+                .match(key)
+                .hasMatch());
+    QVERIFY(key != TestStore::freshKey());
 }
 
 QTEST_GUILESS_MAIN(StoreStateTest)
