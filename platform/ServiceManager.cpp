@@ -1,5 +1,7 @@
 #include "platform/ServiceManager.h"
 
+#include <QStringDecoder>
+
 #include <system_error>
 
 namespace veltrune {
@@ -43,7 +45,12 @@ QStringList ServiceManager::kickstartArguments(const QString& label) const {
 
 ServiceManager::UnitState ServiceManager::parseShow(const QByteArray& output) {
     UnitState state;
-    const QString text = QString::fromUtf8(output);
+    // Output that is not UTF-8 reads as no output.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(output);
+    if (decoder.hasError()) {
+        return state;
+    }
     for (const QString& piece : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         qsizetype begin = 0;
         qsizetype end = piece.size();

@@ -55,7 +55,7 @@ public:
 
     // Reads the "Name=value" lines that `show` prints: line feeds end lines, empty lines are
     // skipped, spaces and tabs around a line are dropped; the first line of each property
-    // counts. Bytes that are not UTF-8 are read as replacement characters.
+    // counts. Output that is not UTF-8 reads as empty.
     static UnitState parseShow(const QByteArray& output);
 
 private:

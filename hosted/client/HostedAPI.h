@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QUrl>
 
@@ -158,6 +160,13 @@ private:
     };
 
     QCoro::Task<QString> accessToken(bool forceRefresh, CancelToken token);
+    // Starts the shared renewal of `session`; its outcome goes to `promise`.
+    static void runRenewal(QPointer<HostedAPI> self, std::shared_ptr<QPromise<QString>> promise,
+                           HostedSession session, std::uint64_t generation, CancelToken token);
+    static QCoro::Task<void> renewal(QPointer<HostedAPI> self, std::shared_ptr<QPromise<QString>> promise,
+                                     HostedSession session, std::uint64_t generation, CancelToken token);
+    // Leaves a renewal in flight behind: it is aborted and keeps nothing it gets.
+    void dropRenewal();
     QCoro::Task<QString> refresh(HostedSession session, std::uint64_t generation, CancelToken token);
     QCoro::Task<Answer> perform(QString method, QString path, std::vector<URLQueryItem> query,
                                 std::optional<JSONValue> body, bool authenticated,
