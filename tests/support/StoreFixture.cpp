@@ -26,8 +26,10 @@ StoreFixture::StoreFixture() {
     api = std::make_shared<HostedAPI>(fakeOrigin, std::move(transport), vault, defaults, clock.function());
 }
 
-StoreFixture::StoreFixture(const LoopbackHTTPServer& server)
-    : api(loopbackAPI(server, vault, defaults, clock.function())) {}
+StoreFixture::StoreFixture(const LoopbackHTTPServer& server) {
+    // In the body: the clock is built after `api`.
+    api = loopbackAPI(server, vault, defaults, clock.function());
+}
 
 StoreFixture::~StoreFixture() = default;
 
@@ -41,7 +43,7 @@ FakeTransport& StoreFixture::transport() {
 Environment StoreFixture::environment() {
     Environment environment;
     environment.api = api;
-    environment.agent = agent;
+    environment.agent = realAgent ? realAgent : std::shared_ptr<AgentControlling>(agent);
     environment.defaults = defaults;
     environment.passkeys = passkeys;
     environment.loginItem = loginItem;

@@ -57,6 +57,9 @@ public:
     std::shared_ptr<MemoryKeyValueStore> defaults = std::make_shared<MemoryKeyValueStore>();
     std::shared_ptr<HostedAPI> api;
     std::shared_ptr<FakeAgentControl> agent = std::make_shared<FakeAgentControl>();
+    // When set, the store gets this agent instead of the fake (for example the real control
+    // of a ScriptedAgentHome: `fixture.realAgent = home.control();`).
+    std::shared_ptr<AgentControlling> realAgent;
     std::shared_ptr<FakePasskeys> passkeys = std::make_shared<FakePasskeys>();
     std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
     std::shared_ptr<FakeReleases> releases = std::make_shared<FakeReleases>();
