@@ -78,8 +78,10 @@ class StepUpContinuation;   // StepUpFlow: the one-shot waiter of a pending conf
 // state, the action pattern and the failure handling; a flow never adds state of its own
 // without adding it here, in a separate small commit.
 //
-// * Published state is written only through the setters (private: setUser(...), ...), or
+// * Published state is written only through the setters (protected: setUser(...), ...), or
 //   edit(m_field, [](T& value) { ... }) for a change inside a value; both announce a change.
+//   Tests reach the setters through tests/support/TestStore.h and build the store with
+//   tests/support/StoreFixture.h.
 // * An action (a busy mark and an error area) is written with the Action guard:
 //
 //       QCoro::Task<void> SetupStore::renameMachine(QString newName) {
