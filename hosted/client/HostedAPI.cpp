@@ -118,8 +118,8 @@ HostedAPI::HostedAPI(QUrl origin, std::unique_ptr<HTTPTransport> transport, std:
       m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {}
 
 HostedAPI::~HostedAPI() {
-    // A renewal in flight stops; its waiters hear HostedError::cancelled.
-    m_refreshCancel.cancel();
+    // A renewal in flight stops and keeps nothing; its waiters hear HostedError::cancelled.
+    dropRenewal();
 }
 
 std::optional<HostedSession> HostedAPI::restore() {
@@ -184,7 +184,9 @@ QCoro::Task<QString> HostedAPI::accessToken(bool forceRefresh, CancelToken token
         runRenewal(QPointer<HostedAPI>(this), promise, *m_session, m_generation, m_refreshCancel);
     }
     QString renewed = co_await shared;
-    token.throwIfCancelled();
+    if (token.isCancelled()) {
+        throw HostedError::cancelled();
+    }
     co_return renewed;
 }
 

@@ -92,6 +92,8 @@ public:
     std::optional<HostedSession> restore();
     // Saves the session (a vault failure is passed on and nothing else changes), drops the
     // pending renewal's operation key, makes the session current and tells onSessionChange.
+    // A renewal of the previous session still in flight is abandoned: it saves nothing and
+    // its waiters fail with HostedError::cancelled.
     void adopt(const HostedSession& session);
     // Deletes the saved session (a vault failure is passed on and nothing else changes),
     // drops the operation key, cancels a renewal in flight (its waiters fail with

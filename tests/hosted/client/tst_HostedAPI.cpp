@@ -304,6 +304,32 @@ private Q_SLOTS:
         QCOMPARE(f.transport->requests().size(), std::size_t(1));
     }
 
+    void aCancelledWaiterLeavesTheRenewalToOthers() {
+        HostedAPIFixture f;
+        f.signInExpired();
+        f.transport->reply(200, renewedJSON(), {}, 0.02);
+        f.transport->reply(200, "{}");
+        CancelToken token;
+        auto cancelled = f.api->send(QStringLiteral("GET"), QStringLiteral("/v1/a"), {}, std::nullopt, true,
+                                     std::nullopt, std::nullopt, true, 20, token);
+        auto other = f.get(QStringLiteral("/v1/b"));
+        token.cancel();
+        QCOMPARE(failureOf(std::move(cancelled)), HostedError::cancelled());
+        QCOMPARE(runTask(std::move(other)), QByteArray("{}"));
+        QVERIFY(f.requestsTo(QStringLiteral("/v1/a")).empty());
+        QCOMPARE(f.api->session()->accessToken, QStringLiteral("new-access"));
+    }
+
+    void clientGoneDuringARenewal() {
+        HostedAPIFixture f;
+        f.signInExpired();
+        f.transport->hang();
+        auto waiting = f.api->currentAccessToken();
+        f.api.reset();
+        QCOMPARE(failureOf(std::move(waiting)), HostedError::cancelled());
+        QCOMPARE(f.vault->saves, 0);
+    }
+
     // The renewed session arrives after the sign-out: it must not sign the user back in.
     void renewalAnsweredAfterForgetKeepsNothing() {
         auto late = std::make_unique<LateAnswerTransport>();
