@@ -1,8 +1,7 @@
 #include "desktop-driver/process/DriverProcess.h"
 
 #include "desktop-driver/ax/AccessibilityPrompt.h"
-#include "desktop-driver/ax/UnavailableAccessibility.h"
-#include "desktop-driver/desktop/UnavailableDesktop.h"
+#include "desktop-driver/desktop/MachineDesktopPlatform.h"
 #include "desktop-driver/gate/AutomaticGate.h"
 #include "desktop-driver/gate/PresentUserIdleTime.h"
 #include "desktop-driver/process/DriverCommandLine.h"
@@ -48,12 +47,12 @@ int runDriver(int argc, char** argv, DriverOptions options) {
     const std::filesystem::path directory =
         driverDirectory(std::vector<std::string>(argv, argv + argc), Paths::desktopDriverDirectory());
 
-    auto trust = std::make_shared<UnavailableAccessibility>();
+    auto trust = options.trust ? options.trust : machineAccessibilityTrust();
     auto idleTime = std::make_shared<PresentUserIdleTime>();
     DriverServer::Services services{
         trust,
         idleTime,
-        options.makeDesktop ? options.makeDesktop(trust) : std::make_unique<UnavailableDesktop>(),
+        options.makeDesktop ? options.makeDesktop(trust) : std::make_unique<ClaudeDesktop>(machineDesktopPlatform(trust)),
         std::make_unique<AutomaticGate>(idleTime),
     };
 
