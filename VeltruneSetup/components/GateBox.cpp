@@ -60,7 +60,6 @@ void GateBox::syncAccessibleName() {
         clearAccessibilityMode(this);
         setAccessibleName(QString());
     }
-    refreshAccessibility(this);
 }
 
 GateBox* vtGate(QWidget* control, const VTGate& gate) {

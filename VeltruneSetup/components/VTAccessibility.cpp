@@ -71,17 +71,20 @@ void installAccessibilityFactory() {
 void hideFromAccessibility(QWidget* widget) {
     installAccessibilityFactory();
     widget->setProperty(modeProperty, modeHidden);
+    refreshAccessibility(widget);
 }
 
 void makeAccessibilityElement(QWidget* widget, QAccessible::Role role) {
     installAccessibilityFactory();
     widget->setProperty(modeProperty, modeElement);
     widget->setProperty(roleProperty, int(role));
+    refreshAccessibility(widget);
 }
 
 void clearAccessibilityMode(QWidget* widget) {
     widget->setProperty(modeProperty, QVariant());
     widget->setProperty(roleProperty, QVariant());
+    refreshAccessibility(widget);
 }
 
 void refreshAccessibility(QWidget* widget) {

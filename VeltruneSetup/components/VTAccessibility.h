@@ -21,8 +21,9 @@ void makeAccessibilityElement(QWidget* widget, QAccessible::Role role);
 // Gives `widget` back its ordinary interface (its children reachable).
 void clearAccessibilityMode(QWidget* widget);
 
-// Drops the interface assistive technology holds for `widget`, so that a changed mode takes
-// effect; for widgets whose mode changes after they were shown.
+// Drops the interface cached for `widget`, so that a changed mode takes effect (Qt caches an
+// interface as soon as a widget reports a change, even while it is being built). The calls above
+// do this themselves.
 void refreshAccessibility(QWidget* widget);
 
 // Whether assistive technology skips `widget` (it or an ancestor is decoration or is inside a

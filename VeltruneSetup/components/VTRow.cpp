@@ -84,6 +84,10 @@ bool VTRow::hasSubtitle() const {
     return !m_subtitle->isHidden();
 }
 
+bool VTRow::isStacked() const {
+    return width() < wideWidth();
+}
+
 int VTRow::dividerInset() const {
     return m_leading ? insetX + leadingSide + spacing : insetX;
 }
@@ -186,7 +190,6 @@ void VTRow::relayout() {
 
 void VTRow::placeChildren() {
     const Geometry g = geometryFor(width());
-    m_stacked = g.stacked;
     if (m_leading) m_leading->setGeometry(g.leading);
     m_title->setGeometry(g.title);
     if (hasSubtitle()) m_subtitle->setGeometry(g.subtitle);

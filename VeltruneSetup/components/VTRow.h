@@ -37,7 +37,7 @@ public:
     VTText* subtitleText() const { return m_subtitle; }
 
     // Whether the row currently shows its stacked form.
-    bool isStacked() const { return m_stacked; }
+    bool isStacked() const;
     // Where the divider starts: 56 points with a leading view, 16 without.
     int dividerInset() const;
     // Where stacked controls start: 40 points past the inset with a leading view, 0 without.
@@ -76,7 +76,6 @@ private:
     QWidget* m_leading = nullptr;
     QWidget* m_trailing = nullptr;
     bool m_showsDivider;
-    bool m_stacked = false;
 };
 
 } // namespace veltrune

@@ -13,8 +13,8 @@ namespace veltrune {
 
 VTText::VTText(const QString& text, TextStyle style, QWidget* parent)
     : QWidget(parent), m_text(text), m_spec{style}, m_color(AppTheme::label()) {
-    setAccessibleName(text);
     makeAccessibilityElement(this, QAccessible::StaticText);
+    setAccessibleName(text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(true);
