@@ -36,6 +36,10 @@ public:
         if (m_decorative) {
             return {};
         }
+        if (t == QAccessible::Value) {
+            const QVariant value = widget()->property("vtAccessibleValue");
+            if (value.isValid()) return value.toString();
+        }
         return QAccessibleWidget::text(t);
     }
 

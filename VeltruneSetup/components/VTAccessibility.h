@@ -15,7 +15,8 @@ namespace veltrune {
 void hideFromAccessibility(QWidget* widget);
 
 // Makes `widget` one element whose children are ignored, with the given role; its spoken label
-// is the widget's accessible name (set it with setAccessibleName and keep it current).
+// is the widget's accessible name (set it with setAccessibleName and keep it current), its value
+// the widget's "vtAccessibleValue" property when it has one.
 void makeAccessibilityElement(QWidget* widget, QAccessible::Role role);
 
 // Gives `widget` back its ordinary interface (its children reachable).

@@ -6,6 +6,7 @@
 #include "VeltruneSetup/components/VTSymbol.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -54,6 +55,11 @@ void VTButton::setTextStyle(TextStyle style) {
     update();
 }
 
+void VTButton::setForegroundColor(const ThemeColor& color) {
+    m_foreground = color;
+    update();
+}
+
 void VTButton::setSpokenLabel(const QString& label) {
     m_spokenLabel = label;
     syncAccessibleName();
@@ -87,7 +93,7 @@ QFont VTButton::labelFont() const {
     return vtFont(style, m_style == Style::borderedProminent ? FontWeight::medium : FontWeight::regular);
 }
 
-qreal VTButton::height() const {
+qreal VTButton::controlHeight() const {
     if (m_style == Style::link || m_style == Style::plain) {
         return std::ceil(QFontMetricsF(labelFont()).height() + 2);
     }
@@ -125,7 +131,7 @@ QSize VTButton::sizeHint() const {
         w += symbolPixelSize(labelFont()) + (text().isEmpty() ? 0 : 6);
     }
     w += 2 * horizontalPadding();
-    const qreal h = qMax(height(), std::ceil(metrics.height()));
+    const qreal h = qMax(controlHeight(), std::ceil(metrics.height()));
     return QSize(int(std::ceil(qMax(w, h))), int(std::ceil(h)));
 }
 
@@ -172,7 +178,11 @@ void VTButton::paintEvent(QPaintEvent*) {
         break;
     }
 
-    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+    if (m_foreground) {
+        foreground = m_foreground->resolved();
+    }
+
+    if (hasFocus() && m_keyboardFocus) {
         QColor ring = AppTheme::accent().resolved();
         ring.setAlphaF(0.6f);
         strokeInside(painter, bounds, radius() + 1, ring, 2);
@@ -208,7 +218,7 @@ void VTButton::resizeEvent(QResizeEvent* event) {
 void VTButton::placeSpinner() {
     if (m_spinner) {
         const QSize s = m_spinner->sizeHint();
-        m_spinner->setGeometry(QRect(QPoint((width() - s.width()) / 2, (QWidget::height() - s.height()) / 2), s));
+        m_spinner->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
     }
 }
 
@@ -217,6 +227,12 @@ void VTButton::changeEvent(QEvent* event) {
         update();
     }
     QAbstractButton::changeEvent(event);
+}
+
+void VTButton::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                      event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void VTButton::enterEvent(QEnterEvent* event) {

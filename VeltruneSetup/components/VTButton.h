@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/Typography.h"
 
 #include <QAbstractButton>
@@ -36,6 +37,9 @@ public:
     // The text style of the label; each control size has its own unless set.
     void setTextStyle(TextStyle style);
 
+    // Draws the label in `color` instead of the style's own foreground.
+    void setForegroundColor(const ThemeColor& color);
+
     // Sets the spoken name; an empty name goes back to speaking the title.
     void setSpokenLabel(const QString& label);
 
@@ -50,11 +54,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     QFont labelFont() const;
-    qreal height() const;
+    qreal controlHeight() const;
     qreal horizontalPadding() const;
     qreal radius() const;
     void syncAccessibleName();
@@ -65,8 +70,11 @@ private:
     Style m_style;
     ControlSize m_size;
     std::optional<TextStyle> m_textStyle;
+    std::optional<ThemeColor> m_foreground;
     bool m_busy = false;
     bool m_hovered = false;
+    // Focus that came from the keyboard shows a ring; a click or a window opening does not.
+    bool m_keyboardFocus = false;
     VTSpinner* m_spinner = nullptr;
 };
 

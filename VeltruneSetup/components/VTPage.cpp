@@ -87,8 +87,9 @@ VTPage::VTPage(const QString& title, const QString& subtitle, QWidget* parent)
     column->addStretch(1);
 
     auto* canvas = new PageCanvas(m_column);
-    canvas->setAutoFillBackground(false);
     setWidget(canvas);
+    // The page shows the window's backdrop through it.
+    canvas->setAutoFillBackground(false);
 }
 
 void VTPage::setAccessory(QWidget* accessory) {

@@ -13,6 +13,7 @@ VTSection::VTSection(const QString& title, const QString& footer, QWidget* paren
     : QWidget(parent), m_title(new VTText(title, TextStyle::caption)), m_footer(new VTText(footer, TextStyle::footnote)),
       m_card(new VTCard(0)), m_header(new QHBoxLayout) {
     setObjectName(QStringLiteral("VTSection"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -40,6 +41,7 @@ VTSection::VTSection(const QString& title, const QString& footer, QWidget* paren
     footerRow->setContentsMargins(4, 0, 4, 0);
     footerRow->addWidget(m_footer);
     column->addLayout(footerRow);
+    column->addStretch(1);
     m_footer->setVisible(!footer.isEmpty());
 }
 

@@ -71,7 +71,7 @@ private:
     bool m_wrap = true;
     bool m_uppercase = false;
     qreal m_tracking = 0;
-    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
 };
 
 } // namespace veltrune
