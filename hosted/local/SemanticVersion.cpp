@@ -1,6 +1,8 @@
 #include "hosted/local/SemanticVersion.h"
 
 #include <QRegularExpression>
+#include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>

@@ -30,6 +30,10 @@ void LoopbackHTTPServer::answer(const QByteArray& path, int status, QByteArray b
     m_answers[path] = Answer{status, std::move(body), std::move(headers), false};
 }
 
+void LoopbackHTTPServer::answerOnce(const QByteArray& path, int status, QByteArray body, Headers headers) {
+    m_queued[path].push_back(Answer{status, std::move(body), std::move(headers), false});
+}
+
 void LoopbackHTTPServer::hang(const QByteArray& path) { m_answers[path] = Answer{0, {}, {}, true}; }
 
 void LoopbackHTTPServer::accept() {
@@ -79,8 +83,13 @@ void LoopbackHTTPServer::read(QTcpSocket* socket) {
 void LoopbackHTTPServer::respond(QTcpSocket* socket, const Request& request) {
     const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
                                                                                 : request.target.indexOf('?'));
-    const auto found = m_answers.find(path);
-    const Answer answer = found == m_answers.end() ? Answer{} : found->second;
+    Answer answer;
+    if (auto queued = m_queued.find(path); queued != m_queued.end() && !queued->second.empty()) {
+        answer = std::move(queued->second.front());
+        queued->second.pop_front();
+    } else if (const auto found = m_answers.find(path); found != m_answers.end()) {
+        answer = found->second;
+    }
     if (answer.hang) {
         return;
     }

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     QUrl url(const QString& target) const;
 
     void answer(const QByteArray& path, int status, QByteArray body, Headers headers = {});
+    // Queues a one-time answer for the path: queued answers go out in order, each once,
+    // before the path's standing answer.
+    void answerOnce(const QByteArray& path, int status, QByteArray body, Headers headers = {});
     void hang(const QByteArray& path);
 
     const std::vector<Request>& received() const { return m_received; }
@@ -60,6 +64,7 @@ private:
 
     QTcpServer m_server;
     std::map<QByteArray, Answer> m_answers;
+    std::map<QByteArray, std::deque<Answer>> m_queued;
     std::map<QTcpSocket*, QByteArray> m_buffers;
     std::vector<Request> m_received;
 };

@@ -1,0 +1,12 @@
+#include "hosted/store/SetupStore.h"
+
+namespace veltrune {
+
+// Placeholder until the flow is built: the core calls this method, so it must link.
+// The flow replaces this whole file.
+
+QCoro::Task<void> SetupStore::loadNotificationSettings() {
+    co_return;
+}
+
+} // namespace veltrune
