@@ -1,5 +1,7 @@
 #include "VeltruneSetup/components/AppVersionFooter.h"
 
+#include "platform/Bundle.h"
+
 namespace veltrune::AppVersionFooter {
 
 QString labelFor(const std::optional<QString>& version, const std::optional<QString>& build) {
@@ -9,7 +11,10 @@ QString labelFor(const std::optional<QString>& version, const std::optional<QStr
 }
 
 const QString& label() {
-    static const QString text = labelFor(QStringLiteral(VELTRUNE_APP_VERSION), QStringLiteral(VELTRUNE_APP_BUILD));
+    static const QString text = [] {
+        const Bundle bundle = Bundle::main();
+        return labelFor(bundle.shortVersion(), bundle.buildVersion());
+    }();
     return text;
 }
 

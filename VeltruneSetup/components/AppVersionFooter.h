@@ -7,7 +7,7 @@
 namespace veltrune {
 
 // The running app's version text, "1.4.2 (87)": the version, a space and the build in
-// parentheses, from the values the build recorded.
+// parentheses, as the app's bundle carries them (fixed when the app is built).
 namespace AppVersionFooter {
 
 // Computed once, on first use.
