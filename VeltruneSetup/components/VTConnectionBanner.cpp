@@ -44,6 +44,10 @@ VTConnectionBanner::VTConnectionBanner(ConnectionState state, QWidget* parent)
             m_previous = m_state;
         }
     });
+    // Nothing shows until the state says so.
+    setFixedHeight(0);
+    m_symbol->hide();
+    m_text->hide();
     refresh();
 }
 

@@ -50,6 +50,7 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("gearshape.2"), QStringLiteral("settings")},
         {QStringLiteral("hand.raised"), QStringLiteral("hand")},
         {QStringLiteral("hand.wave"), QStringLiteral("hand")},
+        {QStringLiteral("hourglass"), QStringLiteral("hourglass")},
         {QStringLiteral("info.circle"), QStringLiteral("info")},
         {QStringLiteral("internaldrive"), QStringLiteral("hard-drive")},
         {QStringLiteral("iphone"), QStringLiteral("smartphone")},

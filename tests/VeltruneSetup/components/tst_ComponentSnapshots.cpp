@@ -13,10 +13,20 @@
 #include "VeltruneSetup/components/VTStatusDot.h"
 #include "VeltruneSetup/components/VTStatusPill.h"
 #include "VeltruneSetup/components/VTText.h"
+#include "VeltruneSetup/components/VTCodeField.h"
+#include "VeltruneSetup/components/VTConnectionBanner.h"
+#include "VeltruneSetup/components/VTCopyButton.h"
+#include "VeltruneSetup/components/VTCountdown.h"
+#include "VeltruneSetup/components/VTEmptyState.h"
+#include "VeltruneSetup/components/VTField.h"
+#include "VeltruneSetup/components/VTInlineError.h"
+#include "VeltruneSetup/components/VTQRCode.h"
+#include "VeltruneSetup/components/VTSkeleton.h"
 
 #include "tests/VeltruneSetup/components/support/TestUiEnv.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -148,6 +158,72 @@ private Q_SLOTS:
         card->addWidget(new VTText(QStringLiteral("A card with 16 points of padding.")));
         page->addWidget(card);
         snap(page, QStringLiteral("VTPage+VTCard"), scheme, QSize(1000, 320));
+    }
+
+    void fields() {
+        QFETCH_GLOBAL(ColorScheme, scheme);
+        auto* name = new VTField(QStringLiteral("Name"), QStringLiteral("Your name"));
+        auto* password = new VTField(QStringLiteral("Password"), QStringLiteral("Password"),
+                                     QStringLiteral("At least 12 characters."), true, TextContentType::newPassword);
+        password->setText(QStringLiteral("correct horse battery"));
+        auto* code = new VTCodeField(6, QStringLiteral("Authenticator code"), [](const QString&) {});
+        code->setCode(QStringLiteral("1234"));
+        auto* column = vbox({name, password, code, new VTQRCode(QStringLiteral("https://app.veltrune.com/"), 120,
+                                                                QStringLiteral("Web app"))});
+        column->setFixedWidth(360);
+        snap(column, QStringLiteral("VTField+VTCodeField+VTQRCode"), scheme);
+    }
+
+    void errorsAndBanners() {
+        QFETCH_GLOBAL(ColorScheme, scheme);
+        auto* danger = new VTInlineError(ErrorCopy{QStringLiteral("Couldn't load providers."),
+                                                   QStringLiteral("Check your connection and try again."),
+                                                   ErrorCopy::Fix::tryAgain, QStringLiteral("provider_unavailable"), false},
+                                         std::nullopt, [] {}, QDateTime(QDate(2025, 3, 4), QTime(14, 7), Qt::UTC));
+        danger->detailsButton()->click();
+        auto* info = new VTInlineError(ErrorCopy{QStringLiteral("You're on the latest version."), std::nullopt,
+                                                 ErrorCopy::Fix::none, std::nullopt, true});
+        auto* offline = new VTConnectionBanner(ConnectionState::offline);
+        auto* unreachable = new VTConnectionBanner(ConnectionState::unreachable);
+        auto* back = new VTConnectionBanner(ConnectionState::offline);
+        auto* column = vbox({offline, unreachable, back, danger, info,
+                             new VTEmptyState(QStringLiteral("folder"), QStringLiteral("No folders yet"),
+                                              QStringLiteral("Folders you approve show up here."), QStringLiteral("Add folder"), [] {})});
+        column->setFixedWidth(560);
+        Stage stage(column, 16);
+        stage.show();
+        back->setState(ConnectionState::online);
+        QApplication::processEvents();
+        const QString path = saveSnapshot(&stage, QStringLiteral("VTInlineError+VTConnectionBanner+VTEmptyState-") + schemeName(scheme));
+        QVERIFY(QFile::exists(path));
+    }
+
+    void timedComponents() {
+        QFETCH_GLOBAL(ColorScheme, scheme);
+        auto* rows = new VTSkeleton(3);
+        auto* slow = new VTSkeleton(2, [] {});
+        const QDateTime now = m_env->scheduler().now();
+        auto* copied = new VTCopyButton(QStringLiteral("x"), QStringLiteral("Copy pairing link"), true);
+        auto* column = vbox({rows, slow,
+                             hbox({new VTCountdown(now.addSecs(299), VTCountdown::Style::clock, QStringLiteral("Code expires in")),
+                                   new VTCountdown(now.addSecs(90), VTCountdown::Style::words, QStringLiteral("Expires in")),
+                                   new VTCountdown(now.addSecs(-1), VTCountdown::Style::words, QStringLiteral("Expires in"))}),
+                             hbox({new VTCopyButton(QStringLiteral("x"), QStringLiteral("Copy code")), copied})});
+        column->setFixedWidth(480);
+        Stage stage(column, 16);
+        stage.show();
+        m_env->advance(0.3);
+        m_env->advance(9.7);
+        // The first skeleton is shown anew so that it shows its rows while the second is slow.
+        auto* fresh = new VTSkeleton(3);
+        column->layout()->replaceWidget(rows, fresh);
+        delete rows;
+        fresh->show();
+        m_env->advance(0.3);
+        copied->click();
+        QApplication::processEvents();
+        const QString path = saveSnapshot(&stage, QStringLiteral("VTSkeleton+VTCountdown+VTCopyButton-") + schemeName(scheme));
+        QVERIFY(QFile::exists(path));
     }
 
 private:

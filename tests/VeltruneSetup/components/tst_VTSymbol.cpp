@@ -31,7 +31,7 @@ int drawnPixels(const QImage& image, const QColor& color, bool* colourMatches) {
 
 // Every symbol name the code names: string literals shaped like a symbol name ("checkmark",
 // "qrcode.viewfinder") on lines that speak of a symbol or a tone, and every such dotted literal in
-// the app's own code (reverse-DNS names aside).
+// the app's own code and the status texts (reverse-DNS names and settings keys aside).
 QSet<QString> symbolNamesInCode() {
     static const QRegularExpression literal(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)*)\""));
     QSet<QString> names;
@@ -43,7 +43,9 @@ QSet<QString> symbolNamesInCode() {
             const QString path = files.next();
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) continue;
-            const bool appCode = folder == QLatin1String("/VeltruneSetup") && !path.endsWith(QLatin1String("VTSymbol.cpp"));
+            // The app's own code and the status texts name few dotted things besides symbols.
+            const bool appCode = (folder == QLatin1String("/VeltruneSetup") && !path.endsWith(QLatin1String("VTSymbol.cpp"))) ||
+                                 path.contains(QLatin1String("/hosted/status/"));
             const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
             for (const QString& line : lines) {
                 if (line.trimmed().startsWith(QLatin1String("//"))) continue;
@@ -53,7 +55,8 @@ QSet<QString> symbolNamesInCode() {
                 while (matches.hasNext()) {
                     const QString name = matches.next().captured(1);
                     const bool dotted = name.contains(QLatin1Char('.'));
-                    const bool reverseDns = name.startsWith(QLatin1String("org.")) || name.startsWith(QLatin1String("com."));
+                    const bool reverseDns = name.startsWith(QLatin1String("org.")) || name.startsWith(QLatin1String("com.")) ||
+                                            name.startsWith(QLatin1String("veltrune."));
                     if ((speaksOfSymbol && !reverseDns) || (appCode && dotted && !reverseDns)) {
                         names.insert(name);
                     }
@@ -128,6 +131,8 @@ private Q_SLOTS:
         QVERIFY(names.contains(QStringLiteral("arrow.up.circle")));
         QVERIFY(names.contains(QStringLiteral("questionmark.circle")));
         QVERIFY(names.contains(QStringLiteral("qrcode.viewfinder")));
+        QVERIFY(names.contains(QStringLiteral("hourglass")));
+        QVERIFY(names.contains(QStringLiteral("wifi.slash")));
         QStringList missing;
         for (const QString& name : names) {
             if (!VTSymbol::isKnown(name)) missing << name;
