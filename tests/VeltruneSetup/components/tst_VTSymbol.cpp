@@ -4,6 +4,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
@@ -43,8 +44,13 @@ QSet<QString> symbolNamesInCode() {
             const QString path = files.next();
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) continue;
-            // The app's own code and the status texts name few dotted things besides symbols.
-            const bool appCode = (folder == QLatin1String("/VeltruneSetup") && !path.endsWith(QLatin1String("VTSymbol.cpp"))) ||
+            // The app's own code and the status texts name few dotted things besides symbols; the
+            // symbol table itself and the code that names outside things (portal settings, desktop
+            // entries) are left out of the dotted rule.
+            static const QStringList outsideNames{QStringLiteral("VTSymbol.cpp"), QStringLiteral("SystemUiServices.cpp"),
+                                                  QStringLiteral("ProviderAppIcons.cpp")};
+            const bool appCode = (folder == QLatin1String("/VeltruneSetup") &&
+                                  !outsideNames.contains(QFileInfo(path).fileName())) ||
                                  path.contains(QLatin1String("/hosted/status/"));
             const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
             for (const QString& line : lines) {
