@@ -107,17 +107,35 @@ std::optional<QString> ProviderAppIcons::installedAppEntry(ProviderID id) const 
     const QString wanted = appName(id);
     QSet<QString> seen;
     for (const QString& dir : m_dataDirs) {
-        const QDir applications(dir + QStringLiteral("/applications"));
-        const QStringList files = applications.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
-        for (const QString& file : files) {
+        for (const auto& [file, entry] : folderIndex(dir).entries) {
             if (seen.contains(file)) continue;
             seen.insert(file);
-            const QString path = applications.filePath(file);
-            const auto entry = readEntry(path);
-            if (entry && entry->isVisibleApplication() && entry->name == wanted) return path;
+            if (entry.isVisibleApplication() && entry.name == wanted) {
+                return dir + QStringLiteral("/applications/") + file;
+            }
         }
     }
     return std::nullopt;
+}
+
+const ProviderAppIcons::FolderIndex& ProviderAppIcons::folderIndex(const QString& dataDir) const {
+    // Reading the folder's names is cheap; the entries are read again only when the names or the
+    // folder's time change (an app installed or removed).
+    const QString folder = dataDir + QStringLiteral("/applications");
+    const QDir applications(folder);
+    const QStringList files = applications.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
+    const QDateTime modified = QFileInfo(folder).lastModified();
+    FolderIndex& index = m_folders[dataDir];
+    if (index.modified == modified && index.files == files) {
+        return index;
+    }
+    index.modified = modified;
+    index.files = files;
+    index.entries.clear();
+    for (const QString& file : files) {
+        index.entries.append({file, readEntry(applications.filePath(file)).value_or(DesktopEntry{})});
+    }
+    return index;
 }
 
 std::optional<QIcon> ProviderAppIcons::iconFor(const QString& key) const {

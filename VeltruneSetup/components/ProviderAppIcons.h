@@ -1,6 +1,9 @@
 #pragma once
 
+#include "VeltruneSetup/components/DesktopEntry.h"
 #include "VeltruneSetup/components/ProviderID.h"
+
+#include <QDateTime>
 
 #include <QHash>
 #include <QIcon>
@@ -36,10 +39,19 @@ public:
     static QStringList entryNames(ProviderID id);
 
 private:
+    // One folder's applications by entry file name: their names and whether they count.
+    struct FolderIndex {
+        QDateTime modified;
+        QStringList files;
+        QList<std::pair<QString, DesktopEntry>> entries;
+    };
     std::optional<QIcon> iconFor(const QString& iconKey) const;
+    const FolderIndex& folderIndex(const QString& dataDir) const;
 
     QStringList m_dataDirs;
     QHash<QString, QIcon> m_cache;
+    // Rebuilt when a folder changes, so that looking again after a miss stays cheap.
+    mutable QHash<QString, FolderIndex> m_folders;
 };
 
 } // namespace veltrune

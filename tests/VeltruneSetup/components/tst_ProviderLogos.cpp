@@ -169,6 +169,10 @@ private Q_SLOTS:
         QCOMPARE(zcode->pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::blue));
         // An app whose icon cannot be found shows its mark.
         QVERIFY(!icons.image(ProviderID::opencode));
+        // An app installed later under an entry name of its own is found on the next look.
+        QVERIFY(!icons.image(ProviderID::cursor));
+        data.entry(QStringLiteral("com.example.Editor.desktop"), QStringLiteral("Cursor"), data.icon(QStringLiteral("e.png"), Qt::cyan));
+        QVERIFY(icons.image(ProviderID::cursor));
     }
 
     void userEntriesComeFirstAndHiddenOnesHide() {
