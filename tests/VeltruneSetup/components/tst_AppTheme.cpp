@@ -1,0 +1,164 @@
+#include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/AppVersionFooter.h"
+#include "VeltruneSetup/components/SystemUiServices.h"
+#include "VeltruneSetup/components/VTRoleColors.h"
+
+#include "tests/VeltruneSetup/components/support/TestUiEnv.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace veltrune;
+using namespace veltrune::test;
+
+class AppThemeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hexParsing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("expected");
+        const QColor black = QColor::fromRgb(0, 0, 0);
+        QTest::addRow("with number sign") << "#3D6FE8" << QColor::fromRgb(61, 111, 232);
+        QTest::addRow("bare") << "3D6FE8" << QColor::fromRgb(61, 111, 232);
+        QTest::addRow("lower case, blanks around") << "  #3d6fe8\n" << QColor::fromRgb(61, 111, 232);
+        QTest::addRow("empty") << "" << black;
+        QTest::addRow("three digits") << "FFF" << black;
+        QTest::addRow("four digits") << "FFFF" << black;
+        QTest::addRow("eight digits") << "3D6FE8FF" << black;
+        QTest::addRow("scan stops at G") << "12345G" << QColor::fromRgb(1, 35, 69);
+        QTest::addRow("inner blank") << "3D 6FE8" << black;
+        QTest::addRow("0x prefix counts as characters") << "0x1234" << QColor::fromRgb(0, 0x12, 0x34);
+        QTest::addRow("no digits at all") << "ZZZZZZ" << black;
+        QTest::addRow("only punctuation") << "#-#" << black;
+        QTest::addRow("trailing punctuation") << "#FFFFFF;" << QColor::fromRgb(255, 255, 255);
+        QTest::addRow("combining mark joins its letter: six characters") << QStringLiteral("ABCDEe\u0301") << QColor::fromRgb(0xAB, 0xCD, 0xEE);
+        QTest::addRow("full-width digits are not hex") << QStringLiteral("\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16") << black;
+    }
+    void hexParsing() {
+        QFETCH(QString, text);
+        QFETCH(QColor, expected);
+        const QColor color = colorFromHex(text);
+        QCOMPARE(color.rgba(), expected.rgba());
+        QCOMPARE(color.alpha(), 255);
+    }
+
+    void tokens_data() {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QColor>("light");
+        QTest::addColumn<QColor>("dark");
+        auto hex = [](const char* h) { return colorFromHex(QString::fromLatin1(h)); };
+        auto alpha = [](QColor c, qreal a) { c.setAlphaF(float(a)); return c; };
+        QTest::addRow("accent") << "accent" << hex("3D6FE8") << hex("3D6FE8");
+        QTest::addRow("accentDeep") << "accentDeep" << hex("2A56C7") << hex("2A56C7");
+        QTest::addRow("accentSoft") << "accentSoft" << hex("8BB0F5") << hex("8BB0F5");
+        QTest::addRow("background") << "background" << hex("F0F3F8") << hex("0A0E14");
+        QTest::addRow("backgroundSecondary") << "backgroundSecondary" << hex("E4EAF2") << hex("121821");
+        QTest::addRow("surface") << "surface" << hex("FFFFFF") << hex("151B24");
+        QTest::addRow("fieldBackground") << "fieldBackground" << hex("F4F6FA") << hex("1A2330");
+        QTest::addRow("separator") << "separator" << alpha(Qt::black, 0.07) << alpha(Qt::white, 0.09);
+        QTest::addRow("muted") << "muted" << hex("5C6B7A") << hex("9AA6B5");
+        QTest::addRow("dim") << "dim" << hex("6B7785") << hex("7D8A9A");
+        QTest::addRow("toolRowBackground") << "toolRowBackground" << alpha(Qt::black, 0.028) << alpha(Qt::white, 0.045);
+        QTest::addRow("accentText") << "accentText" << hex("2A56C7") << hex("8BB0F5");
+        QTest::addRow("statusSuccess") << "statusSuccess" << hex("047857") << hex("34D399");
+        QTest::addRow("statusWarning") << "statusWarning" << hex("B45309") << hex("F0B44C");
+        QTest::addRow("statusDanger") << "statusDanger" << hex("B91C1C") << hex("F87171");
+        QTest::addRow("statusInfo") << "statusInfo" << hex("2A56C7") << hex("8BB0F5");
+        QTest::addRow("statusNeutral") << "statusNeutral" << hex("5B6470") << hex("A7B0BC");
+    }
+    void tokens() {
+        QFETCH(QString, token);
+        QFETCH(QColor, light);
+        QFETCH(QColor, dark);
+        static const QHash<QString, const ThemeColor& (*)()> byName{
+            {"accent", &AppTheme::accent}, {"accentDeep", &AppTheme::accentDeep}, {"accentSoft", &AppTheme::accentSoft},
+            {"background", &AppTheme::background}, {"backgroundSecondary", &AppTheme::backgroundSecondary},
+            {"surface", &AppTheme::surface}, {"fieldBackground", &AppTheme::fieldBackground},
+            {"separator", &AppTheme::separator}, {"muted", &AppTheme::muted}, {"dim", &AppTheme::dim},
+            {"toolRowBackground", &AppTheme::toolRowBackground}, {"accentText", &AppTheme::accentText},
+            {"statusSuccess", &AppTheme::statusSuccess}, {"statusWarning", &AppTheme::statusWarning},
+            {"statusDanger", &AppTheme::statusDanger}, {"statusInfo", &AppTheme::statusInfo},
+            {"statusNeutral", &AppTheme::statusNeutral}};
+        const ThemeColor& color = byName.value(token)();
+        QCOMPARE(color.resolve(ColorScheme::light).rgba(), light.rgba());
+        QCOMPARE(color.resolve(ColorScheme::dark).rgba(), dark.rgba());
+        // The same token object resolves for whichever appearance is current.
+        TestUiEnv env(ColorScheme::light);
+        const ThemeColor* first = &byName.value(token)();
+        QCOMPARE(first->resolved().rgba(), light.rgba());
+        env.setScheme(ColorScheme::dark);
+        QCOMPARE(&byName.value(token)(), first);
+        QCOMPARE(first->resolved().rgba(), dark.rgba());
+    }
+
+    void roleColours_data() {
+        QTest::addColumn<VTRole>("role");
+        QTest::addColumn<QString>("lightHex");
+        QTest::addColumn<QString>("darkHex");
+        QTest::addRow("success") << VTRole::success << "047857" << "34D399";
+        QTest::addRow("warning") << VTRole::warning << "B45309" << "F0B44C";
+        QTest::addRow("danger") << VTRole::danger << "B91C1C" << "F87171";
+        QTest::addRow("info") << VTRole::info << "2A56C7" << "8BB0F5";
+        QTest::addRow("neutral") << VTRole::neutral << "5B6470" << "A7B0BC";
+    }
+    void roleColours() {
+        QFETCH(VTRole, role);
+        QFETCH(QString, lightHex);
+        QFETCH(QString, darkHex);
+        QCOMPARE(roleColor(role).resolve(ColorScheme::light).rgb(), colorFromHex(lightHex).rgb());
+        QCOMPARE(roleColor(role).resolve(ColorScheme::dark).rgb(), colorFromHex(darkHex).rgb());
+        const QColor lightTint = tint(role, ColorScheme::light);
+        QCOMPARE(lightTint.rgb(), colorFromHex(lightHex).rgb());
+        QCOMPARE(qRound(lightTint.alphaF() * 100), 12);
+        const QColor darkTint = tint(role, ColorScheme::dark);
+        QCOMPARE(darkTint.rgb(), colorFromHex(darkHex).rgb());
+        QCOMPARE(qRound(darkTint.alphaF() * 100), 16);
+    }
+
+    void versionLabel_data() {
+        QTest::addColumn<std::optional<QString>>("version");
+        QTest::addColumn<std::optional<QString>>("build");
+        QTest::addColumn<QString>("label");
+        QTest::addRow("both") << std::optional<QString>("1.4.2") << std::optional<QString>("87") << "1.4.2 (87)";
+        QTest::addRow("no build") << std::optional<QString>("2.0") << std::optional<QString>() << "2.0 (0)";
+        QTest::addRow("empty build") << std::optional<QString>("2.0") << std::optional<QString>("") << "2.0 (0)";
+        QTest::addRow("nothing") << std::optional<QString>() << std::optional<QString>() << "dev (0)";
+    }
+    void versionLabel() {
+        QFETCH(std::optional<QString>, version);
+        QFETCH(std::optional<QString>, build);
+        QFETCH(QString, label);
+        QCOMPARE(AppVersionFooter::labelFor(version, build), label);
+    }
+
+    void versionLabelOfThisBuild() {
+        // The build records the project's version; no build number reads as 0.
+        QVERIFY(AppVersionFooter::label().endsWith(QLatin1Char(')')));
+        QVERIFY(!AppVersionFooter::label().startsWith(QLatin1String("dev")));
+        QCOMPARE(&AppVersionFooter::label(), &AppVersionFooter::label());
+    }
+
+    void portalColourScheme_data() {
+        QTest::addColumn<std::optional<uint>>("portal");
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addRow("prefers dark") << std::optional<uint>(1) << QColor(Qt::white) << ColorScheme::dark;
+        QTest::addRow("prefers light") << std::optional<uint>(2) << QColor(Qt::black) << ColorScheme::light;
+        QTest::addRow("no preference, light palette") << std::optional<uint>(0) << QColor(240, 240, 240) << ColorScheme::light;
+        QTest::addRow("no preference, dark palette") << std::optional<uint>(0) << QColor(30, 30, 30) << ColorScheme::dark;
+        QTest::addRow("no portal, dark palette") << std::optional<uint>() << QColor(30, 30, 30) << ColorScheme::dark;
+        QTest::addRow("unknown value") << std::optional<uint>(7) << QColor(240, 240, 240) << ColorScheme::light;
+    }
+    void portalColourScheme() {
+        QFETCH(std::optional<uint>, portal);
+        QFETCH(QColor, window);
+        QFETCH(ColorScheme, scheme);
+        QPalette palette;
+        palette.setColor(QPalette::Window, window);
+        QCOMPARE(colorSchemeFrom(portal, palette), scheme);
+    }
+};
+
+QTEST_MAIN(AppThemeTest)
+#include "tst_AppTheme.moc"
