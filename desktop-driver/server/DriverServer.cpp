@@ -152,7 +152,9 @@ void DriverServer::handle(int connection) {
 
     nlohmann::json answer;
     try {
-        answer = reply::success(request->id, perform(request->op, Request::arguments(line)));
+        // "ping" takes no arguments: its line is parsed once.
+        const Arguments args = request->op == "ping" ? Arguments() : Request::arguments(line);
+        answer = reply::success(request->id, perform(request->op, args));
     } catch (const DriverError& error) {
         answer = reply::failure(request->id, error);
     } catch (...) {
