@@ -1,7 +1,9 @@
 // Starts veltrune-desktop-driver in a temporary directory and measures "ping" round trips
 // (connect, request line, reply line, close) from this client process: first one client
-// after another, then 32 clients at once. Goal: sequential p50 under 200 µs, and no failed
-// request with 32 concurrent clients.
+// after another, then 32 clients at once. Then the same request line, one client after
+// another, against a bare one-at-a-time C echo server over the same socket loop, and the
+// ratio of the two sequential medians. Goals: sequential p50 under 200 µs, no failed request
+// with 32 concurrent clients, and a ratio of at most 2.5.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -31,12 +33,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr double maxEchoRatio = 2.5;
+
 struct Target {
     sockaddr_un address{};
     std::string line;
+    std::string expected;  // what a good reply line contains
 };
 
-// One round trip; false when the reply is not a successful ping.
+// One round trip; false when the reply is not the expected line.
 bool ping(const Target& target) {
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
@@ -58,7 +63,7 @@ bool ping(const Target& target) {
         reply.append(chunk, static_cast<std::size_t>(count));
     }
     ::close(socket);
-    return ok && reply.find("\"ok\":true") != std::string::npos && reply.back() == '\n';
+    return ok && !reply.empty() && reply.find(target.expected) != std::string::npos && reply.back() == '\n';
 }
 
 struct Summary {
@@ -112,6 +117,60 @@ Summary run(const Target& target, int clients, int perClient) {
     return total;
 }
 
+pid_t spawn(const std::string& program, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        std::perror("posix_spawn");
+        return 0;
+    }
+    return child;
+}
+
+void stop(pid_t child, int signal) {
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+void setAddress(Target& target, const std::string& socketPath) {
+    target.address.sun_family = AF_UNIX;
+    std::memcpy(target.address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+}
+
+void append(Summary& total, const Summary& part) {
+    total.requests += part.requests;
+    total.failures += part.failures;
+    total.seconds += part.seconds;
+    total.latencies.insert(total.latencies.end(), part.latencies.begin(), part.latencies.end());
+}
+
+// Starts the echo server on "echo.sock" in `directory`; 0 when it does not answer.
+pid_t startEcho(const std::filesystem::path& directory, const std::string& line, Target& target) {
+    const std::string socketPath = (directory / "echo.sock").string();
+    const pid_t echo = spawn(VELTRUNE_ECHO_SERVER, {socketPath});
+    if (echo == 0) {
+        return 0;
+    }
+    setAddress(target, socketPath);
+    target.line = line;
+    target.expected = line;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (ping(target)) {
+            return echo;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::fprintf(stderr, "the echo server did not start\n");
+    stop(echo, SIGKILL);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,13 +182,10 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path directory = std::filesystem::path(pattern) / "driver";
 
-    const std::string program = VELTRUNE_DESKTOP_DRIVER;
-    const std::string directoryText = directory.string();
-    char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--dir"),
-                         const_cast<char*>(directoryText.c_str()), nullptr};
-    pid_t driver = 0;
-    if (::posix_spawn(&driver, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
-        std::perror("posix_spawn");
+    // A second argument names another driver program to measure, e.g. an older build.
+    const std::string program = argc > 2 ? argv[2] : VELTRUNE_DESKTOP_DRIVER;
+    const pid_t driver = spawn(program, {"--dir", directory.string()});
+    if (driver == 0) {
         return 1;
     }
 
@@ -151,21 +207,43 @@ int main(int argc, char** argv) {
     }
 
     Target target;
-    target.address.sun_family = AF_UNIX;
-    const std::string socketPath = descriptor["socketPath"];
-    std::memcpy(target.address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    setAddress(target, descriptor["socketPath"].get<std::string>());
     target.line = nlohmann::json{{"id", "bench"}, {"v", 1}, {"token", descriptor["token"]}, {"op", "ping"},
                                  {"passive", true}}.dump() + "\n";
+    target.expected = "\"ok\":true";
+
+    Target echoTarget;
+    const pid_t echo = startEcho(pattern, target.line, echoTarget);
+    if (echo == 0) {
+        stop(driver, SIGKILL);
+        return 1;
+    }
 
     run(target, 1, 200);  // warm up
-    const Summary sequential = run(target, 1, perClient);
+    run(echoTarget, 1, 200);
+    // The sequential runs of the two servers take turns in small rounds, so that both see
+    // the same load on the machine.
+    constexpr int rounds = 20;
+    Summary sequential;
+    Summary echoSequential;
+    for (int round = 0; round < rounds; ++round) {
+        append(sequential, run(target, 1, std::max(1, perClient / rounds)));
+        append(echoSequential, run(echoTarget, 1, std::max(1, perClient / rounds)));
+    }
     const Summary concurrent = run(target, 32, perClient / 4 > 0 ? perClient / 4 : 1);
+    stop(driver, SIGTERM);
+    stop(echo, SIGKILL);
+    std::filesystem::remove_all(pattern);
+
     report("sequential", sequential);
     report("32 concurrent clients", concurrent);
+    report("echo server, sequential", echoSequential);
+    std::vector<double> driverLatencies = sequential.latencies;
+    std::vector<double> echoLatencies = echoSequential.latencies;
+    const double echoMedian = percentile(echoLatencies, 0.50);
+    const double ratio = echoMedian > 0 ? percentile(driverLatencies, 0.50) / echoMedian : 0;
+    std::printf("driver/echo p50 ratio    %.2fx  (goal at most %.1fx)\n", ratio, maxEchoRatio);
 
-    ::kill(driver, SIGTERM);
-    int status = 0;
-    ::waitpid(driver, &status, 0);
-    std::filesystem::remove_all(pattern);
-    return sequential.failures == 0 && concurrent.failures == 0 ? 0 : 1;
+    const bool failed = sequential.failures != 0 || concurrent.failures != 0 || echoSequential.failures != 0;
+    return !failed && ratio <= maxEchoRatio ? 0 : 1;
 }

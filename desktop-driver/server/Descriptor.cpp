@@ -7,8 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,12 +60,36 @@ void write(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 std::optional<std::int64_t> readPid(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Whatever may have taken the descriptor's place must not stall or swell the process at
+    // its end: a link is not followed, a pipe or device is not waited on, and a file larger
+    // than any descriptor is not read. Each of them counts as a descriptor that cannot be read.
+    const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
         return std::nullopt;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const nlohmann::json object = nlohmann::json::parse(bytes, nullptr, false);
+    struct stat status {};
+    bool readable = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    // One byte past the cap tells a file that is too large from one that just fits.
+    char bytes[maxReadBytes + 1];
+    std::size_t size = 0;
+    while (readable && size < sizeof bytes) {
+        const ssize_t count = ::read(file, bytes + size, sizeof bytes - size);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            readable = count == 0;
+            break;
+        }
+        size += static_cast<std::size_t>(count);
+    }
+    ::close(file);
+    // The parser would take a zero byte for the end of the text.
+    const std::string_view text(bytes, size);
+    if (!readable || size > maxReadBytes || text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const nlohmann::json object = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (!object.is_object()) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,8 +20,12 @@ std::string serialize(pid_t pid, const std::string& socketPath, const std::strin
 // "startup" "Could not write the driver descriptor".
 void write(const std::filesystem::path& path, const std::string& bytes);
 
+// The most readPid() reads; a descriptor is a few hundred bytes.
+inline constexpr std::size_t maxReadBytes = 4096;
+
 // The integer "pid" of the descriptor at `path`; absent when the file cannot be read or
-// parsed, is not an object, or has no integer "pid".
+// parsed, is not an object, or has no integer "pid". A path that is a symbolic link or
+// anything but a regular file, or a file larger than maxReadBytes, cannot be read.
 std::optional<std::int64_t> readPid(const std::filesystem::path& path);
 
 } // namespace descriptor

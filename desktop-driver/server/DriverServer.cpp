@@ -7,6 +7,7 @@
 #include "desktop-driver/protocol/Request.h"
 #include "desktop-driver/protocol/WireFormat.h"
 #include "desktop-driver/server/Descriptor.h"
+#include "desktop-driver/server/DescriptorLimit.h"
 #include "desktop-driver/server/DriverDirectory.h"
 #include "desktop-driver/server/ListeningSocket.h"
 #include "desktop-driver/server/PeerCredentials.h"
@@ -55,7 +56,8 @@ DriverServer::DriverServer(const std::filesystem::path& directory, Services serv
       m_services(std::move(services)),
       m_receiveTimeout(receiveTimeout),
       m_activity(ActivityTracker::Clock::now()),
-      m_connections([this](int connection) { handle(connection); }, connectionThreadLifetime) {}
+      m_connections([this](int connection) { handle(connection); }, connectionThreadLifetime,
+                    descriptorLimit::connectionBound(descriptorLimit::raise(), maxConnections)) {}
 
 void DriverServer::start() {
     driverDirectory::prepare(m_directory);
@@ -96,11 +98,16 @@ void DriverServer::handle(int connection) {
     if (!peerCredentials::belongsTo(connection, ::getuid())) {
         return;
     }
+    // Every read and every write waits at most this long for progress. Without the limit on
+    // writes, a caller that never reads its reply would hold this thread, and with it the
+    // in-flight count, for good, and the driver would never end on idle. A caller that reads
+    // steadily is never cut off: the time-out only ends a write that makes no progress.
     const auto timeoutMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(m_receiveTimeout).count();
     timeval timeout{};
     timeout.tv_sec = static_cast<time_t>(timeoutMicroseconds / 1000000);
     timeout.tv_usec = static_cast<suseconds_t>(timeoutMicroseconds % 1000000);
     ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 
     std::string buffer;
     std::size_t lineEnd = std::string::npos;
@@ -122,7 +129,10 @@ void DriverServer::handle(int connection) {
         lineEnd = buffer.find('\n', before);
     }
 
-    const auto request = Request::parse(std::string_view(buffer).substr(0, lineEnd));
+    // Until the token has been checked, nothing is built from the line but its few small
+    // members: a caller without the token costs no more memory than its line.
+    const std::string_view line = std::string_view(buffer).substr(0, lineEnd);
+    const auto request = Request::parse(line);
     if (!request) {
         return;
     }
@@ -142,7 +152,9 @@ void DriverServer::handle(int connection) {
 
     nlohmann::json answer;
     try {
-        answer = reply::success(request->id, perform(request->op, request->args));
+        // "ping" takes no arguments: its line is parsed once.
+        const Arguments args = request->op == "ping" ? Arguments() : Request::arguments(line);
+        answer = reply::success(request->id, perform(request->op, args));
     } catch (const DriverError& error) {
         answer = reply::failure(request->id, error);
     } catch (...) {

@@ -35,9 +35,14 @@ public:
     static constexpr std::size_t maxRequestBytes = 4194304;
     static constexpr std::size_t readChunkBytes = 65536;
     static constexpr std::chrono::duration<double> idleExit{900.0};
+    // How long a read or a write on a connection may go without progress.
     static constexpr std::chrono::milliseconds defaultReceiveTimeout{10000};
+    // Connections held at once; one more is closed without a reply. A gate holds its
+    // connection for up to 900 s, so this stays far above any real use.
+    static constexpr std::size_t maxConnections = 1024;
 
-    // Makes the token. Throws "startup" "No secure random source".
+    // Makes the token and raises the soft limit on open descriptors to the hard limit.
+    // Throws "startup" "No secure random source".
     DriverServer(const std::filesystem::path& directory, Services services,
                  std::chrono::milliseconds receiveTimeout = defaultReceiveTimeout);
     DriverServer(const DriverServer&) = delete;

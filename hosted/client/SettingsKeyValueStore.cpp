@@ -31,15 +31,11 @@ void SettingsKeyValueStore::setText(const std::optional<QString>& value, const Q
     m_settings->sync();
 }
 
-bool SettingsKeyValueStore::flag(const QString& key) const {
-    const QVariant value = m_settings->value(key);
-    if (value.typeId() == QMetaType::Bool) {
-        return value.toBool();
-    }
-    if (value.typeId() != QMetaType::QString) {
-        return false;
-    }
-    const QString text = value.toString().trimmed();
+namespace {
+
+// Whether a stored text reads as set: "true" or "yes" in any case, or a non-zero integer.
+bool textIsSet(const QString& stored) {
+    const QString text = stored.trimmed();
     if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
         text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0) {
         return true;
@@ -49,8 +45,25 @@ bool SettingsKeyValueStore::flag(const QString& key) const {
     return isNumber && number != 0;
 }
 
+} // namespace
+
+bool SettingsKeyValueStore::flag(const QString& key) const {
+    const QVariant value = m_settings->value(key);
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return value.toByteArray() == "true";
+    case QMetaType::QString:
+        return textIsSet(value.toString());
+    default:
+        return false;
+    }
+}
+
 void SettingsKeyValueStore::setFlag(bool value, const QString& key) {
-    m_settings->setValue(key, value);
+    // Byte arrays are written "@ByteArray(true)" and read back as byte arrays, so a flag
+    // never reads as a text, in this process or the next; a text that starts with "@" is
+    // written escaped and never reads as a flag.
+    m_settings->setValue(key, value ? QByteArray("true") : QByteArray("false"));
     m_settings->sync();
 }
 

@@ -11,7 +11,8 @@ namespace veltrune {
 // The user's settings: texts and flags in an INI file, by default "settings.ini" in the app's
 // settings folder ($XDG_CONFIG_HOME/veltrune). Every change is written to the file at once.
 // One key holds one value: a flag written under a key replaces its text, and the other way
-// round. Only small non-secret values belong here.
+// round. A flag is kept as "@ByteArray(true)" or "@ByteArray(false)", apart from every text,
+// so each key answers alike before and after a restart. Only small non-secret values belong here.
 class SettingsKeyValueStore : public KeyValueStore {
 public:
     SettingsKeyValueStore();
@@ -21,7 +22,9 @@ public:
     // Absent when nothing, or something other than a text, is stored under the key.
     std::optional<QString> text(const QString& key) const override;
     void setText(const std::optional<QString>& value, const QString& key) override;
-    // True for a stored "true" or "yes" (any case) or a non-zero integer; false otherwise.
+    // The stored flag; for a stored text, true for "true" or "yes" (any case) or a non-zero
+    // integer (files written before flags were kept apart hold their flags as such texts);
+    // false otherwise.
     bool flag(const QString& key) const override;
     void setFlag(bool value, const QString& key) override;
 

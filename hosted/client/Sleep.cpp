@@ -64,7 +64,9 @@ private:
     std::shared_ptr<Wait> m_wait;
 };
 
-int toMilliseconds(double seconds) {
+} // namespace
+
+int timerMilliseconds(double seconds) {
     if (!(seconds > 0)) {
         return 0;
     }
@@ -72,11 +74,9 @@ int toMilliseconds(double seconds) {
     return milliseconds >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(milliseconds);
 }
 
-} // namespace
-
 QCoro::Task<void> sleep(double seconds, CancelToken token) {
     token.throwIfCancelled();
-    co_await SleepAwaiter(toMilliseconds(seconds), token);
+    co_await SleepAwaiter(timerMilliseconds(seconds), token);
     token.throwIfCancelled();
 }
 

@@ -2,6 +2,7 @@
 
 #include "hosted/client/Cancelled.h"
 #include "hosted/client/HostedError.h"
+#include "hosted/client/Sleep.h"
 #include "hosted/client/TransportError.h"
 
 #include <QCoroNetworkReply>
@@ -9,9 +10,6 @@
 #include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QTimer>
-
-#include <climits>
-#include <cmath>
 
 namespace veltrune {
 
@@ -21,13 +19,7 @@ namespace {
 // default.
 constexpr double defaultTimeoutSeconds = 60;
 
-int timeoutMilliseconds(double seconds) {
-    if (!(seconds > 0)) {
-        seconds = defaultTimeoutSeconds;
-    }
-    const double milliseconds = std::ceil(seconds * 1000.0);
-    return milliseconds >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(milliseconds);
-}
+int timeoutMilliseconds(double seconds) { return timerMilliseconds(seconds > 0 ? seconds : defaultTimeoutSeconds); }
 
 QNetworkRequest networkRequest(const URLRequest& request) {
     QNetworkRequest result(request.url);

@@ -38,7 +38,12 @@ QString skeletonFormat(const QDateTime& date, QStringView skeleton, const QLocal
     const int offsetSeconds = timeZone.isValid() ? timeZone.offsetFromUtc(date) : 0;
 
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale.name().toLatin1().constData());
+    // From the BCP 47 tag, so that the script (sr-Latn) and the region carry over; the
+    // underscore name holds only language and territory.
+    const icu::Locale icuLocale = icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
     const std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(icuLocale, status));
     if (U_FAILURE(status) || !generator) {

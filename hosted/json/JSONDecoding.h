@@ -1,15 +1,15 @@
 #pragma once
 
+#include "hosted/json/Utf8Text.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,9 +81,6 @@ std::optional<T> optional(const Json& owner, std::string_view key) {
     return value<T>(*found, key);
 }
 
-// Whether the member is present at all (a null value counts as present).
-bool has(const Json& owner, std::string_view key);
-
 [[noreturn]] void wrongType(std::string_view what, std::string_view expected);
 
 template <>
@@ -96,36 +93,21 @@ struct Decoder<bool> {
     }
 };
 
+// A whole number in the signed 64-bit range. parse() reads a number written with a fraction
+// or an exponent as an integer when its written value is a whole number in that range
+// (3.0, 1e3, 9007199254740993.0); any other such number has no integer value and fails here,
+// never rounded to a neighbouring one.
 template <>
 struct Decoder<std::int64_t> {
     static std::int64_t decode(const Json& json, std::string_view what) {
-        if (json.is_number_integer()) {
-            if (json.is_number_unsigned() &&
-                json.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-                wrongType(what, "an integer in range");
-            }
-            return json.get<std::int64_t>();
+        if (!json.is_number_integer()) {
+            wrongType(what, "an integer");
         }
-        if (json.is_number_float()) {
-            // 3.0 is an integer written with a fraction part; 2.5 is not an integer.
-            const double number = json.get<double>();
-            if (std::isfinite(number) && std::trunc(number) == number && number >= -9.2233720368547758e18 &&
-                number < 9.2233720368547758e18) {
-                return static_cast<std::int64_t>(number);
-            }
-        }
-        wrongType(what, "an integer");
-    }
-};
-
-template <>
-struct Decoder<int> {
-    static int decode(const Json& json, std::string_view what) {
-        const std::int64_t wide = Decoder<std::int64_t>::decode(json, what);
-        if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max()) {
+        if (json.is_number_unsigned() &&
+            json.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             wrongType(what, "an integer in range");
         }
-        return static_cast<int>(wide);
+        return json.get<std::int64_t>();
     }
 };
 
@@ -145,15 +127,9 @@ struct Decoder<QString> {
         if (!json.is_string()) {
             wrongType(what, "a string");
         }
-        const auto& text = json.get_ref<const std::string&>();
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        // Exactly the JSON string: a leading U+FEFF is part of the text.
+        return utf8Text(json.get_ref<const std::string&>());
     }
-};
-
-// The raw JSON of a member whose shape the record keeps untyped.
-template <>
-struct Decoder<Json> {
-    static Json decode(const Json& json, std::string_view) { return json; }
 };
 
 template <typename T>
@@ -166,18 +142,6 @@ struct Decoder<std::vector<T>> {
         result.reserve(json.size());
         for (const Json& element : json) {
             result.push_back(value<T>(element, what));
-        }
-        return result;
-    }
-};
-
-template <typename T>
-struct Decoder<std::map<QString, T>> {
-    static std::map<QString, T> decode(const Json& json, std::string_view what) {
-        object(json, what);
-        std::map<QString, T> result;
-        for (auto it = json.begin(); it != json.end(); ++it) {
-            result.emplace(QString::fromStdString(it.key()), value<T>(it.value(), it.key()));
         }
         return result;
     }

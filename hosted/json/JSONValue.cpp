@@ -1,10 +1,13 @@
 #include "hosted/json/JSONValue.h"
 
+#include "hosted/json/Utf8Text.h"
+
 #include <QStringView>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace veltrune {
 
@@ -33,18 +36,70 @@ void writeNumber(double value, std::string& out) {
         out += "null";
         return;
     }
-    if (std::trunc(value) == value && std::fabs(value) < 1e15) {
+    const bool integral = std::trunc(value) == value;
+    if (integral && std::fabs(value) < 1e15) {
         // Integral and small enough to be exact: the plain integer text (so -0.0 gives 0).
         out += std::to_string(static_cast<long long>(value));
         return;
     }
-    // The shortest text that reads back as exactly this double.
+    // The shortest text that reads back as exactly this double. An integral value of 1e15 or
+    // more is never written as integer text, even where that would be shorter
+    // (1000000000000002 is written 1.000000000000002e+15).
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = integral ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific)
+                                 : std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
 }
 
+// `text` with every lone surrogate replaced by U+FFFD; a well-formed text is returned as it is.
+QString wellFormed(QString text) {
+    const auto isLone = [&text](qsizetype index) {
+        const QChar unit = text.at(index);
+        if (unit.isHighSurrogate()) {
+            return index + 1 == text.size() || !text.at(index + 1).isLowSurrogate();
+        }
+        return unit.isLowSurrogate() && (index == 0 || !text.at(index - 1).isHighSurrogate());
+    };
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text.at(index).isSurrogate() && isLone(index)) {
+            // Decide every unit from the original before replacing any.
+            QString replaced = text;
+            for (qsizetype at = index; at < text.size(); ++at) {
+                if (text.at(at).isSurrogate() && isLone(at)) {
+                    replaced[at] = QChar::ReplacementCharacter;
+                }
+            }
+            return replaced;
+        }
+    }
+    return text;
+}
+
 } // namespace
+
+JSONValue::JSONValue(const char* text) : m_storage(utf8Text(text)) {}
+
+JSONValue::JSONValue(const char16_t* text)
+    : m_storage(wellFormed(QString(reinterpret_cast<const QChar*>(text),
+                                   static_cast<qsizetype>(std::char_traits<char16_t>::length(text))))) {}
+
+JSONValue::JSONValue(QString text) : m_storage(wellFormed(std::move(text))) {}
+
+JSONValue::JSONValue(Object members) {
+    Object object;
+    for (auto& [key, value] : members) {
+        // Two keys that differ only in lone surrogates become one; the later one wins.
+        object.insert_or_assign(wellFormed(key), std::move(value));
+    }
+    m_storage = std::move(object);
+}
+
+QString JSONValue::characterText(char32_t scalar) {
+    if (scalar > 0x10FFFF || QChar::isSurrogate(scalar)) {
+        scalar = QChar::ReplacementCharacter;
+    }
+    return QString::fromUcs4(&scalar, 1);
+}
 
 JSONValue JSONValue::number(double value) {
     JSONValue result;
@@ -55,7 +110,7 @@ JSONValue JSONValue::number(double value) {
 JSONValue JSONValue::object(std::initializer_list<std::pair<QString, JSONValue>> members) {
     Object object;
     for (const auto& [key, value] : members) {
-        object.insert_or_assign(key, value);
+        object.insert_or_assign(wellFormed(key), value);
     }
     return JSONValue(std::move(object));
 }
@@ -69,14 +124,14 @@ JSONValue& JSONValue::set(const QString& key, JSONValue value) {
         m_storage = Object{};
     }
     Q_ASSERT(kind() == Kind::Object);
-    std::get<Object>(m_storage).insert_or_assign(key, std::move(value));
+    std::get<Object>(m_storage).insert_or_assign(wellFormed(key), std::move(value));
     return *this;
 }
 
 QString JSONValue::canonical() const {
     std::string out;
     write(out);
-    return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+    return utf8Text(out);
 }
 
 QByteArray JSONValue::data() const {
@@ -145,7 +200,8 @@ void JSONValue::escape(const QString& text, std::string& out) {
             scalar = QChar::surrogateToUcs4(view[i], view[i + 1]);
             ++i;
         } else if (QChar::isSurrogate(scalar)) {
-            // A lone surrogate is no Unicode scalar; write the replacement character.
+            // Texts never hold a lone surrogate (see the constructors); should one get in,
+            // it is still written as valid UTF-8.
             scalar = 0xFFFD;
         }
         switch (scalar) {

@@ -10,28 +10,36 @@ namespace veltrune {
 using decoding::required;
 
 DeviceSession::Risk DeviceSession::Risk::decode(const nlohmann::json& json) {
-    return {required<std::vector<QString>>(json, "signals"),
-            decoding::optional<QString>(json, "lastActiveAt"), required<bool>(json, "secondFactorUsed")};
+    return {
+        .signals = required<std::vector<QString>>(json, "signals"),
+        .lastActiveAt = decoding::optional<QString>(json, "lastActiveAt"),
+        .secondFactorUsed = required<bool>(json, "secondFactorUsed"),
+    };
 }
 
 DeviceSession DeviceSession::decode(const nlohmann::json& json) {
-    return {required<QString>(json, "id"),
-            required<QString>(json, "deviceId"),
-            required<QString>(json, "deviceName"),
-            required<QString>(json, "platform"),
-            required<QString>(json, "createdAt"),
-            required<QString>(json, "expiresAt"),
-            decoding::optional<QString>(json, "revokedAt"),
-            required<bool>(json, "current"),
-            required<QString>(json, "revision"),
-            required<Risk>(json, "risk"),
-            required<bool>(json, "pushEnabled"),
-            required<bool>(json, "revocable")};
+    return {
+        .id = required<QString>(json, "id"),
+        .deviceId = required<QString>(json, "deviceId"),
+        .deviceName = required<QString>(json, "deviceName"),
+        .platform = required<QString>(json, "platform"),
+        .createdAt = required<QString>(json, "createdAt"),
+        .expiresAt = required<QString>(json, "expiresAt"),
+        .revokedAt = decoding::optional<QString>(json, "revokedAt"),
+        .current = required<bool>(json, "current"),
+        .revision = required<QString>(json, "revision"),
+        .risk = required<Risk>(json, "risk"),
+        .pushEnabled = required<bool>(json, "pushEnabled"),
+        .revocable = required<bool>(json, "revocable"),
+    };
 }
 
 DeviceSessionList DeviceSessionList::decode(const nlohmann::json& json) {
-    return {required<QString>(json, "revision"), required<std::vector<DeviceSession>>(json, "sessions"),
-            required<bool>(json, "truncated")};
+    return {
+        .revision = required<QString>(json, "revision"),
+        .sessions = required<std::vector<DeviceSession>>(json, "sessions"),
+        .truncated = required<bool>(json, "truncated"),
+    };
 }
 
 std::vector<DeviceSession> DeviceSessionList::active() const {

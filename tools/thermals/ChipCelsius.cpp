@@ -3,6 +3,7 @@
 #include "tools/thermals/SensorTier.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace veltrune::thermals {
 
@@ -23,6 +24,26 @@ double roundToTenth(double value)
     return static_cast<double>(whole) / 10;
 }
 
+// AMD's "Tctl" is the die temperature plus a fixed offset (10 to 27 degrees on some models)
+// meant for fan control. A chip that also shows "Tdie" has such an offset, so its "Tctl" is
+// left out; a chip that shows only "Tctl" has none, and its "Tctl" counts.
+bool isTctlBesideTdie(const Reading& reading, const Reading* readings, std::size_t count)
+{
+    static constexpr char tctl[] = "/Tctl";
+    const std::size_t length = std::strlen(reading.name);
+    if (length < sizeof tctl || std::strcmp(reading.name + length - (sizeof tctl - 1), tctl) != 0)
+        return false;
+    const std::size_t chipLength = length - (sizeof tctl - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Reading& other = readings[i];
+        if (other.chip == reading.chip && inRange(other.celsius)
+            && std::strncmp(other.name, reading.name, chipLength) == 0
+            && std::strcmp(other.name + chipLength, "/Tdie") == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<double> chipCelsius(const Reading* readings, std::size_t count)
@@ -31,7 +52,8 @@ std::optional<double> chipCelsius(const Reading* readings, std::size_t count)
         double sum = 0;
         std::size_t used = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            if (inRange(readings[i].celsius) && sensorTier(readings[i].name) == tier) {
+            if (inRange(readings[i].celsius) && sensorTier(readings[i].name) == tier
+                && !isTctlBesideTdie(readings[i], readings, count)) {
                 sum += readings[i].celsius;
                 ++used;
             }

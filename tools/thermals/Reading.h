@@ -11,6 +11,9 @@ struct Reading {
     static constexpr std::size_t nameCapacity = 128;
     char name[nameCapacity] = {};
     double celsius = 0;
+    // The hardware-monitor chip the reading came from, numbered in the order the chips were
+    // read; -1 for a thermal zone. Tells two chips of the same name apart.
+    int chip = -1;
 
     // Names the reading `chip/label`, or `chip` alone when there is no label; a name too long
     // for the capacity is cut short.

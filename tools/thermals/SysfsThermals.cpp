@@ -69,7 +69,7 @@ bool tripType(const char* text, TripType& type)
 }
 
 // One hardware-monitor chip: its temperature inputs whose name has a tier.
-void readChip(Directory& chip, ReadingList& readings)
+void readChip(Directory& chip, int chipNumber, ReadingList& readings)
 {
     char chipName[64];
     if (!readSysfsText(chip.descriptor(), "name", chipName, sizeof chipName))
@@ -84,6 +84,7 @@ void readChip(Directory& chip, ReadingList& readings)
             label[0] = '\0';
         Reading reading;
         reading.setName(chipName, label);
+        reading.chip = chipNumber;
         long long milliCelsius = 0;
         if (sensorTier(reading.name) == 0 || !readSysfsInteger(chip.descriptor(), entry, milliCelsius))
             continue;
@@ -153,7 +154,8 @@ void forEachDevice(const char* root, const char* classPath, const char* prefix, 
 
 void readSysfsThermals(const char* root, ThermalsSample& sample)
 {
-    forEachDevice(root, "class/hwmon", "hwmon", [&](Directory& chip) { readChip(chip, sample.readings); });
+    int chips = 0;
+    forEachDevice(root, "class/hwmon", "hwmon", [&](Directory& chip) { readChip(chip, chips++, sample.readings); });
     forEachDevice(root, "class/thermal", "thermal_zone", [&](Directory& zone) { readZone(zone, sample); });
 }
 

@@ -75,6 +75,27 @@ QByteArray DriverClient::readAll(std::chrono::milliseconds timeout) {
     return received;
 }
 
+QByteArray DriverClient::readSome(qsizetype limit) {
+    QByteArray received(limit, Qt::Uninitialized);
+    while (!m_closed) {
+        pollfd waiting{m_socket, POLLIN, 0};
+        if (::poll(&waiting, 1, 20000) <= 0) {
+            break;
+        }
+        const ssize_t count = ::recv(m_socket, received.data(), static_cast<std::size_t>(limit), 0);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            m_closed = true;
+            break;
+        }
+        received.truncate(count);
+        return received;
+    }
+    return {};
+}
+
 bool DriverClient::closedWithoutReply(std::chrono::milliseconds timeout) {
     return readAll(timeout).isEmpty() && m_closed;
 }

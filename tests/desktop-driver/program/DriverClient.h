@@ -23,6 +23,9 @@ public:
     // Everything the driver sends until it closes the connection (a reset counts as closed),
     // or what arrived before `timeout`.
     QByteArray readAll(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Waits for the next bytes and returns at most `limit` of them; empty once the driver
+    // has closed the connection (or after 20 s without a byte).
+    QByteArray readSome(qsizetype limit);
     // Whether the driver closed the connection within `timeout`, with nothing sent.
     bool closedWithoutReply(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 

@@ -14,6 +14,7 @@
 
 #include <csignal>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -206,6 +207,7 @@ private Q_SLOTS:
         QTest::addRow("truncated object") << QByteArray("{\"op\":\"ping\"\n}\n");
         QTest::addRow("invalid UTF-8") << QByteArray("{\"id\":\"\xff\"}\n");
         QTest::addRow("end of stream before the line feed") << QByteArray("{\"op\":\"ping\"}");
+        QTest::addRow("zero byte before junk") << QByteArray("{\"op\":\"ping\"}\0 not json {{{\n", 28);
     }
     void refusedInputClosesWithoutReply() {
         QFETCH(QByteArray, bytes);
@@ -459,6 +461,61 @@ private Q_SLOTS:
         QCOMPARE(m_driver->process().exitCode(), 0);
         QVERIFY(QFile::exists(m_directory + "/driver.json"));
         QVERIFY(S_ISSOCK(modeOf(m_directory + "/driver.sock")));
+    }
+
+    // Whatever stands where the descriptor should be must neither stall nor swell the end:
+    // it counts as a descriptor that cannot be read, so both files stay and the status is 0.
+    void descriptorThatIsNotAPlainSmallFileIsLeftAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("named pipe") << "fifo";
+        QTest::addRow("link to this driver's descriptor") << "link";
+        QTest::addRow("large file naming this driver") << "large";
+    }
+    void descriptorThatIsNotAPlainSmallFileIsLeftAlone() {
+        QFETCH(QString, kind);
+        startDriver();
+        const QString descriptorPath = m_directory + "/driver.json";
+        const QString copyPath = m_root.path() + "/copy-" + QString::number(m_driver->pid()) + ".json";
+        QVERIFY(QFile::copy(descriptorPath, copyPath));
+        QVERIFY(QFile::remove(descriptorPath));
+        const QByteArray path = QFile::encodeName(descriptorPath);
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == "link") {
+            QCOMPARE(::symlink(QFile::encodeName(copyPath).constData(), path.constData()), 0);
+        } else {
+            QFile file(descriptorPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"pid\":" + QByteArray::number(m_driver->pid()) + "}" + QByteArray(8 * 1024 * 1024, ' '));
+        }
+        m_driver->signal(SIGTERM);
+        QVERIFY(m_driver->waitForExit());
+        QCOMPARE(m_driver->process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_driver->process().exitCode(), 0);
+        QVERIFY(modeOf(descriptorPath) != 0);
+        QVERIFY(S_ISSOCK(modeOf(m_directory + "/driver.sock")));
+    }
+
+    // Each connection holds a descriptor; the soft limit must not be what locks callers out.
+    void softDescriptorLimitIsRaisedToTheHardLimit() {
+        rlimit own{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
+        if (own.rlim_max != RLIM_INFINITY && own.rlim_max <= 256) {
+            QSKIP("the hard limit leaves nothing to raise");
+        }
+        rlimit lowered = own;
+        lowered.rlim_cur = 256;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        m_driver = std::make_unique<DriverRun>(driverProgram(), QStringList{"--dir", m_directory});
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &own), 0);
+        QVERIFY(m_driver->waitUntilServing(m_directory));
+
+        QFile limits("/proc/" + QString::number(m_driver->pid()) + "/limits");
+        QVERIFY(limits.open(QIODevice::ReadOnly));
+        const QRegularExpression openFiles("^Max open files +(\\S+) +(\\S+)", QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = openFiles.match(QString::fromUtf8(limits.readAll()));
+        QVERIFY(match.hasMatch());
+        QCOMPARE(match.captured(1), match.captured(2));
     }
 
     void secondDriverOnTheSameDirectoryKeepsItsFiles() {

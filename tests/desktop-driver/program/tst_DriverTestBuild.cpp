@@ -71,6 +71,35 @@ private Q_SLOTS:
         QVERIFY2(waited.elapsed() >= 250, qPrintable(QString::number(waited.elapsed())));
     }
 
+    // A caller that never reads its reply: the write gives up after the time-out, so the
+    // request leaves the in-flight count and the idle exit comes.
+    void callerThatNeverReadsDoesNotHoldTheIdleExit() {
+        startDriver({{"RECEIVE_TIMEOUT_MS", 300}, {"IDLE_EXIT_MS", 1000}, {"IDLE_CHECK_MS", 50}});
+        DriverClient client(m_driver->socketPath());
+        // The reply repeats the id, far more than the socket buffers hold.
+        QVERIFY(client.write(line(m_driver->request("ping", {{"id", QString(3 * 1024 * 1024, 'i')}}))));
+        QVERIFY(m_driver->waitForExit(std::chrono::seconds(30)));
+        QCOMPARE(m_driver->process().exitCode(), 0);
+    }
+
+    // The time-out ends only a write that makes no progress.
+    void callerThatReadsSlowlyGetsTheWholeReply() {
+        startDriver({{"RECEIVE_TIMEOUT_MS", 3000}});
+        DriverClient client(m_driver->socketPath());
+        const QString id(1024 * 1024, 'i');
+        QVERIFY(client.write(line(m_driver->request("ping", {{"id", id}}))));
+        QByteArray reply;
+        while (true) {
+            QThread::msleep(100);
+            const QByteArray part = client.readSome(64 * 1024);
+            if (part.isEmpty()) {
+                break;
+            }
+            reply += part;
+        }
+        QCOMPARE(replyObject(reply).value("id").toString(), id);
+    }
+
     void connectionThreadAnswersWhileADesktopOperationRuns_data() {
         QTest::addColumn<QString>("op");
         QTest::addColumn<bool>("ok");

@@ -40,6 +40,13 @@ private Q_SLOTS:
         QTest::addRow("brackets inside a string") << "{\"a\":\"" + QByteArray(1000, '[') + "\"}" << true;
         QTest::addRow("brackets after an escaped quote")
             << "{\"a\":\"\\\"" + QByteArray(1000, '{') + "\\\\\"}" << true;
+        // The parser would stop at a zero byte and accept whatever follows.
+        QTest::addRow("zero byte before junk") << QByteArray("{\"op\":\"ping\"}\0 not json {{{", 27) << false;
+        QTest::addRow("zero byte at the end") << QByteArray("{}\0", 3) << false;
+        QTest::addRow("zero byte inside a string") << QByteArray("{\"a\":\"\0\"}", 9) << false;
+        QTest::addRow("nested object before a member")
+            << QByteArray("{\"a\":{\"b\":[1,{\"c\":null}]},\"op\":\"ping\"}") << true;
+        QTest::addRow("unclosed nested object") << QByteArray("{\"a\":{\"b\":1}") << false;
         const auto deeper = static_cast<qsizetype>(Request::maxNesting - 1);
         QTest::addRow("closing brackets inside a string")
             << "{\"a\":[\"]]]]\"," + QByteArray(deeper, '[') + QByteArray(deeper, ']') + "]}" << false;
@@ -57,7 +64,32 @@ private Q_SLOTS:
         QCOMPARE(request->id, std::string());
         QCOMPARE(request->op, std::string());
         QCOMPARE(request->passive, false);
-        QVERIFY(request->args.json().is_object() && request->args.json().empty());
+        const auto args = Request::arguments(R"({"id":5,"op":["ping"],"passive":1,"args":[1],"extra":true})");
+        QVERIFY(args.json().is_object() && args.json().empty());
+        QVERIFY(Request::arguments("{}").json().empty());
+    }
+
+    void membersOfNestedObjectsAreNotRequestMembers() {
+        const auto request = Request::parse(
+            R"({"args":{"id":"inner","op":"state","v":1,"token":"t","passive":true},"x":[{"op":"stop"}]})");
+        QVERIFY(request.has_value());
+        QCOMPARE(request->id, std::string());
+        QCOMPARE(request->op, std::string());
+        QCOMPARE(request->passive, false);
+        QVERIFY(!request->token.has_value());
+        QVERIFY(request->version.is_null());
+    }
+
+    void memberGivenTwiceTakesItsLastValue() {
+        const auto request = Request::parse(
+            R"({"id":"a","op":"ping","passive":true,"token":"t","id":"b","op":3,"passive":{},"token":["t"],"args":{"a":1},"args":{"b":2}})");
+        QVERIFY(request.has_value());
+        QCOMPARE(request->id, std::string("b"));
+        QCOMPARE(request->op, std::string());
+        QCOMPARE(request->passive, false);
+        QVERIFY(!request->token.has_value());
+        const auto args = Request::arguments(R"({"args":{"a":1},"id":"x","args":{"b":2}})");
+        QCOMPARE(args.json(), nlohmann::json({{"b", 2}}));
     }
 
     void membersAreRead() {
@@ -67,7 +99,9 @@ private Q_SLOTS:
         QCOMPARE(request->id, std::string("r/1"));
         QCOMPARE(request->passive, true);
         QCOMPARE(request->op, std::string("gate"));
-        QCOMPARE(request->args.string("message"), std::optional<std::string>("m"));
+        QCOMPARE(Request::arguments(R"({"id":"r/1","v":1,"token":"t","passive":true,"op":"gate","args":{"message":"m"}})")
+                     .string("message"),
+                 std::optional<std::string>("m"));
     }
 
     void authorization_data() {
@@ -81,6 +115,10 @@ private Q_SLOTS:
         QTest::addRow("version huge") << "\"v\":18446744073709551615," + rightToken << false;
         QTest::addRow("version text") << "\"v\":\"1\"," + rightToken << false;
         QTest::addRow("version true") << "\"v\":true," + rightToken << false;
+        QTest::addRow("version in an array") << "\"v\":[1]," + rightToken << false;
+        QTest::addRow("version in an object") << "\"v\":{\"v\":1}," + rightToken << false;
+        QTest::addRow("token in an array") << QByteArray::fromStdString("\"v\":1,\"token\":[\"" + token + "\"]") << false;
+        QTest::addRow("version 1 given last") << "\"v\":2," + rightToken + ",\"v\":1" << true;
         QTest::addRow("no version") << rightToken << false;
         QTest::addRow("no token") << QByteArray("\"v\":1") << false;
         QTest::addRow("token null") << QByteArray("\"v\":1,\"token\":null") << false;

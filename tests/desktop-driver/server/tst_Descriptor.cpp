@@ -80,6 +80,50 @@ private Q_SLOTS:
         QCOMPARE(read.value_or(-1), pid);
     }
 
+    // What may stand where the descriptor should be. None of it is followed, waited on or
+    // read whole: each counts as a descriptor that cannot be read.
+    void readPidOfWhatIsNotAPlainSmallFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("link to a descriptor") << "link";
+        QTest::addRow("named pipe") << "fifo";
+        QTest::addRow("link to a device") << "device";
+        QTest::addRow("folder") << "folder";
+        QTest::addRow("file past the cap") << "large";
+        QTest::addRow("zero byte after the object") << "zero";
+    }
+    void readPidOfWhatIsNotAPlainSmallFile() {
+        QFETCH(QString, kind);
+        const QByteArray valid = "{\"pid\":4242}";
+        const std::string target = (m_directory.path() + "/other.json").toStdString();
+        std::filesystem::remove(path());
+        if (kind == "link") {
+            QFile file(QString::fromStdString(target));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(valid);
+            file.close();
+            QCOMPARE(::symlink(target.c_str(), path().c_str()), 0);
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(path().c_str(), 0600), 0);
+        } else if (kind == "device") {
+            QCOMPARE(::symlink("/dev/null", path().c_str()), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(QString::fromStdString(path().string())));
+        } else if (kind == "large") {
+            writeRaw(valid + QByteArray(qsizetype(descriptor::maxReadBytes) + 1 - valid.size(), ' '));
+        } else {
+            writeRaw(valid + QByteArray(1, '\0') + "junk");
+        }
+        QCOMPARE(descriptor::readPid(path()), std::nullopt);
+        std::filesystem::remove_all(path());
+        std::filesystem::remove(target);
+    }
+
+    void readPidOfAFileThatJustFits() {
+        const QByteArray valid = "{\"pid\":4242}";
+        writeRaw(valid + QByteArray(qsizetype(descriptor::maxReadBytes) - valid.size(), ' '));
+        QCOMPARE(descriptor::readPid(path()), std::optional<std::int64_t>(4242));
+    }
+
     void readPidOfAMissingFile() { QCOMPARE(descriptor::readPid(path().parent_path() / "none.json"), std::nullopt); }
 };
 

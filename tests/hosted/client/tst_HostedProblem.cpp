@@ -56,10 +56,25 @@ private Q_SLOTS:
         QVERIFY(!problem.stepUp->refused);
     }
 
+    // The status follows the integer rules of every record.
+    void statusWrittenWithFractionOrExponent_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<qint64>("status");
+        QTest::addRow("fraction part") << QByteArray("{\"status\": 404.0}") << qint64(404);
+        QTest::addRow("exponent") << QByteArray("{\"status\": 4.29e2}") << qint64(429);
+    }
+    void statusWrittenWithFractionOrExponent() {
+        QFETCH(QByteArray, json);
+        QFETCH(qint64, status);
+        QCOMPARE(decodeProblem(json.constData()).status, status);
+    }
+
     void malformedEnvelopesFail_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addRow("status as text") << QByteArray("{\"status\": \"400\"}");
         QTest::addRow("status with a fraction") << QByteArray("{\"status\": 400.5}");
+        QTest::addRow("status below the 64-bit range") << QByteArray("{\"status\": -9223372036854775809}");
+        QTest::addRow("status above the 64-bit range") << QByteArray("{\"status\": 9223372036854775808.0}");
         QTest::addRow("code as number") << QByteArray("{\"code\": 7}");
         QTest::addRow("detail as object") << QByteArray("{\"detail\": {}}");
         QTest::addRow("requestId as bool") << QByteArray("{\"requestId\": true}");

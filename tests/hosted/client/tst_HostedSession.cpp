@@ -110,6 +110,16 @@ private Q_SLOTS:
         QCOMPARE(decodeSession(session.encode()), session);
     }
 
+    // Every text reads back as it was, a leading U+FEFF included.
+    void textsStartingWithFeffReadBackEqual() {
+        const QString feff(QChar(0xFEFF));
+        HostedSession session = sampleSession(feff + "s-1");
+        session.accessToken = feff + session.accessToken;
+        session.refreshToken = feff;
+        session.user.displayName = feff + session.user.displayName;
+        QCOMPARE(decodeSession(session.encode()), session);
+    }
+
     void equalityIsFieldByField() {
         QVERIFY(sampleSession(std::nullopt) == sampleSession(std::nullopt));
         QVERIFY(sampleSession(std::nullopt) != sampleSession(QString()));

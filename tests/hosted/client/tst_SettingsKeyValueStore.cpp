@@ -71,6 +71,58 @@ private Q_SLOTS:
         QVERIFY(!store.flag("off"));
     }
 
+    // What one key answers right after the writes and in a new store on the same file.
+    void keyAnswersAlikeAfterARestart_data() {
+        QTest::addColumn<QStringList>("writes");  // "flag:true", "flag:false", "text:<text>", "remove"
+        QTest::addColumn<QString>("text");        // "-" for absent
+        QTest::addColumn<bool>("flag");
+        QTest::addRow("flag set") << QStringList{"flag:true"} << "-" << true;
+        QTest::addRow("flag cleared") << QStringList{"flag:false"} << "-" << false;
+        QTest::addRow("text true") << QStringList{"text:true"} << "true" << true;
+        QTest::addRow("text false") << QStringList{"text:false"} << "false" << false;
+        QTest::addRow("flag replaces a text") << QStringList{"text:abc", "flag:true"} << "-" << true;
+        QTest::addRow("text replaces a flag") << QStringList{"flag:true", "text:no"} << "no" << false;
+        QTest::addRow("removing the text of a flag") << QStringList{"flag:true", "remove"} << "-" << false;
+        QTest::addRow("text that looks like a stored flag")
+            << QStringList{"text:@ByteArray(true)"} << "@ByteArray(true)" << false;
+    }
+    void keyAnswersAlikeAfterARestart() {
+        QFETCH(QStringList, writes);
+        QFETCH(QString, text);
+        QFETCH(bool, flag);
+        const std::optional<QString> expectedText = text == "-" ? std::nullopt : std::optional(text);
+        const QString path = config.filePath(QStringLiteral("restart-%1.ini").arg(QTest::currentDataTag()));
+        SettingsKeyValueStore writer(path);
+        for (const QString& write : writes) {
+            if (write == "remove") {
+                writer.setText(std::nullopt, "key");
+            } else if (write.startsWith("flag:")) {
+                writer.setFlag(write == "flag:true", "key");
+            } else {
+                writer.setText(write.mid(5), "key");
+            }
+        }
+        QCOMPARE(writer.text("key"), expectedText);
+        QCOMPARE(writer.flag("key"), flag);
+        // QSettings shares what it has read of a file within one process; a copy under another
+        // name is read from the file, as the next process would read it.
+        const QString copy = path + QStringLiteral(".next.ini");
+        QVERIFY(QFile::copy(path, copy));
+        const SettingsKeyValueStore reader(copy);
+        QCOMPARE(reader.text("key"), expectedText);
+        QCOMPARE(reader.flag("key"), flag);
+    }
+
+    // Files written before flags were kept apart hold them as plain texts.
+    void flagWrittenAsPlainTextStillReads() {
+        const QString path = config.filePath(QStringLiteral("plain.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nfinished=true\n");
+        file.close();
+        QVERIFY(SettingsKeyValueStore(path).flag("finished"));
+    }
+
     void flagOfAText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("flag");

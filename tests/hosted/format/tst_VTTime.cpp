@@ -165,6 +165,11 @@ private Q_SLOTS:
         QTest::addRow("en_GB, New York midnight hour") << morning << enGB << newYork << "00:06";
         QTest::addRow("en_GB, Tokyo") << morning << enGB << tokyo << "14:06";
         QTest::addRow("en_GB, London summer time") << utc(2025, 7, 1, 12, 0) << enGB << london << "13:00";
+        // The script decides the digits: Punjabi in Arabic script, as written in Pakistan.
+        QTest::addRow("pa_Arab_PK") << morning << QLocale(QLocale::Punjabi, QLocale::ArabicScript, QLocale::Pakistan)
+                                    << london << QString::fromUtf16(u"\u06F5:\u06F0\u06F6 AM");
+        QTest::addRow("pa_Guru_IN") << morning << QLocale(QLocale::Punjabi, QLocale::GurmukhiScript, QLocale::India)
+                                    << london << QString::fromUtf16(u"5:06 \u0A2A\u0A42.\u0A26\u0A41.");
         QTest::addRow("invalid zone counts as UTC") << morning << enGB << QTimeZone() << "05:06";
         QTest::addRow("invalid date") << QDateTime() << enGB << london << "";
         QTest::addRow("beyond any calendar")
@@ -218,6 +223,14 @@ private Q_SLOTS:
             << utc(2025, 3, 5, 23, 59, 59) << now << london << enGB << "5 Mar";
         QTest::addRow("three days back, en_GB") << utc(2025, 3, 4, 9, 0) << now << london << enGB << "4 Mar";
         QTest::addRow("three days back, en_US") << utc(2025, 3, 4, 9, 0) << now << london << enUS << "Mar 4";
+        // Serbian month names follow the script.
+        QTest::addRow("three days back, Serbian in Latin script")
+            << utc(2025, 3, 4, 9, 0) << now << london << QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia)
+            << "4. mar";
+        QTest::addRow("three days back, Serbian in Cyrillic script")
+            << utc(2025, 3, 4, 9, 0) << now << london
+            << QLocale(QLocale::Serbian, QLocale::CyrillicScript, QLocale::Serbia)
+            << QString::fromUtf16(u"4. \u043C\u0430\u0440");
         QTest::addRow("a year back shows no year") << utc(2024, 3, 7, 9, 0) << now << london << enGB << "7 Mar";
         QTest::addRow("yesterday across the new year")
             << utc(2024, 12, 31, 22, 0) << utc(2025, 1, 1, 9, 0) << london << enGB << "Yesterday 22:00";

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using veltrune::JSONValue;
@@ -25,6 +26,12 @@ private Q_SLOTS:
         QTest::addRow("minus infinity") << -std::numeric_limits<double>::infinity() << "null";
         QTest::addRow("nan") << std::numeric_limits<double>::quiet_NaN() << "null";
         QTest::addRow("shortest round trip") << 0.1 << "0.1";
+        QTest::addRow("-1e15 is not an integer text") << -1e15 << "-1e+15";
+        // Whole numbers of 1e15 or more never read as integer text, even where it is shorter.
+        QTest::addRow("1000000000000002") << 1000000000000002.0 << "1.000000000000002e+15";
+        QTest::addRow("4503599627370497") << 4503599627370497.0 << "4.503599627370497e+15";
+        QTest::addRow("123456789012345680") << 123456789012345680.0 << "1.2345678901234568e+17";
+        QTest::addRow("fraction above 1e15") << 1000000000000000.5 << "1000000000000000.5";
     }
     void writesNumbers() {
         QFETCH(double, number);
@@ -127,6 +134,86 @@ private Q_SLOTS:
         QFETCH(JSONValue, right);
         QFETCH(bool, equal);
         QCOMPARE(left == right, equal);
+    }
+
+    // A single character is a text, whatever its character type.
+    void characterLiteralsAreTexts_data() {
+        QTest::addColumn<JSONValue>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("char") << JSONValue('x') << "x";
+        QTest::addRow("char8_t") << JSONValue(u8'x') << "x";
+        QTest::addRow("char16_t") << JSONValue(u'x') << "x";
+        QTest::addRow("char16_t, not ASCII") << JSONValue(u'\u00e9') << QStringLiteral("\u00e9");
+        QTest::addRow("char32_t") << JSONValue(U'\u00e9') << QStringLiteral("\u00e9");
+        QTest::addRow("char32_t, astral") << JSONValue(U'\U0001F600') << QString::fromUcs4(U"\U0001F600");
+        QTest::addRow("wchar_t") << JSONValue(L'x') << "x";
+        QTest::addRow("QChar") << JSONValue(QChar(u'x')) << "x";
+        QTest::addRow("char that is no character") << JSONValue(static_cast<char>(0xE9)) << QStringLiteral("\uFFFD");
+        QTest::addRow("lone surrogate unit") << JSONValue(static_cast<char16_t>(0xD800)) << QStringLiteral("\uFFFD");
+        QTest::addRow("beyond Unicode") << JSONValue(static_cast<char32_t>(0x110000)) << QStringLiteral("\uFFFD");
+    }
+    void characterLiteralsAreTexts() {
+        QFETCH(JSONValue, value);
+        QFETCH(QString, text);
+        QVERIFY(value.ifString() != nullptr);
+        QCOMPARE(*value.ifString(), text);
+    }
+
+    void integerTypesStayIntegers() {
+        QCOMPARE(JSONValue(static_cast<signed char>(7)).ifInteger() != nullptr, true);
+        QCOMPARE(JSONValue(static_cast<unsigned char>(7)).ifInteger() != nullptr, true);
+        QCOMPARE(JSONValue(std::uint16_t(7)).ifInteger() != nullptr, true);
+    }
+
+    // Texts hold the literal as written: a leading U+FEFF is no byte-order mark to drop.
+    void textLiteralsKeepALeadingFeff_data() {
+        QTest::addColumn<JSONValue>("value");
+        QTest::addRow("UTF-8") << JSONValue("\xEF\xBB\xBFm1");
+        QTest::addRow("UTF-16") << JSONValue(u"\uFEFFm1");
+        QTest::addRow("QString") << JSONValue(QString(QChar(0xFEFF)) + "m1");
+    }
+    void textLiteralsKeepALeadingFeff() {
+        QFETCH(JSONValue, value);
+        QVERIFY(value.ifString() != nullptr);
+        QCOMPARE(*value.ifString(), QString(QChar(0xFEFF)) + "m1");
+        QCOMPARE(value.data(), QByteArray("\"\xEF\xBB\xBFm1\""));
+    }
+
+    // A lone surrogate is replaced as the text enters the value, so that key order, equality
+    // and the written text agree.
+    void loneSurrogatesAreReplacedOnEntry_data() {
+        QTest::addColumn<JSONValue>("value");
+        QTest::addColumn<QByteArray>("canonical");
+        const QString high(QChar(0xD800));
+        const QString low(QChar(0xDC00));
+        const QString privateUse(QChar(0xE000));
+        QTest::addRow("string") << JSONValue(high + "a") << QByteArray("\"\xEF\xBF\xBD" "a\"");
+        QTest::addRow("low before high") << JSONValue(low + high) << QByteArray("\"\xEF\xBF\xBD\xEF\xBF\xBD\"");
+        QTest::addRow("pair kept") << JSONValue(QString::fromUcs4(U"\U0001F600") + high)
+                                   << QByteArray("\"\xF0\x9F\x98\x80\xEF\xBF\xBD\"");
+        QTest::addRow("UTF-16 literal") << JSONValue(u"a\xD800") << QByteArray("\"a\xEF\xBF\xBD\"");
+        QTest::addRow("keys sort as written")
+            << JSONValue::object({{high, 1}, {privateUse, 2}})
+            << QByteArray("{\"\xEE\x80\x80\":2,\"\xEF\xBF\xBD\":1}");
+        QTest::addRow("two keys written alike are one key")
+            << JSONValue::object({{high, 1}, {low, 2}}) << QByteArray("{\"\xEF\xBF\xBD\":2}");
+        QTest::addRow("object from a map") << JSONValue(JSONValue::Object{{high, 1}, {privateUse, 2}})
+                                           << QByteArray("{\"\xEE\x80\x80\":2,\"\xEF\xBF\xBD\":1}");
+        QTest::addRow("set") << JSONValue().set(high, 1).set(privateUse, 2)
+                             << QByteArray("{\"\xEE\x80\x80\":2,\"\xEF\xBF\xBD\":1}");
+    }
+    void loneSurrogatesAreReplacedOnEntry() {
+        QFETCH(JSONValue, value);
+        QFETCH(QByteArray, canonical);
+        QCOMPARE(value.data(), canonical);
+    }
+
+    void loneSurrogatesCompareAsWritten() {
+        const QString high(QChar(0xD800));
+        const QString low(QChar(0xDC00));
+        QVERIFY(JSONValue(high) == JSONValue(low));
+        QVERIFY(JSONValue(high) == JSONValue(QString(QChar::ReplacementCharacter)));
+        QVERIFY(JSONValue::object({{high, 1}}) == JSONValue::object({{low, 1}}));
     }
 
     void copiesAreIndependent() {

@@ -63,7 +63,15 @@ private Q_SLOTS:
         QTest::addRow("no readings") << Readings{} << -1.0;
         QTest::addRow("only untiered sensors") << Readings{{"nvme/Composite", 40}, {"acpitz", 30}} << -1.0;
         QTest::addRow("die readings win over SoC")
-            << Readings{{"k10temp/Tdie", 45}, {"soc-thermal", 60}, {"k10temp/Tctl", 46}} << 45.5;
+            << Readings{{"k10temp/Tdie", 45}, {"soc-thermal", 60}, {"zenpower/Tdie", 46}} << 45.5;
+        // Tctl carries a fixed offset on chips that also show Tdie.
+        QTest::addRow("Tctl left out beside its chip's Tdie")
+            << Readings{{"k10temp/Tdie", 45}, {"soc-thermal", 60}, {"k10temp/Tctl", 55}} << 45.0;
+        QTest::addRow("Tctl left out beside its chip's Tdie listed later")
+            << Readings{{"zenpower/Tctl", 72}, {"zenpower/Tdie", 45.25}} << 45.3;
+        QTest::addRow("Tctl of a chip without Tdie kept")
+            << Readings{{"k10temp/Tctl", 52}, {"zenpower/Tdie", 40}} << 46.0;
+        QTest::addRow("only Tctl") << Readings{{"k10temp/Tctl", 52.125}} << 52.1;
         QTest::addRow("SoC readings when no die reading")
             << Readings{{"soc_thermal", 50.0}, {"nvme/Composite", 90}, {"soc-thermal", 50.5}} << 50.3;
         QTest::addRow("half rounds away from zero") << Readings{{"cpu-thermal", 50.25}} << 50.3;

@@ -98,7 +98,19 @@ private Q_SLOTS:
                     {tz + "thermal_zone0/temp", "27800\n"},
                     {tz + "thermal_zone0/trip_point_0_type", "critical\n"},
                     {tz + "thermal_zone0/trip_point_0_temp", "105000\n"}}
-            << line("50.3", "0");
+            << line("45.3", "0");
+
+        // Tdie and its offset Tctl on one chip, Tctl alone on the other: Tdie and the lone Tctl.
+        QTest::addRow("two AMD chips, one with an offset Tctl")
+            << Tree{{hw + "hwmon0/name", "k10temp\n"},
+                    {hw + "hwmon0/temp1_label", "Tctl\n"},
+                    {hw + "hwmon0/temp1_input", "60000\n"},
+                    {hw + "hwmon0/temp2_label", "Tdie\n"},
+                    {hw + "hwmon0/temp2_input", "40000\n"},
+                    {hw + "hwmon1/name", "k10temp\n"},
+                    {hw + "hwmon1/temp1_label", "Tctl\n"},
+                    {hw + "hwmon1/temp1_input", "52000\n"}}
+            << line("46.0", "null");
 
         QTest::addRow("Intel laptop")
             << Tree{{"devices/platform/coretemp.0/hwmon/hwmon3/name", "coretemp\n"},
