@@ -7,6 +7,7 @@
 #include "desktop-driver/desktop/ClaudeDesktopCard.h"
 #include "desktop-driver/desktop/ClaudeDesktopSession.h"
 #include "desktop-driver/desktop/DesktopAppLocator.h"
+#include "desktop-driver/desktop/DesktopOperating.h"
 #include "desktop-driver/desktop/ShownPage.h"
 #include "desktop-driver/desktop/SidebarRow.h"
 
@@ -25,7 +26,7 @@ namespace veltrune::driver {
 // at a time on the accessibility queue; every operation attaches to the app afresh. The
 // only state kept between operations is the process for which manual accessibility was
 // last switched on.
-class ClaudeDesktop {
+class ClaudeDesktop final : public DesktopOperating {
 public:
     using Session = ClaudeDesktopSession;
     using Card = ClaudeDesktopCard;
@@ -40,6 +41,40 @@ public:
     };
 
     explicit ClaudeDesktop(Platform platform);
+
+    // The reading operations; none starts the app. state() never fails.
+    nlohmann::json state() override;
+    nlohmann::json sessions() override;
+    nlohmann::json statuses(const std::vector<std::string>& titles, const std::optional<std::string>& project) override;
+    nlohmann::json readInteraction(const std::string& title, const std::optional<std::string>& project) override;
+
+    // The acting operations read their own arguments. Only submit may start the app.
+    nlohmann::json submit(const Arguments& args) override;
+    nlohmann::json stop(const Arguments& args) override;
+    nlohmann::json answer(const Arguments& args) override;
+    nlohmann::json rename(const Arguments& args) override;
+    nlohmann::json archive(const Arguments& args) override;
+
+    // Attaches to the running app (starting it first when `launch` is asked and it does not
+    // run) and finds its Code window.
+    Session session(bool launch);
+    // Starts the installed app without bringing it to the front.
+    RunningApp launch();
+
+    // Navigation. open() and openNewSession() throw when the page does not come;
+    // restore() goes back to an earlier page and never throws.
+    void open(const Session& session, const std::string& title, const std::optional<std::string>& project);
+    void openNewSession(const Session& session, const std::string& folder);
+    bool restore(const Session& session, const ShownPage& previous);
+    // Sets the "mode", "model" or "effort" picker to the first of the candidates its menu offers.
+    void choose(const Session& session, const std::string& picker, const std::vector<std::string>& candidates);
+
+    // The pending request card of the shown session, when there is one.
+    static std::optional<Card> interactionCard(const AxElement& window);
+    // Labels of the card's enabled buttons, in tree order.
+    static std::vector<std::string> actionLabels(const AxElement& card);
+    // Labels of the card's choices (buttons, radio buttons, check boxes, menu items).
+    static std::vector<std::string> choiceLabels(const AxElement& card);
 
     // The installed app, when there is one.
     std::optional<std::filesystem::path> installedURL() const;
@@ -78,6 +113,12 @@ public:
     static AxElement ancestor(const AxElement& element, std::size_t atLeast, const AxElement& root);
 
 private:
+    WaitClock& clock() { return *m_platform.clock; }
+    void sendKey(const Session& session, std::uint16_t keyCode);
+    // The pop-up of a picker in the window's main pane, and its current value.
+    static AxElement pickerPopUp(const AxElement& window, const std::string& picker);
+    static std::optional<std::string> pickerValue(const AxElement& window, const std::string& picker);
+
     Platform m_platform;
     std::int32_t m_manualAccessibilityPid = 0;
 };

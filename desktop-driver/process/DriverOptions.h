@@ -16,6 +16,8 @@ struct DriverOptions {
     std::chrono::milliseconds receiveTimeout = DriverServer::defaultReceiveTimeout;
     std::chrono::duration<double> idleExit = DriverServer::idleExit;
     std::chrono::milliseconds idleCheckPeriod{60000};
+    // The accessibility trust; unset: this machine's.
+    std::shared_ptr<AccessibilityTrust> trust;
     // Makes the desktop operations; unset: the operations of this machine.
     std::function<std::unique_ptr<DesktopOperating>(std::shared_ptr<const AccessibilityTrust>)> makeDesktop;
 };

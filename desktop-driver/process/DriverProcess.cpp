@@ -1,8 +1,7 @@
 #include "desktop-driver/process/DriverProcess.h"
 
 #include "desktop-driver/ax/AccessibilityPrompt.h"
-#include "desktop-driver/ax/UnavailableAccessibility.h"
-#include "desktop-driver/desktop/UnavailableDesktop.h"
+#include "desktop-driver/desktop/MachineDesktopPlatform.h"
 #include "desktop-driver/process/DisplaySession.h"
 #include "desktop-driver/process/DriverCommandLine.h"
 #include "desktop-driver/process/SignalPipe.h"
@@ -48,11 +47,11 @@ int runDriver(int argc, char** argv, DriverOptions options) {
     const std::filesystem::path directory =
         driverDirectory(std::vector<std::string>(argv, argv + argc), Paths::desktopDriverDirectory());
 
-    auto trust = std::make_shared<UnavailableAccessibility>();
+    auto trust = options.trust ? options.trust : machineAccessibilityTrust();
     DriverServer::Services services{
         trust,
         session.idleTime,
-        options.makeDesktop ? options.makeDesktop(trust) : std::make_unique<UnavailableDesktop>(),
+        options.makeDesktop ? options.makeDesktop(trust) : std::make_unique<ClaudeDesktop>(machineDesktopPlatform(trust)),
         std::move(session.gate),
     };
 

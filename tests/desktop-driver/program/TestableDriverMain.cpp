@@ -5,11 +5,18 @@
 //   VELTRUNE_DRIVER_TEST_IDLE_CHECK_MS       idle check period (60000)
 //   VELTRUNE_DRIVER_TEST_DESKTOP_DELAY_MS    makes the desktop operations ScriptedDesktop
 //                                            with this delay
+//   VELTRUNE_DRIVER_TEST_SIMULATOR           a file with the JSON state of a simulated
+//                                            Claude Desktop: the real desktop operations
+//                                            then drive it, in virtual time
 #include "ScriptedDesktop.h"
+#include "SimulatedDesktop.h"
+
+#include "desktop-driver/desktop/ClaudeDesktop.h"
 
 #include "desktop-driver/process/DriverProcess.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -38,6 +45,13 @@ int main(int argc, char** argv) {
     }
     if (const auto delay = milliseconds("VELTRUNE_DRIVER_TEST_DESKTOP_DELAY_MS")) {
         options.makeDesktop = [delay = *delay](auto) { return std::make_unique<ScriptedDesktop>(delay); };
+    }
+    if (const char* simulator = std::getenv("VELTRUNE_DRIVER_TEST_SIMULATOR")) {
+        using namespace veltrune::driver;
+        std::ifstream file(simulator);
+        auto desktop = SimulatedDesktop::make(SimulatedDesktopState::fromJson(nlohmann::json::parse(file)));
+        options.trust = std::shared_ptr<AccessibilityTrust>(desktop, static_cast<AccessibilityTrust*>(desktop.get()));
+        options.makeDesktop = [desktop](auto) { return std::make_unique<ClaudeDesktop>(desktop->platform()); };
     }
     return veltrune::driver::runDriver(argc, argv, std::move(options));
 }

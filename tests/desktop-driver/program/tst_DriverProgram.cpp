@@ -316,7 +316,7 @@ private Q_SLOTS:
 
     void desktopOperationsReportNoAccessibility_data() {
         QTest::addColumn<QString>("op");
-        for (const char* op : {"state", "statuses", "sessions", "readInteraction", "submit", "stop", "answer", "rename",
+        for (const char* op : {"statuses", "sessions", "readInteraction", "submit", "stop", "answer", "rename",
                                "archive"}) {
             QTest::addRow("%s", op) << QString(op);
         }
@@ -324,9 +324,22 @@ private Q_SLOTS:
     void desktopOperationsReportNoAccessibility() {
         QFETCH(QString, op);
         startDriver();
-        QCOMPARE(replyObject(m_driver->send(op, {{"args", QJsonObject{{"title", "T"}, {"text", "hi"}}}})),
+        const QJsonObject args{{"title", "T"}, {"newTitle", "U"}, {"text", "hi"}, {"target", QJsonObject{{"session", "T"}}}};
+        QCOMPARE(replyObject(m_driver->send(op, {{"args", args}})),
                  failure("r1", "not-trusted",
                          "Allow Veltrune Desktop Driver in System Settings > Privacy & Security > Accessibility"));
+    }
+
+    // Without an accessibility backend the app is neither found nor trusted; state still answers.
+    void stateReportsWhatThisMachineOffers() {
+        startDriver();
+        QCOMPARE(replyObject(m_driver->send("state")),
+                 (QJsonObject{{"id", "r1"},
+                              {"ok", true},
+                              {"result", QJsonObject{{"installed", false},
+                                                     {"running", false},
+                                                     {"trusted", false},
+                                                     {"verifiedVersion", false}}}}));
     }
 
     void gateAnswersWithTheAutomaticDecision_data() {

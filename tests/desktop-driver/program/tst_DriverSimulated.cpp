@@ -1,0 +1,123 @@
+// The real desktop operations of the driver's test build, reached over its socket, driving a
+// simulated Claude Desktop (virtual time, so the app's delays cost nothing).
+#include "DriverClient.h"
+#include "DriverRun.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QJsonObject replyObject(const QByteArray& reply) { return QJsonDocument::fromJson(reply).object(); }
+
+QJsonObject parsed(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+QJsonObject success(const QJsonObject& result) { return {{"id", "r1"}, {"ok", true}, {"result", result}}; }
+
+QJsonObject failure(const QString& code, const QString& message, bool sent = false) {
+    return {{"id", "r1"}, {"ok", false}, {"error", QJsonObject{{"code", code}, {"message", message}, {"sent", sent}}}};
+}
+
+} // namespace
+
+class DriverSimulatedTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    std::unique_ptr<DriverRun> m_driver;
+
+    // Starts the test build on the fixture app, changed by `changes` (members replaced).
+    void startDriver(const QJsonObject& changes = {}) {
+        QFile fixture(qEnvironmentVariable("VELTRUNE_DESKTOP_FIXTURE"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QJsonObject state = QJsonDocument::fromJson(fixture.readAll()).object();
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            state.insert(it.key(), it.value());
+        }
+        static int run = 0;
+        const QString directory = m_root.path() + "/d" + QString::number(++run);
+        const QString statePath = m_root.path() + "/state" + QString::number(run) + ".json";
+        QFile stateFile(statePath);
+        QVERIFY(stateFile.open(QIODevice::WriteOnly));
+        stateFile.write(QJsonDocument(state).toJson());
+        stateFile.close();
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VELTRUNE_DRIVER_TEST_SIMULATOR", statePath);
+        m_driver = std::make_unique<DriverRun>(qEnvironmentVariable("VELTRUNE_DESKTOP_DRIVER_TESTABLE"),
+                                               QStringList{"--dir", directory}, environment);
+        QVERIFY(m_driver->waitUntilServing(directory));
+    }
+
+    QJsonObject send(const QString& op, const QJsonObject& args = {}) {
+        return replyObject(m_driver->send(op, {{"args", args}}));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_root.isValid()); }
+    void cleanup() { m_driver.reset(); }
+
+    void pingReportsTheTrust() {
+        startDriver();
+        QCOMPARE(send("ping").value("result").toObject().value("trusted").toBool(), true);
+    }
+
+    void state() {
+        startDriver();
+        QCOMPARE(send("state"), success(parsed(R"({
+            "installed": true, "running": true, "trusted": true, "verifiedVersion": true, "version": "2.26454.2",
+            "shown": {"kind": "session", "title": "Needs you", "folder": "alpha"},
+            "pickers": {"mode": "Default", "model": "Sonnet 4.5", "effort": "High", "usage": "12%"},
+            "composerBlank": true})")));
+    }
+
+    void stateOfAnAppThatDoesNotRun() {
+        startDriver({{"running", false}, {"installedVersion", "2.1"}});
+        QCOMPARE(send("state"), success(parsed(R"({
+            "installed": true, "running": false, "trusted": true, "verifiedVersion": false, "version": "2.1"})")));
+        QCOMPARE(send("sessions"), failure("app-not-running", "Claude Desktop is not running"));
+    }
+
+    void sessions() {
+        startDriver();
+        QCOMPARE(send("sessions"), success(parsed(R"({"sessions": [
+            {"title": "Fix tests", "project": "alpha", "status": "Running"},
+            {"title": "Needs you", "project": "alpha", "status": "Awaiting input"},
+            {"title": "Old work", "project": "alpha", "status": "Idle"},
+            {"title": "Fix tests", "project": "beta", "status": "Done"}]})")));
+    }
+
+    void statuses() {
+        startDriver();
+        QCOMPARE(send("statuses", {{"titles", QJsonArray{"Fix tests", 3, "", "Old work"}}}),
+                 success(parsed(R"({"Fix tests": null, "Old work": "Idle"})")));
+        QCOMPARE(send("statuses", {{"titles", QJsonArray{"Fix tests"}}, {"project", "beta"}}),
+                 success(parsed(R"({"Fix tests": "Done"})")));
+    }
+
+    void readInteraction() {
+        startDriver();
+        QCOMPARE(send("readInteraction", {{"title", "Needs you"}}), success(parsed(R"({"shown": true,
+            "interaction": {"kind": "permission", "action": "Run npm test", "options": ["Allow once", "Deny"],
+                            "text": "Claude wants to run npm test"}})")));
+        QCOMPARE(send("readInteraction", {{"title", "Fix tests"}, {"project", "alpha"}}),
+                 success(parsed(R"({"shown": false})")));
+        QCOMPARE(send("readInteraction", {{"project", "alpha"}}), failure("bad-request", "Missing title"));
+    }
+
+    void notTrusted() {
+        startDriver({{"trusted", false}});
+        QCOMPARE(send("ping").value("result").toObject().value("trusted").toBool(), false);
+        QCOMPARE(send("sessions"),
+                 failure("not-trusted",
+                         "Allow Veltrune Desktop Driver in System Settings > Privacy & Security > Accessibility"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DriverSimulatedTest)
+#include "tst_DriverSimulated.moc"
