@@ -370,18 +370,33 @@ private Q_SLOTS:
     }
 
     void menuEntriesPreferEarlierRolesAndReadFirstLines() {
-        // A menu whose static text names the value before its menu item does: the item wins.
-        auto app = FixtureTree::fromJson(nlohmann::json::parse(R"({"role": "AXApplication", "children": [
+        // The menu names "Opus" first in a static text, then on the first non-empty line of a
+        // menu item's title: the menu item wins.
+        auto root = FixtureTree::fromJson(nlohmann::json::parse(R"({"role": "AXApplication", "children": [
+            {"role": "AXWindow", "children": [{"role": "AXGroup", "subrole": "AXLandmarkMain", "children": [
+                {"role": "AXPopUpButton", "description": "Model: Sonnet"}]}]},
             {"role": "AXMenu", "children": [
                 {"role": "AXStaticText", "value": "Opus"},
                 {"role": "AXMenuItem", "title": "\n  Opus\t\nThe largest model"}]}]})"));
-        const auto menu = AX::children(app).at(0);
-        QVERIFY(ClaudeDesktop::inMenu(AX::children(menu).at(0)));
-        QVERIFY(ClaudeDesktop::inMenu(AX::children(menu).at(1)));
-        auto loose = FixtureNode::make("AXMenuItem");
-        QVERIFY(ClaudeDesktop::inMenu(loose));
-        auto button = FixtureNode::make("AXButton");
-        QVERIFY(!ClaudeDesktop::inMenu(button));
+        const auto window = root->childNodes().at(0);
+        const auto popUp = window->childNodes().at(0)->childNodes().at(0);
+        const auto menu = root->childNodes().at(1);
+        const auto text = menu->childNodes().at(0);
+        const auto item = menu->childNodes().at(1);
+        item->onPress = [popUp] {
+            popUp->description("Model: Opus");
+            return true;
+        };
+        QVERIFY(ClaudeDesktop::inMenu(text));
+        QVERIFY(ClaudeDesktop::inMenu(FixtureNode::make("AXMenuItem")));
+        QVERIFY(!ClaudeDesktop::inMenu(FixtureNode::make("AXButton")));
+
+        SimulatorRig rig(twoProjects);
+        ClaudeDesktop desktop(rig.app->platform());
+        desktop.choose({RunningApp{7, std::nullopt}, root, window, "2"}, "model", {"OPUS"});
+        QCOMPARE(item->presses, 1);
+        QCOMPARE(text->presses, 0);
+        QCOMPARE(popUp->presses, 1);
     }
 
     void ancestorCountsControls() {

@@ -110,6 +110,42 @@ private Q_SLOTS:
         QCOMPARE(send("readInteraction", {{"project", "alpha"}}), failure("bad-request", "Missing title"));
     }
 
+    void submit() {
+        startDriver();
+        QCOMPARE(send("submit", {{"text", "Please fix the tests"},
+                                 {"target", QJsonObject{{"session", "Old work"}, {"project", "alpha"}}},
+                                 {"settings", QJsonArray{QJsonObject{{"picker", "model"}, {"labels", QJsonArray{"Opus 4.1"}}}}},
+                                 {"restore", true}}),
+                 success(parsed(R"({"sent": true, "restored": true,
+                     "previous": {"kind": "session", "title": "Needs you", "folder": "alpha"}})")));
+        QCOMPARE(send("statuses", {{"titles", QJsonArray{"Old work"}}}), success(parsed(R"({"Old work": "Running"})")));
+        QCOMPARE(send("state").value("result").toObject().value("pickers").toObject().value("model").toString(),
+                 "Opus 4.1");
+    }
+
+    void submitThatIsNeverConfirmedMayHaveBeenSent() {
+        startDriver({{"faults", QJsonObject{{"sendNeverClears", true}}}});
+        QCOMPARE(send("submit", {{"text", "hi"}, {"target", QJsonObject{{"session", "Old work"}}}}),
+                 failure("send-unconfirmed", "Claude Desktop did not confirm the message was sent", true));
+    }
+
+    void archive() {
+        startDriver();
+        QCOMPARE(send("archive", {{"title", "Fix tests"}}),
+                 failure("ambiguous", "Claude Desktop shows more than one session named “" "Fix tests”; "
+                                      "rename one first"));
+        QCOMPARE(send("archive", {{"title", "Fix tests"}, {"project", "beta"}}), success({{"archived", true}}));
+        QCOMPARE(send("statuses", {{"titles", QJsonArray{"Fix tests"}}}), success(parsed(R"({"Fix tests": "Running"})")));
+    }
+
+    void archiveNeverConfirmsTheAppsDialog() {
+        startDriver({{"faults", QJsonObject{{"confirmArchive", true}}}});
+        QCOMPARE(send("archive", {{"title", "Old work"}}),
+                 failure("confirmation-required",
+                         "Claude Desktop asks for confirmation before archiving “Old work”; archive it in the app"));
+        QCOMPARE(send("statuses", {{"titles", QJsonArray{"Old work"}}}), success(parsed(R"({"Old work": "Idle"})")));
+    }
+
     void notTrusted() {
         startDriver({{"trusted", false}});
         QCOMPARE(send("ping").value("result").toObject().value("trusted").toBool(), false);

@@ -253,6 +253,9 @@ Node SimulatedDesktop::buildMain() {
             Node rename = node("rename", "AXButton");
             rename->description(session->title + ", rename session");
             rename->onPress = [this, id] {
+                if (m_state.faults.renameWithoutField) {
+                    return true;
+                }
                 if (State::Session* target = sessionById(id)) {
                     m_renaming = id;
                     m_titleField = target->title;

@@ -123,10 +123,10 @@ bool SimulatedDesktop::writeComposer(const std::string& text) {
         --m_state.faults.refuseSetValue;
         return false;
     }
-    if (m_state.faults.ignoreComposerWrites) {
-        return true;
-    }
     std::string kept = text;
+    if (m_state.faults.truncateComposer) {
+        kept = kept.substr(0, kept.size() / 2);
+    }
     if (m_state.faults.reflowComposer && !text.empty()) {
         // The app re-wraps the text: every space becomes a line break and an invisible
         // character sneaks in at the end.

@@ -132,11 +132,12 @@ SimulatedDesktopState SimulatedDesktopState::fromJson(const nlohmann::json& json
         read(*faults, "missingMenuEntry", f.missingMenuEntry);
         read(*faults, "confirmArchive", f.confirmArchive);
         read(*faults, "reflowComposer", f.reflowComposer);
-        read(*faults, "ignoreComposerWrites", f.ignoreComposerWrites);
+        read(*faults, "truncateComposer", f.truncateComposer);
         read(*faults, "stopIgnored", f.stopIgnored);
         read(*faults, "answerReplacesCard", f.answerReplacesCard);
         read(*faults, "answerIgnored", f.answerIgnored);
         read(*faults, "renameIgnored", f.renameIgnored);
+        read(*faults, "renameWithoutField", f.renameWithoutField);
         read(*faults, "archiveIgnored", f.archiveIgnored);
         read(*faults, "navigationIgnored", f.navigationIgnored);
         read(*faults, "pickerIgnored", f.pickerIgnored);

@@ -70,11 +70,12 @@ struct SimulatedDesktopState {
         bool missingMenuEntry = false;     // picker menus lack the asked value, session menus lack Archive
         bool confirmArchive = false;       // archiving asks in a dialog
         bool reflowComposer = false;       // the composer keeps the text with other white space
-        bool ignoreComposerWrites = false;  // the composer never takes text
+        bool truncateComposer = false;     // the composer keeps only the first half of a text
         bool stopIgnored = false;
         bool answerReplacesCard = false;   // an answered card comes back as an identical new element
         bool answerIgnored = false;
         bool renameIgnored = false;
+        bool renameWithoutField = false;   // the rename control opens no title field
         bool archiveIgnored = false;
         bool navigationIgnored = false;
         bool pickerIgnored = false;        // a chosen menu entry changes nothing

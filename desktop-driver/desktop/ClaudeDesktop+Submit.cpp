@@ -1,0 +1,131 @@
+// Submitting a message: into an existing session or a new session of a project, after the
+// pickers are set, never over text the user left in the composer, never into a page other
+// than the one it was typed into, and reported as sent only once the composer emptied.
+#include "desktop-driver/desktop/ClaudeDesktop.h"
+
+#include "desktop-driver/ax/AX.h"
+#include "desktop-driver/ax/AxText.h"
+#include "desktop-driver/desktop/Labels.h"
+#include "desktop-driver/protocol/DriverError.h"
+
+namespace veltrune::driver {
+
+namespace {
+
+constexpr double typingTimeout = 1.5;
+constexpr double activationPause = 0.3;
+constexpr double sendTimeout = 6.0;
+constexpr double creationTimeout = 20.0;
+constexpr double creationInterval = 0.25;
+constexpr double restorePause = 0.3;
+
+struct Setting {
+    std::string picker;
+    std::vector<std::string> labels;
+};
+
+// "settings" as a list of objects; anything else is no settings. Entries without a picker
+// are skipped.
+std::vector<Setting> settingsOf(const Arguments& args) {
+    const auto found = args.json().find("settings");
+    if (found == args.json().end() || !found->is_array()) {
+        return {};
+    }
+    std::vector<Setting> settings;
+    for (const auto& entry : *found) {
+        if (!entry.is_object()) {
+            return {};
+        }
+        const Arguments setting(entry);
+        if (const auto picker = setting.string("picker")) {
+            settings.push_back({*picker, setting.strings("labels")});
+        }
+    }
+    return settings;
+}
+
+} // namespace
+
+nlohmann::json ClaudeDesktop::submit(const Arguments& args) {
+    const std::string text = args.requiredString("text");
+    const auto targetObject = args.object("target");
+    if (!targetObject) {
+        throw DriverError::missingTarget();
+    }
+    const Arguments target(*targetObject);
+
+    const Session attached = session(true);
+    const ShownPage previous = shown(attached.window);
+
+    ShownPage guard;
+    if (const auto title = target.string("session")) {
+        open(attached, *title, target.string("project"));
+        guard = shown(attached.window);
+    } else if (const auto folder = target.string("newSessionIn")) {
+        openNewSession(attached, *folder);
+        guard = shown(attached.window);
+        if (guard.folder != folder) {
+            throw DriverError::folderMismatch(guard.folder, *folder);
+        }
+    } else {
+        throw DriverError::unknownTarget();
+    }
+
+    const AxElement input = composer(attached.window);
+    if (!input) {
+        throw DriverError::labelMissing(DriverError::composerDescription());
+    }
+    if (!isBlank(AX::value(input))) {
+        throw DriverError::composerBusy();
+    }
+
+    for (const Setting& setting : settingsOf(args)) {
+        choose(attached, setting.picker, setting.labels);
+    }
+
+    const std::string wanted = normalizedText(text);
+    const auto accepted = [&] { return normalizedText(AX::value(input).value_or(std::string())) == wanted; };
+    AX::focus(input);
+    AX::setValue(input, text);
+    if (!AX::wait(clock(), typingTimeout, accepted)) {
+        m_platform.locator->activate(attached.app);
+        clock().sleep(activationPause);
+        AX::focus(input);
+        AX::setValue(input, text);
+        if (!AX::wait(clock(), typingTimeout, accepted)) {
+            AX::setValue(input, std::string());
+            throw DriverError::composeFailed();
+        }
+    }
+
+    if (shown(attached.window) != guard) {
+        throw DriverError::guardChanged();
+    }
+
+    const AxElement sendButton = button(mainPane(attached.window), Labels::send);
+    if (!sendButton || !AX::enabled(sendButton)) {
+        AX::setValue(input, std::string());
+        throw DriverError::labelMissing(DriverError::sendButtonDescription());
+    }
+    AX::press(sendButton);
+    if (!AX::wait(clock(), sendTimeout, [&] { return isBlank(AX::value(input)); })) {
+        throw DriverError::sendUnconfirmed();
+    }
+
+    nlohmann::json result{{"sent", true}, {"previous", previous.json()}};
+    if (guard.kind == ShownPage::Kind::newSession) {
+        ShownPage created;
+        AX::wait(clock(), creationTimeout, creationInterval, [&] {
+            created = shown(attached.window);
+            return created.kind == ShownPage::Kind::session;
+        });
+        result["created"] = created.json();
+    }
+    if (args.boolValue("restore")) {
+        clock().sleep(restorePause);
+        result["restored"] = restore(attached, previous);
+    }
+    return result;
+}
+
+} // namespace veltrune::driver
