@@ -27,7 +27,8 @@ void AtspiKeySender::post(std::uint16_t keyCode, std::int32_t pid, std::uint64_t
     if (!symbol || flags != 0 || !AtspiRuntime::ready()) {
         return;
     }
-    if (!X11AppWindows::focused(pid) && !X11AppWindows::activate(pid)) {
+    // A key never lands in another app.
+    if (!X11AppWindows::focused(pid)) {
         return;
     }
     GError* error = nullptr;

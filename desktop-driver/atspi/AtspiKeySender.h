@@ -7,9 +7,9 @@
 
 namespace veltrune::driver {
 
-// Key presses through the accessibility registry's keyboard events. X11 cannot address a
-// process, only the window with the keyboard focus, so the target process's window is
-// brought to the front and focused first; keys for a process without a window are not sent.
+// Key presses through the accessibility registry's keyboard events. These reach the window
+// with the keyboard focus, not a process, so a key is sent only while the focus rests in a
+// window of the target process (its X11 _NET_WM_PID) and never lands in another app.
 // Only the keys the driver names are known (Escape, Return); modifier flags are not
 // supported and such a key is not sent.
 class AtspiKeySender final : public KeySender {

@@ -3,6 +3,8 @@
 #include "desktop-driver/ax/AX.h"
 #include "desktop-driver/atspi/AtspiApp.h"
 #include "desktop-driver/atspi/AtspiRuntime.h"
+#include "desktop-driver/atspi/AtspiTyping.h"
+#include "desktop-driver/atspi/X11AppWindows.h"
 
 #include <atspi/atspi.h>
 
@@ -377,14 +379,48 @@ bool AtspiNode::setAttribute(const std::string& name, const AxValue& value) {
         if (text == nullptr) {
             return false;
         }
-        const Owned<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(m_accessible));
-        if (!editable) {
-            return false;
+        if (const Owned<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(m_accessible)); editable) {
+            const gboolean done = atspi_editable_text_set_text_contents(editable.get(), text->c_str(), &error);
+            if (!failed(error) && done != FALSE) {
+                return true;
+            }
         }
-        const gboolean done = atspi_editable_text_set_text_contents(editable.get(), text->c_str(), &error);
-        return !failed(error) && done != FALSE;
+        return typeValue(*text);
     }
     return false;
+}
+
+bool AtspiNode::typeValue(const std::string& text) {
+    // Chromium offers no editable-text interface: focus the field, select what it holds and
+    // type over it, as a person would. Keys go to the focused window, so only while that is
+    // the app's own.
+    GError* error = nullptr;
+    const guint pid = atspi_accessible_get_process_id(m_accessible, &error);
+    if (failed(error) || pid == 0) {
+        return false;
+    }
+    const Owned<AtspiComponent> component(atspi_accessible_get_component_iface(m_accessible));
+    if (!component || !atspi_component_grab_focus(component.get(), &error) || failed(error)) {
+        g_clear_error(&error);
+        return false;
+    }
+    if (!X11AppWindows::focused(static_cast<std::int32_t>(pid))) {
+        return false;
+    }
+    bool selected = false;
+    if (const Owned<AtspiText> contents(atspi_accessible_get_text_iface(m_accessible)); contents) {
+        const gint count = atspi_text_get_character_count(contents.get(), &error);
+        if (!failed(error) && count == 0) {
+            selected = true;
+        } else if (count > 0) {
+            selected = atspi_text_set_selection(contents.get(), 0, 0, count, &error) != FALSE && !failed(error);
+            g_clear_error(&error);
+        }
+    }
+    if (!selected) {
+        return false;
+    }
+    return AtspiTyping::type(text);
 }
 
 bool AtspiNode::perform(const std::string& action) {

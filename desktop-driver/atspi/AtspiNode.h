@@ -14,7 +14,9 @@ namespace veltrune::driver {
 // One AT-SPI element read in the driver's words (AtspiMapping): "AXRole", "AXSubrole",
 // "AXTitle", "AXDescription", "AXHelp", "AXValue", "AXEnabled", "AXFocused", "AXChildren",
 // "AXParent"; "AXPress" performs the element's default action; "AXFocused" and "AXValue"
-// can be set. Its role and object attributes are read once per handle; names, values and
+// can be set (a value through the editable-text interface, or, where the app offers none,
+// by focusing the field, selecting its text and typing over it while the app has the
+// keyboard focus). Its role and object attributes are read once per handle; names, values and
 // states afresh at every read. Every call is a message to the app, bounded by the messaging
 // timeout; an element whose app has gone answers nothing. Used only on the accessibility
 // thread (a call from another thread answers nothing).
@@ -51,6 +53,7 @@ private:
     std::optional<std::string> name() const;
     std::optional<std::string> text() const;
     std::optional<AtspiFacts> freshStates() const;
+    bool typeValue(const std::string& text);
 
     AtspiAccessible* m_accessible = nullptr;
     mutable std::optional<AtspiFacts> m_facts;

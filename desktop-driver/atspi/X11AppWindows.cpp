@@ -147,15 +147,35 @@ bool X11AppWindows::activate(std::int32_t pid) {
 
 bool X11AppWindows::focused(std::int32_t pid) {
     const auto display = openDisplay();
-    if (!display) {
+    if (!display || pid <= 0) {
         return false;
     }
     xcb_connection_t* connection = display->connection.get();
-    const xcb_window_t focus = focusedWindow(connection);
-    for (const xcb_window_t window : windowsOf(*display, pid)) {
-        if (window == focus) {
+    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
+    xcb_window_t window = focusedWindow(connection);
+    if (window == XCB_INPUT_FOCUS_POINTER_ROOT) {
+        // Keys go to the top-level window under the pointer.
+        const Reply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, display->root), nullptr));
+        window = pointer ? pointer->child : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+    }
+    // The focus may rest on a window inside the app's top-level window, or on the frame a
+    // window manager put around it: look at the window, its ancestors and its children.
+    for (int depth = 0; depth < 32 && window != XCB_WINDOW_NONE && window != display->root; ++depth) {
+        if (ownedBy(connection, window, pidAtom, pid)) {
             return true;
         }
+        for (const xcb_window_t client : children(connection, window)) {
+            if (ownedBy(connection, client, pidAtom, pid)) {
+                return true;
+            }
+        }
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        if (!tree) {
+            break;
+        }
+        window = tree->parent;
     }
     return false;
 }

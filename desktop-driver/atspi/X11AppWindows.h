@@ -15,7 +15,8 @@ public:
     // Raises the process's first viewable top-level window and focuses it; false when there
     // is no display or no such window.
     static bool activate(std::int32_t pid);
-    // Whether a window of the process holds the keyboard focus now.
+    // Whether the keyboard focus rests in a window of the process now (with the focus
+    // following the pointer: whether the pointer is over one).
     static bool focused(std::int32_t pid);
 };
 
