@@ -142,6 +142,11 @@ bool AtspiMapping::hasToken(std::string_view list, std::string_view token) {
 
 bool AtspiMapping::hidden(const AtspiFacts& facts) { return facts.attribute("hidden") == "true"; }
 
+bool AtspiMapping::mayHaveName(const AtspiFacts& facts) {
+    const bool chromium = facts.attributes.contains("tag") || facts.attributes.contains("class");
+    return !chromium || facts.attributes.contains("name-from");
+}
+
 double AtspiMapping::checkedNumber(const AtspiFacts& facts) {
     if (facts.has("indeterminate")) {
         return 2;

@@ -24,8 +24,13 @@ struct AtspiMapping {
     static AtspiMapping of(const AtspiFacts& facts);
 
     // Whether an element with these facts is hidden from view by the app itself (browser
-    // views that are not shown): the driver does not list it among its parent's children.
+    // views that are not shown): the driver reads it as an element with nothing in it.
     static bool hidden(const AtspiFacts& facts);
+    // False when the facts show the element has no accessible name: Chromium says where every
+    // name it gives comes from ("name-from") on each element it marks with its "tag" (web
+    // content) or "class" (its own views), so such an element without "name-from" is
+    // nameless and its name need not be asked for.
+    static bool mayHaveName(const AtspiFacts& facts);
     static bool enabled(const AtspiFacts& facts) { return facts.has("enabled"); }
     static bool focused(const AtspiFacts& facts) { return facts.has("focused"); }
     // 1 checked, 0 not, 2 mixed: the number the original platform gives check boxes and

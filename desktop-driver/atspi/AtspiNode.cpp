@@ -61,11 +61,18 @@ std::set<std::string> stateNames(AtspiAccessible* accessible) {
     return names;
 }
 
-// Roles whose mapping depends on states (and push buttons that announce a pop-up only by
-// state).
+// Roles whose mapping depends on states, and push buttons of toolkits that announce a pop-up
+// only by state. Chromium states it in the "haspopup" attribute of every element it marks
+// with its "tag" (web content) or "class" (its own views), which saves a message per button.
 bool mappingNeedsStates(const AtspiFacts& facts) {
-    return facts.role == "entry" || facts.role == "combo box" ||
-           ((facts.role == "push button" || facts.role == "menu button") && !facts.attributes.contains("haspopup"));
+    if (facts.role == "entry" || facts.role == "combo box") {
+        return true;
+    }
+    if (facts.role != "push button" && facts.role != "menu button") {
+        return false;
+    }
+    const bool statedInAttributes = facts.attributes.contains("tag") || facts.attributes.contains("class");
+    return !statedInAttributes && !facts.attributes.contains("haspopup");
 }
 
 // The default action: the first the element offers, passing over context-menu actions.
@@ -217,10 +224,9 @@ AxElements AtspiNode::children() const {
         if (child == nullptr) {
             continue;
         }
-        auto node = std::make_shared<AtspiNode>(child);
-        if (!AtspiMapping::hidden(node->facts())) {
-            children.push_back(std::move(node));
-        }
+        // Hidden children are listed but answer nothing (see attribute), so that a walk that
+        // stops early never reads the facts of the siblings it does not reach.
+        children.push_back(std::make_shared<AtspiNode>(child));
     }
     return children;
 }
@@ -270,7 +276,9 @@ std::optional<AxValue> AtspiNode::attribute(const std::string& name) const {
         return std::nullopt;
     }
     const AtspiMapping& mapped = mapping();
-    if (facts().role.empty()) {
+    // An element the app hides from view (a browser view not shown) answers nothing: no
+    // role, no children, so no search finds it or anything under it.
+    if (facts().role.empty() || AtspiMapping::hidden(facts())) {
         return std::nullopt;
     }
     if (name == "AXRole") {
@@ -285,7 +293,7 @@ std::optional<AxValue> AtspiNode::attribute(const std::string& name) const {
     if (name == "AXTitle" || name == "AXDescription") {
         const AtspiMapping::Name wanted =
             name == "AXTitle" ? AtspiMapping::Name::title : AtspiMapping::Name::description;
-        if (mapped.name != wanted) {
+        if (mapped.name != wanted || !AtspiMapping::mayHaveName(facts())) {
             return AxValue(std::string());
         }
         const auto text = this->name();
@@ -308,7 +316,7 @@ std::optional<AxValue> AtspiNode::attribute(const std::string& name) const {
             return contents ? std::optional<AxValue>(*contents) : std::nullopt;
         }
         case AtspiMapping::Value::name: {
-            auto text = this->name();
+            auto text = AtspiMapping::mayHaveName(facts()) ? this->name() : std::optional<std::string>(std::string());
             if (text && text->empty()) {
                 text = this->text();
             }

@@ -133,6 +133,14 @@ private Q_SLOTS:
         QCOMPARE(AtspiMapping::checkedNumber(AtspiFacts{}), 0.0);
     }
 
+    void namelessChromiumElements() {
+        // Chromium says where every name comes from; other toolkits do not.
+        QVERIFY(!AtspiMapping::mayHaveName(AtspiFacts{"section", {{"tag", "div"}}, {}}));
+        QVERIFY(!AtspiMapping::mayHaveName(AtspiFacts{"panel", {{"class", "View"}}, {}}));
+        QVERIFY(AtspiMapping::mayHaveName(AtspiFacts{"push button", {{"tag", "button"}, {"name-from", "contents"}}, {}}));
+        QVERIFY(AtspiMapping::mayHaveName(AtspiFacts{"push button", {}, {}}));
+    }
+
     void tokens() {
         QVERIFY(AtspiMapping::hasToken("navigation", "navigation"));
         QVERIFY(AtspiMapping::hasToken("region main", "main"));
