@@ -105,6 +105,17 @@ class AtspiEndToEndTest : public QObject {
         return titles;
     }
 
+    // Ends the app the driver started: its launcher ends Chromium and removes its profile.
+    void endTheApp() {
+        QFile pid(m_pidFile);
+        if (pid.open(QIODevice::ReadOnly)) {
+            const qint64 launcher = pid.readAll().trimmed().toLongLong();
+            if (launcher > 1 && ::kill(static_cast<pid_t>(launcher), SIGTERM) == 0) {
+                QTRY_VERIFY_WITH_TIMEOUT(::kill(static_cast<pid_t>(launcher), 0) != 0, 20000);
+            }
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_root.isValid());
@@ -130,14 +141,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() {
         m_driver.reset();
-        // End the app the driver started: its launcher ends Chromium and removes its profile.
-        QFile pid(m_pidFile);
-        if (pid.open(QIODevice::ReadOnly)) {
-            const qint64 launcher = pid.readAll().trimmed().toLongLong();
-            if (launcher > 1 && ::kill(static_cast<pid_t>(launcher), SIGTERM) == 0) {
-                QTRY_VERIFY_WITH_TIMEOUT(::kill(static_cast<pid_t>(launcher), 0) != 0, 20000);
-            }
-        }
+        endTheApp();
     }
 
     void trustedOverTheAccessibilityBus() {
@@ -208,6 +212,13 @@ private Q_SLOTS:
         QCOMPARE(sent.value("created"), QJsonValue(parsed(R"({"kind": "session", "title": "Start the beta work",
                                                                "folder": "~/work/beta"})")));
         QVERIFY(sessionTitles().contains(QJsonValue("Start the beta work")));
+    }
+
+    void anAppThatEndsIsNoLongerRunning() {
+        endTheApp();
+        QTRY_COMPARE_WITH_TIMEOUT(error("sessions").value("code"), QJsonValue("app-not-running"), 20000);
+        QCOMPARE(result("state").value("running"), QJsonValue(false));
+        QCOMPARE(error("stop", {{"title", "Fix tests"}}).value("code"), QJsonValue("app-not-running"));
     }
 };
 
