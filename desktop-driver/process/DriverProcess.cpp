@@ -1,7 +1,7 @@
 #include "desktop-driver/process/DriverProcess.h"
 
+#include "desktop-driver/atspi/AtspiPlatform.h"
 #include "desktop-driver/ax/AccessibilityPrompt.h"
-#include "desktop-driver/desktop/MachineDesktopPlatform.h"
 #include "desktop-driver/process/DisplaySession.h"
 #include "desktop-driver/process/DriverCommandLine.h"
 #include "desktop-driver/process/SignalPipe.h"
@@ -37,6 +37,7 @@ void writeStartFailure(const std::exception& error) {
 } // namespace
 
 int runDriver(int argc, char** argv, DriverOptions options) {
+    atspiPlatform::prepareProcess();
     DisplaySession session = DisplaySession::open(argc, argv);
     QCoreApplication& application = *session.application;
 
@@ -47,11 +48,14 @@ int runDriver(int argc, char** argv, DriverOptions options) {
     const std::filesystem::path directory =
         driverDirectory(std::vector<std::string>(argv, argv + argc), Paths::desktopDriverDirectory());
 
-    auto trust = options.trust ? options.trust : machineAccessibilityTrust();
+    // The desktop is driven over AT-SPI; without the accessibility bus the driver is not
+    // trusted. Apps started from now on expose their trees.
+    atspiPlatform::announce();
+    auto trust = options.trust ? options.trust : atspiPlatform::trust();
     DriverServer::Services services{
         trust,
         session.idleTime,
-        options.makeDesktop ? options.makeDesktop(trust) : std::make_unique<ClaudeDesktop>(machineDesktopPlatform(trust)),
+        options.makeDesktop ? options.makeDesktop(trust) : std::make_unique<ClaudeDesktop>(atspiPlatform::platform(trust)),
         std::move(session.gate),
     };
 

@@ -1,0 +1,226 @@
+// The real driver program driving a real Chromium over AT-SPI: the look-alike page of the
+// desktop app's Code window, found and started through the app's desktop entry, read and
+// acted on over the driver's socket. The test runs inside with-accessible-desktop (its own
+// virtual display, session bus and accessibility bus), which skips it when a piece is
+// missing.
+#include "DriverClient.h"
+#include "DriverRun.h"
+
+#include <atspi/atspi.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+QJsonObject parsed(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+// Whether a static text with exactly this text is shown by any accessible app: read
+// straight from AT-SPI, beside the driver, to see what the page itself shows.
+bool pageShowsText(AtspiAccessible* element, const QByteArray& text, int depth, int& budget) {
+    if (element == nullptr || depth > 60 || --budget < 0) {
+        return false;
+    }
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(element, &error);
+    g_clear_error(&error);
+    if (role == ATSPI_ROLE_STATIC) {
+        gchar* name = atspi_accessible_get_name(element, &error);
+        g_clear_error(&error);
+        const bool same = name != nullptr && text == name;
+        g_free(name);
+        if (same) {
+            return true;
+        }
+    }
+    const gint count = atspi_accessible_get_child_count(element, &error);
+    g_clear_error(&error);
+    for (gint i = 0; i < count; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, &error);
+        g_clear_error(&error);
+        const bool found = pageShowsText(child, text, depth + 1, budget);
+        if (child != nullptr) {
+            g_object_unref(child);
+        }
+        if (found) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool pageShowsText(const QByteArray& text) {
+    atspi_init();
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    int budget = 40000;
+    const bool found = pageShowsText(desktop, text, 0, budget);
+    g_object_unref(desktop);
+    return found;
+}
+
+} // namespace
+
+class AtspiEndToEndTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_pidFile;
+    std::unique_ptr<DriverRun> m_driver;
+
+    // One request, answered within `seconds` (starting the app may take a while).
+    QJsonObject send(const QString& op, const QJsonObject& args = {}, int seconds = 120) {
+        DriverClient client(m_driver->socketPath());
+        const QJsonObject request = m_driver->request(op, {{"args", args}});
+        if (!client.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + "\n")) {
+            return {};
+        }
+        client.finishWriting();
+        return QJsonDocument::fromJson(client.readAll(std::chrono::seconds(seconds))).object();
+    }
+
+    QJsonObject result(const QString& op, const QJsonObject& args = {}) {
+        const QJsonObject reply = send(op, args);
+        if (!reply.value("ok").toBool()) {
+            qWarning().noquote() << op << QJsonDocument(reply).toJson(QJsonDocument::Compact);
+        }
+        return reply.value("result").toObject();
+    }
+
+    QJsonObject error(const QString& op, const QJsonObject& args = {}) {
+        return send(op, args).value("error").toObject();
+    }
+
+    QJsonArray sessionTitles() {
+        QJsonArray titles;
+        for (const auto& session : result("sessions").value("sessions").toArray()) {
+            titles.append(session.toObject().value("title"));
+        }
+        return titles;
+    }
+
+    // Ends the app the driver started: its launcher ends Chromium and removes its profile.
+    void endTheApp() {
+        QFile pid(m_pidFile);
+        if (pid.open(QIODevice::ReadOnly)) {
+            const qint64 launcher = pid.readAll().trimmed().toLongLong();
+            if (launcher > 1 && ::kill(static_cast<pid_t>(launcher), SIGTERM) == 0) {
+                QTRY_VERIFY_WITH_TIMEOUT(::kill(static_cast<pid_t>(launcher), 0) != 0, 20000);
+            }
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_root.isValid());
+        const QString lookalike = qEnvironmentVariable("VELTRUNE_LOOKALIKE_DIR");
+        QVERIFY(QFile::exists(lookalike + "/launch-lookalike"));
+        // The app's installation: a desktop entry that starts the look-alike in Chromium.
+        QVERIFY(QDir(m_root.path()).mkpath("data/applications"));
+        QFile entry(m_root.path() + "/data/applications/com.anthropic.claudefordesktop.desktop");
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Claude\nExec=" + lookalike.toUtf8() +
+                    "/launch-lookalike\n");
+        entry.close();
+
+        m_pidFile = m_root.path() + "/lookalike.pid";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", m_root.path() + "/data");
+        environment.insert("VELTRUNE_LOOKALIKE_PIDFILE", m_pidFile);
+        const QString directory = m_root.path() + "/driver";
+        m_driver = std::make_unique<DriverRun>(qEnvironmentVariable("VELTRUNE_DESKTOP_DRIVER"),
+                                               QStringList{"--dir", directory}, environment);
+        QVERIFY(m_driver->waitUntilServing(directory));
+    }
+
+    void cleanupTestCase() {
+        m_driver.reset();
+        endTheApp();
+    }
+
+    void trustedOverTheAccessibilityBus() {
+        QCOMPARE(result("ping").value("trusted"), QJsonValue(true));
+    }
+
+    void installedButNotRunning() {
+        QCOMPARE(result("state"), parsed(R"({"installed": true, "running": false, "trusted": true,
+                                             "verifiedVersion": true, "version": "2.26454.2"})"));
+        QCOMPARE(error("sessions").value("code"), QJsonValue("app-not-running"));
+    }
+
+    void submitStartsTheAppAndSends() {
+        const QJsonObject sent = result("submit", {{"text", "Please write the docs"},
+                                                   {"target", QJsonObject{{"session", "Write docs"}}}});
+        QCOMPARE(sent, parsed(R"({"sent": true, "previous": {"kind": "session", "title": "Fix tests",
+                                                             "folder": "~/work/alpha"}})"));
+        // The page took the text and emptied its composer.
+        QVERIFY(pageShowsText("Please write the docs"));
+        const QJsonObject state = result("state");
+        QCOMPARE(state.value("running"), QJsonValue(true));
+        QCOMPARE(state.value("composerBlank"), QJsonValue(true));
+        QCOMPARE(state.value("shown"), QJsonValue(parsed(R"({"kind": "session", "title": "Write docs",
+                                                              "folder": "~/work/alpha"})")));
+        QCOMPARE(state.value("pickers"), QJsonValue(parsed(R"({"mode": "Accept edits", "model": "Opus",
+                                                                "effort": "High", "usage": "12%"})")));
+    }
+
+    void sessionsAndStatuses() {
+        QCOMPARE(result("sessions"), parsed(R"({"sessions": [
+            {"title": "Fix tests", "project": "~/work/alpha", "status": "Running"},
+            {"title": "Write docs", "project": "~/work/alpha", "status": "Running"},
+            {"title": "Deploy", "project": "~/work/alpha", "status": "Awaiting input"},
+            {"title": "Refactor parser", "project": "~/work/beta"}]})"));
+        QCOMPARE(result("statuses", {{"titles", QJsonArray{"Write docs", "Refactor parser", "Nothing"}}}),
+                 parsed(R"({"Write docs": "Running", "Refactor parser": null, "Nothing": null})"));
+    }
+
+    void stopHidesTheStopControl() {
+        QCOMPARE(result("stop", {{"title", "Write docs"}}), parsed(R"({"stopped": true, "restored": true})"));
+        QCOMPARE(result("statuses", {{"titles", QJsonArray{"Write docs"}}}), parsed(R"({"Write docs": "Idle"})"));
+        QCOMPARE(error("stop", {{"title", "Write docs"}}).value("code"), QJsonValue("not-running"));
+    }
+
+    void renameChangesTheSidebar() {
+        QCOMPARE(result("rename", {{"title", "Write docs"}, {"newTitle", "Docs for release"}}),
+                 parsed(R"({"renamed": true, "restored": true})"));
+        QCOMPARE(sessionTitles(), (QJsonArray{"Fix tests", "Docs for release", "Deploy", "Refactor parser"}));
+    }
+
+    void readAndAnswerAPermissionRequest() {
+        QCOMPARE(result("readInteraction", {{"title", "Deploy"}}), parsed(R"({"shown": false})"));
+        QCOMPARE(result("answer", {{"title", "Deploy"}, {"kind", "permission"}, {"labels", QJsonArray{"Allow once"}}}),
+                 parsed(R"({"answered": true, "restored": true})"));
+        QCOMPARE(result("statuses", {{"titles", QJsonArray{"Deploy"}}}), parsed(R"({"Deploy": "Running"})"));
+    }
+
+    void archiveRemovesTheRow() {
+        QCOMPARE(result("archive", {{"title", "Refactor parser"}}), parsed(R"({"archived": true})"));
+        QCOMPARE(sessionTitles(), (QJsonArray{"Fix tests", "Docs for release", "Deploy"}));
+        QCOMPARE(error("archive", {{"title", "Refactor parser"}}).value("code"), QJsonValue("session-not-found"));
+    }
+
+    void submitIntoANewSession() {
+        const QJsonObject sent = result("submit", {{"text", "Start the beta work"},
+                                                   {"target", QJsonObject{{"newSessionIn", "~/work/beta"}}}});
+        QCOMPARE(sent.value("sent"), QJsonValue(true));
+        QCOMPARE(sent.value("created"), QJsonValue(parsed(R"({"kind": "session", "title": "Start the beta work",
+                                                               "folder": "~/work/beta"})")));
+        QVERIFY(sessionTitles().contains(QJsonValue("Start the beta work")));
+    }
+
+    void anAppThatEndsIsNoLongerRunning() {
+        endTheApp();
+        QTRY_COMPARE_WITH_TIMEOUT(error("sessions").value("code"), QJsonValue("app-not-running"), 20000);
+        QCOMPARE(result("state").value("running"), QJsonValue(false));
+        QCOMPARE(error("stop", {{"title", "Fix tests"}}).value("code"), QJsonValue("app-not-running"));
+    }
+};
+
+QTEST_GUILESS_MAIN(AtspiEndToEndTest)
+#include "tst_AtspiEndToEnd.moc"
