@@ -39,8 +39,11 @@ QString skeletonFormat(const QDateTime& date, QStringView skeleton, const QLocal
 
     UErrorCode status = U_ZERO_ERROR;
     // From the BCP 47 tag, so that the script (sr-Latn) and the region carry over; the
-    // underscore name holds only language and territory.
-    const icu::Locale icuLocale = icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status);
+    // underscore name holds only language and territory. The C locale keeps ICU's own reading of
+    // "C", a 24-hour clock (its BCP 47 tag would read as English, with a 12-hour clock).
+    const icu::Locale icuLocale = locale.language() == QLocale::C
+        ? icu::Locale("C")
+        : icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status);
     if (U_FAILURE(status)) {
         return {};
     }

@@ -170,6 +170,8 @@ private Q_SLOTS:
                                     << london << QString::fromUtf16(u"\u06F5:\u06F0\u06F6 AM");
         QTest::addRow("pa_Guru_IN") << morning << QLocale(QLocale::Punjabi, QLocale::GurmukhiScript, QLocale::India)
                                     << london << QString::fromUtf16(u"5:06 \u0A2A\u0A42.\u0A26\u0A41.");
+        // The C locale (LANG=C) keeps a 24-hour clock, as ICU reads "C".
+        QTest::addRow("C evening") << evening << QLocale::c() << london << "17:45";
         QTest::addRow("invalid zone counts as UTC") << morning << enGB << QTimeZone() << "05:06";
         QTest::addRow("invalid date") << QDateTime() << enGB << london << "";
         QTest::addRow("beyond any calendar")
