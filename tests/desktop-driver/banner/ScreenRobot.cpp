@@ -20,9 +20,13 @@ bool titled(Display* connection, Window window, const QString& title) {
     return same;
 }
 
+// Windows come and go while the robot looks at them: a window destroyed between listing and
+// reading it is a BadWindow error, which Xlib's default handler answers by ending the process.
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
 } // namespace
 
-ScreenRobot::ScreenRobot() : m_display(XOpenDisplay(nullptr)) {}
+ScreenRobot::ScreenRobot() : m_display(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreError); }
 
 ScreenRobot::~ScreenRobot() {
     if (m_display != nullptr) {
