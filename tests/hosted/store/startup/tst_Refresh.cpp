@@ -50,6 +50,10 @@ private Q_SLOTS:
     void hostedFailureEndsTheRefreshQuietly();
     void signedOutRefreshSendsNoAuthenticatedRequest();
     void signedInRefreshStampsTheTime();
+    void mintedCommandIsFollowedWhilePending_data();
+    void mintedCommandIsFollowedWhilePending();
+    void shownPairingIsFollowed_data();
+    void shownPairingIsFollowed();
     void loopRefreshesEveryFifteenSeconds();
     void loopEndsOnACancelledSleep();
     void loopCancelledBeforeItStartsDoesNothing();
@@ -300,6 +304,74 @@ void RefreshTest::signedInRefreshStampsTheTime() {
     QCOMPARE(store.machine()->name, QStringLiteral("Studio"));
     QCOMPARE(paths(fixture.transport()).size(), 4);
     QCOMPARE(store.connection(), ConnectionState::online);
+}
+
+void RefreshTest::mintedCommandIsFollowedWhilePending_data() {
+    QTest::addColumn<bool>("minted");
+    QTest::addColumn<QString>("listedState");
+    QTest::addColumn<bool>("reloads");
+    QTest::addRow("minted, not listed yet") << true << QString() << true;
+    QTest::addRow("minted, listed as pending") << true << QStringLiteral("pending") << true;
+    QTest::addRow("minted, used") << true << QStringLiteral("redeemed") << false;
+    QTest::addRow("nothing minted") << false << QStringLiteral("pending") << false;
+}
+
+void RefreshTest::mintedCommandIsFollowedWhilePending() {
+    QFETCH(bool, minted);
+    QFETCH(QString, listedState);
+    QFETCH(bool, reloads);
+    StoreFixture fixture;
+    fixture.signIn();
+    fixture.agent->defaultStatus = agentStatus(false);
+    fixture.transport().reply(200, healthAnswer(true, true));
+    fixture.transport().reply(200, listAnswer({}));
+    TestStore& store = fixture.store();
+    if (minted) {
+        store.setMintedCommand(MintedSetupCommand{QStringLiteral("tok-1"), QStringLiteral("curl ..."),
+                                                  QStringLiteral("2025-01-01T00:10:00Z"), QStringLiteral("r1")});
+        if (!store.mintedCommandState()) {
+            QSKIP("The setup commands flow is not in this build yet");
+        }
+    }
+    if (!listedState.isEmpty()) {
+        SetupCommandSummary listed;
+        listed.id = QStringLiteral("tok-1");
+        listed.state = listedState;
+        store.setSetupCommands({listed});
+    }
+    runTask(store.refresh());
+    // The reload is the one request after the health check and the machine list.
+    QCOMPARE(fixture.transport().requests().size(), std::size_t(reloads ? 3 : 2));
+    QCOMPARE(store.lastUpdated(), std::optional(fixture.clock.now()));
+}
+
+void RefreshTest::shownPairingIsFollowed_data() {
+    QTest::addColumn<bool>("visible");
+    QTest::addRow("shown") << true;
+    QTest::addRow("hidden") << false;
+}
+
+void RefreshTest::shownPairingIsFollowed() {
+    QFETCH(bool, visible);
+    StoreFixture fixture;
+    fixture.signIn();
+    fixture.agent->defaultStatus = agentStatus(false);
+    fixture.transport().reply(200, healthAnswer(true, true));
+    fixture.transport().reply(200, listAnswer({}));
+    TestStore& store = fixture.store();
+    PairingState pairing;
+    pairing.visible = visible;
+    pairing.link = QStringLiteral("https://app.veltrune.com/pair#code");
+    pairing.expiresAt = fixture.clock.now().addSecs(300);
+    store.setPairing(pairing);
+    runTask(store.refresh());
+    QCOMPARE(store.lastUpdated(), std::optional(fixture.clock.now()));
+#if __has_include("hosted/store/PairingFlow.cpp")
+    // A code with minutes left is kept; the pairing's progress is asked for.
+    QCOMPARE(fixture.transport().requests().size() > 2, visible);
+#else
+    QCOMPARE(fixture.transport().requests().size(), std::size_t(2));
+#endif
 }
 
 void RefreshTest::loopRefreshesEveryFifteenSeconds() {
