@@ -1,20 +1,21 @@
 #include "hosted/store/SetupStore.h"
 
 // Stand-ins for the operations of other flows that start-up, the refresh and the wizard call,
-// so that this branch links before those flows are in. Each compiles only while its flow's
-// file is missing, so it disappears by itself when the flow arrives; the one whose file holds
-// a placeholder already is weak, and the flow's own definition replaces it. Delete this file
-// once every flow is in.
+// so that the store links before those flows are in. Each compiles only while its flow's file
+// is missing (hosted/CMakeLists.txt defines VELTRUNE_HAS_<FLOW> for the flows that are in), so
+// it goes by itself when the flow arrives. The one whose file exists already as a placeholder
+// is weak: the flow's own definition replaces it. Delete this file, and the block in
+// hosted/CMakeLists.txt, once every flow is in.
 
 namespace veltrune {
 
-#if !__has_include("hosted/store/ConnectFlow.cpp")
+#ifndef VELTRUNE_HAS_CONNECTFLOW
 QCoro::Task<void> SetupStore::connectThisMac() {
     co_return;
 }
 #endif
 
-#if !__has_include("hosted/store/ProvidersFlow.cpp")
+#ifndef VELTRUNE_HAS_PROVIDERSFLOW
 QCoro::Task<void> SetupStore::refreshProviders() {
     co_return;
 }
@@ -24,7 +25,7 @@ void SetupStore::applyOps(MachineOpsView view) {
 }
 #endif
 
-#if !__has_include("hosted/store/PairingFlow.cpp")
+#ifndef VELTRUNE_HAS_PAIRINGFLOW
 QCoro::Task<void> SetupStore::showPairing() {
     co_return;
 }

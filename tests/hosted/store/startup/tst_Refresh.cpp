@@ -366,7 +366,7 @@ void RefreshTest::shownPairingIsFollowed() {
     store.setPairing(pairing);
     runTask(store.refresh());
     QCOMPARE(store.lastUpdated(), std::optional(fixture.clock.now()));
-#if __has_include("hosted/store/PairingFlow.cpp")
+#ifdef VELTRUNE_HAS_PAIRINGFLOW
     // A code with minutes left is kept; the pairing's progress is asked for.
     QCOMPARE(fixture.transport().requests().size() > 2, visible);
 #else

@@ -157,7 +157,7 @@ void StartUpTest::opensWhereTheUserLeftOff() {
 }
 
 void StartUpTest::connectingStartsWhenNotEnrolled() {
-#if __has_include("hosted/store/ConnectFlow.cpp")
+#ifdef VELTRUNE_HAS_CONNECTFLOW
     StoreFixture fixture;
     fixture.vault->session = StoreFixture::session();
     fixture.transport().reply(200, healthAnswer(true, true));
