@@ -185,6 +185,7 @@ QString SetupStore::freshKey() {
 // ---- Detached work ---------------------------------------------------------------------------
 
 void SetupStore::detach(QCoro::Task<void> task, const char* what) {
+    ++m_detachedTasks;
     ++m_runningTasks;
     // The guard owns the task until it ends; its own handle may go, the coroutine runs on.
     auto running = guarded(std::move(task), QPointer<SetupStore>(this), what);

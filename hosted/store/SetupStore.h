@@ -221,6 +221,8 @@ public:
     std::uint64_t announcements() const { return m_announcements; }
     // Detached tasks still running.
     std::size_t runningTasks() const { return m_runningTasks; }
+    // Detached tasks started so far, finished ones included (for tests and diagnostics).
+    std::uint64_t detachedTasks() const { return m_detachedTasks; }
 
     // ---- Busy set and error table (SetupStore.cpp) -----------------------------------------
 
@@ -602,6 +604,7 @@ private:
     bool m_changePending = false;
     std::uint64_t m_announcements = 0;
     std::size_t m_runningTasks = 0;
+    std::uint64_t m_detachedTasks = 0;
 };
 
 } // namespace veltrune

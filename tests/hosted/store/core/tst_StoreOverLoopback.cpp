@@ -1,4 +1,5 @@
 #include "hosted/client/HostedAPI.h"
+#include "hosted/client/Sleep.h"
 #include "hosted/local/ProcessAgentControl.h"
 #include "tests/support/ScriptedAgentHome.h"
 #include "tests/support/StoreFixture.h"
@@ -14,6 +15,13 @@ namespace {
 QCoro::Task<void> readMachines(std::shared_ptr<HostedAPI> api) {
     co_await api->send(QStringLiteral("GET"), QStringLiteral("/v1/machines"), {}, std::nullopt, true, std::nullopt,
                        std::nullopt, true, 20);
+}
+
+// Lets the event loop turn until the refresh that a conflict starts has stamped its end.
+QCoro::Task<void> refreshEnded(const SetupStore* store) {
+    while (!store->lastUpdated()) {
+        co_await veltrune::sleep(0);
+    }
 }
 
 QCoro::Task<void> agentStatus(std::shared_ptr<AgentControlling> agent) {
@@ -55,9 +63,24 @@ void StoreOverLoopbackTest::hostedFailuresReachTheFailureHandling() {
         HostedError::problem(HostedProblem::withCode(503, QStringLiteral("server_error"))).copy(QStringLiteral("this Mac"));
     QCOMPARE(store.error(StoreArea::enrollment), std::optional(expected));
 
-    QCOMPARE(server.received().size(), std::size_t(2));
+    // The two actions' requests, and the refresh after the conflict: its health check, then
+    // the machine list, which fails quietly under the general area.
+    runTask(refreshEnded(&store));
+    QCOMPARE(server.received().size(), std::size_t(4));
     QCOMPARE(server.received().at(0).header("Authorization"), QByteArray("Bearer access-token"));
     QCOMPARE(server.received().at(0).method, QByteArray("GET"));
+    int machineLists = 0;
+    for (const LoopbackHTTPServer::Request& request : server.received()) {
+        QCOMPARE(request.method, QByteArray("GET"));
+        if (request.target == "/health") {
+            QVERIFY(request.header("Authorization").isEmpty());
+        } else {
+            QCOMPARE(request.target, QByteArray("/v1/machines"));
+            QCOMPARE(request.header("Authorization"), QByteArray("Bearer access-token"));
+            ++machineLists;
+        }
+    }
+    QCOMPARE(machineLists, 3);
 }
 
 void StoreOverLoopbackTest::agentFailuresReachTheFailureHandling() {
