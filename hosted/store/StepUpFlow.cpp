@@ -3,7 +3,6 @@
 #include "hosted/client/HostedAPI.h"
 #include "hosted/client/HostedError.h"
 #include "hosted/client/StepUpContinuation.h"
-#include "hosted/json/JSONDecoding.h"
 #include "hosted/json/StepUpBinding.h"
 #include "hosted/store/PasskeyAuthenticating.h"
 #include "hosted/store/PasskeyError.h"
@@ -21,16 +20,6 @@ const QString completePath = QStringLiteral("/v1/account/step-up/complete");
 constexpr double stepUpTimeout = 20;
 
 const QString timedOut = QStringLiteral("This confirmation timed out. Try again.");
-
-// The first look at a challenge answer: a receipt granted at once has no challenge id.
-struct ChallengeProbe {
-    std::optional<QString> challengeId;
-    std::optional<QString> receiptId;
-
-    static ChallengeProbe decode(const nlohmann::json& json) {
-        return {decoding::optional<QString>(json, "challengeId"), decoding::optional<QString>(json, "receiptId")};
-    }
-};
 
 // The hosted client's handler: the store may be gone by the time the service asks.
 QCoro::Task<QString> confirmThroughStore(QPointer<SetupStore> store, StepUpRequirement requirement, QString method,
@@ -150,11 +139,7 @@ QCoro::Task<StepUpStart> SetupStore::requestStepUpChallenge(QString operation, Q
     const QByteArray answer = co_await m_env.api->send(QStringLiteral("POST"), challengePath,
                                                        std::vector<URLQueryItem>(), body, true, std::nullopt,
                                                        std::nullopt, false, stepUpTimeout);
-    const auto probe = HostedAPI::decode<ChallengeProbe>(answer);
-    if (!probe.challengeId && probe.receiptId) {
-        co_return StepUpStart::Receipt{*probe.receiptId};
-    }
-    co_return StepUpStart::Challenge{HostedAPI::decode<StepUpChallenge>(answer)};
+    co_return StepUpStart::fromAnswer(answer);
 }
 
 // ---- Proofs ----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "hosted/records/StepUpChallenge.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <concepts>
@@ -25,6 +26,12 @@ struct StepUpStart {
     template <typename T>
         requires std::constructible_from<Case, T>
     StepUpStart(T start) : value(std::move(start)) {} // NOLINT: implicit from a case
+
+    // Reads the answer of a challenge request. An answer without "challengeId" but with
+    // "receiptId" is a receipt; any other answer must be a whole challenge (so one with both
+    // keys is a challenge). Anything else, a member of the wrong type included, throws
+    // HostedError::invalidResponse.
+    static StepUpStart fromAnswer(const QByteArray& answer);
 
     template <typename T>
     const T* as() const {
