@@ -592,6 +592,9 @@ private:
     std::optional<SignedOutNotice> m_signedOutNotice{};
     // The suspended step-up request waiting for a receipt or an error (StepUpFlow.cpp).
     std::shared_ptr<StepUpContinuation> m_stepUpContinuation;
+    // A confirmation was accepted and has not returned yet (StepUpFlow.cpp): its challenge
+    // request may be in flight before any prompt or waiter exists.
+    bool m_stepUpInProgress = false;
     // Stops the e-mail confirmation poll while it runs.
     std::optional<CancelToken> m_confirmationTask;
     // When the phone-pairing code was first shown.

@@ -1,0 +1,235 @@
+#include "hosted/store/SetupStore.h"
+
+#include "hosted/client/Graphemes.h"
+#include "hosted/client/HostedAPI.h"
+#include "hosted/client/HostedError.h"
+#include "hosted/client/PathSegment.h"
+#include "hosted/local/AgentControlling.h"
+#include "hosted/store/ConnectFlowSteps.h"
+
+namespace veltrune {
+
+namespace {
+
+constexpr qsizetype longestMachineName = 120;
+
+VTToastMessage sharedAgain() {
+    return VTToastMessage(QStringLiteral("This Mac is shared again."), QStringLiteral("desktopcomputer"),
+                          VTRole::success);
+}
+
+bool alreadyGone(const HostedError& error) {
+    return error.is<HostedError::Problem>() && error.status() == 404;
+}
+
+} // namespace
+
+// ---- Renaming --------------------------------------------------------------------------------
+
+QCoro::Task<void> SetupStore::renameMachine(QString newName) {
+    const QString name = newName.trimmed();
+    if (!m_machine || name.isEmpty() || graphemePrefix(name, longestMachineName) != name || name == m_machine->name) {
+        co_return;
+    }
+    // The record as it was asked to change: its id names it, its revision guards it.
+    const MachineView machine = *m_machine;
+    Action action(this, StoreActivity::rename, StoreArea::enrollment);
+    if (!action) {
+        co_return;
+    }
+    try {
+        const QString path = QStringLiteral("/v1/machines/") + pathSegment(machine.id);
+        const JSONValue body = JSONValue::object(
+            {{QStringLiteral("expectedRevision"), machine.revision}, {QStringLiteral("name"), name}});
+        co_await m_env.api->send(QStringLiteral("PATCH"), path, std::vector<URLQueryItem>(), body, true, freshKey(),
+                                 std::nullopt, true, 20);
+        if (!action) {
+            co_return;
+        }
+        co_await refreshHosted();
+        if (!action) {
+            co_return;
+        }
+        setToast(VTToastMessage(QStringLiteral("Renamed to ") + name, QStringLiteral("pencil"), VTRole::success));
+    } catch (...) {
+        action.fail(std::current_exception());
+    }
+}
+
+// ---- Sharing again ---------------------------------------------------------------------------
+
+QCoro::Task<void> SetupStore::shareThisMac() {
+    const QPointer<SetupStore> self(this);
+    co_await connectThisMac();
+    if (self && enrolled()) {
+        setToast(sharedAgain());
+    }
+}
+
+// Reissues this Mac's credential under a step-up confirmation, keeping its enrollment; falls
+// back to connecting afresh when the enrollment is gone or belongs to someone else. Reports
+// through `enrollment`, like connecting.
+QCoro::Task<void> SetupStore::shareThisMacAgain() {
+    if (!m_user || m_enrollment.is<EnrollmentState::Working>()) {
+        co_return;
+    }
+    const QPointer<SetupStore> self(this);
+    setEnrollment(EnrollmentState::working());
+    clearError(StoreArea::enrollment);
+    edit(m_activities, [](QSet<StoreActivity>& activities) { activities.insert(StoreActivity::enroll); });
+    const auto done = [this] {
+        edit(m_activities, [](QSet<StoreActivity>& activities) { activities.remove(StoreActivity::enroll); });
+    };
+
+    std::exception_ptr failure;
+    bool reconnect = false;
+    try {
+        LocalAgentStatus status = co_await m_env.agent->run(QStringLiteral("status"));
+        if (!self) {
+            co_return;
+        }
+        if (!status.installed) {
+            throw HostedError::agentMissing();
+        }
+        const std::vector<MachineView> machines = co_await connectflow::listMachines(m_env.api);
+        if (!self) {
+            co_return;
+        }
+        if (!connectflow::enrollmentHolds(status, machines, m_user)) {
+            reconnect = true;
+        } else {
+            if (!status.installationId) {
+                throw HostedError::agent(QStringLiteral("Update Veltrune on this Mac, then try again."));
+            }
+            // The receipt is bound to this request; the agent service sends it, not the store.
+            const QString path =
+                QStringLiteral("/v1/machines/") + pathSegment(*status.machineId) + QStringLiteral("/credential/reissue");
+            const JSONValue body = JSONValue::object({{QStringLiteral("installationId"), *status.installationId}});
+            StepUpRequirement requirement;
+            requirement.operation = QStringLiteral("machine.credential_reissue");
+            const QString receipt = co_await confirmItsYou(requirement, QStringLiteral("POST"), path, body);
+            if (!self) {
+                co_return;
+            }
+            const QString token = co_await m_env.api->currentAccessToken();
+            if (!self) {
+                co_return;
+            }
+            // Secrets on standard input only.
+            const QByteArray input = connectflow::agentInput(JSONValue::object(
+                {{QStringLiteral("accessToken"), token}, {QStringLiteral("stepUpReceipt"), receipt}}));
+            status = co_await m_env.agent->run(QStringLiteral("reissue"), QStringList(), input);
+            if (!self) {
+                co_return;
+            }
+            setLocal(status);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        const HostedError error = HostedError::from(failure);
+        if (error.is<HostedError::Cancelled>()) {
+            setEnrollment(EnrollmentState::idle());
+        } else {
+            if (error.is<HostedError::SignedOut>()) {
+                sessionEnded(true);
+            }
+            setEnrollment(EnrollmentState::failed(error.copy(computerName)));
+        }
+        done();
+        co_return;
+    }
+
+    if (reconnect) {
+        setEnrollment(EnrollmentState::idle());
+        co_await connectThisMac();
+        if (!self) {
+            co_return;
+        }
+        if (enrolled()) {
+            setToast(sharedAgain());
+        }
+        done();
+        co_return;
+    }
+
+    co_await refreshHosted();
+    if (!self) {
+        co_return;
+    }
+    setEnrollment(EnrollmentState::connected());
+    if (enrolled()) {
+        setToast(sharedAgain());
+    }
+    done();
+}
+
+// ---- Repairing the saved connection ----------------------------------------------------------
+
+QCoro::Task<void> SetupStore::repairConnection() {
+    Action action(this, StoreActivity::repair, StoreArea::service);
+    if (!action) {
+        co_return;
+    }
+    try {
+        const LocalAgentStatus status = co_await m_env.agent->run(QStringLiteral("reown"));
+        if (!action) {
+            co_return;
+        }
+        setLocal(status);
+        setToast(VTToastMessage(QStringLiteral("This Mac's connection is repaired."),
+                                QStringLiteral("wrench.and.screwdriver"), VTRole::success));
+    } catch (...) {
+        action.fail(std::current_exception());
+    }
+}
+
+// ---- Stopping sharing ------------------------------------------------------------------------
+
+QCoro::Task<void> SetupStore::stopSharing() {
+    const QPointer<SetupStore> self(this);
+    bool stopped = false;
+    {
+        Action action(this, StoreActivity::stopSharing, StoreArea::service);
+        if (!action) {
+            co_return;
+        }
+        try {
+            if (m_machine) {
+                const MachineView machine = *m_machine;
+                try {
+                    co_await removeMachine(machine);
+                } catch (const HostedError& error) {
+                    // Already gone from the account: nothing left to remove.
+                    if (!alreadyGone(error)) {
+                        throw;
+                    }
+                }
+                if (!action) {
+                    co_return;
+                }
+            }
+            const LocalAgentStatus status = co_await m_env.agent->run(QStringLiteral("unenroll"));
+            if (!action) {
+                co_return;
+            }
+            setLocal(status);
+            stopped = true;
+        } catch (...) {
+            action.fail(std::current_exception());
+        }
+    } // the busy mark goes here
+    if (!self || !stopped) {
+        co_return;
+    }
+    setMachine(std::nullopt);
+    setOps(std::nullopt);
+    setProviders({});
+    setEnrollment(EnrollmentState::idle());
+    setToast(VTToastMessage(QStringLiteral("This Mac stopped sharing. You're still signed in."),
+                            QStringLiteral("pause.circle"), VTRole::info));
+}
+
+} // namespace veltrune
