@@ -527,6 +527,9 @@ protected:
     void setStepUp(std::optional<StepUpPrompt> value) { publish(m_stepUp, std::move(value)); }
     void setStepUpHosts(QList<QUuid> value) { publish(m_stepUpHosts, std::move(value)); }
     void setSignedOutNotice(std::optional<SignedOutNotice> value) { publish(m_signedOutNotice, std::move(value)); }
+    // Builds that ship the recovery helper's self-update set this at construction; tests use
+    // it to take that path. A plain field: announces nothing.
+    void setAgentSelfUpdate(bool value) { m_agentSelfUpdate = value; }
 
 private:
     void announce();
