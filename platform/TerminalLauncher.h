@@ -13,17 +13,32 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What one terminal window shows and runs: a short script, kept under `fileName` in a folder
+// only the user can reach, that prints `intro`, runs `command`, then prints `closing`.
+struct TerminalScript {
+    // The script's file name, without a folder ("sign-in-claudecode.command").
+    QString fileName;
+    // A comment at the top of the script, for whoever opens the file.
+    QString title;
+    QString intro;
+    // A program and its arguments, never a shell string. The program is found on the user's
+    // PATH by the user's login shell.
+    QStringList command;
+    QString closing;
+
+    bool operator==(const TerminalScript&) const = default;
+};
+
 // Opens a window of the user's terminal emulator that runs one command for the user to
-// follow, such as a tool's interactive sign-in. The command is a program and its arguments,
-// never a shell string. Used on the main thread.
+// follow, such as a tool's interactive sign-in. Used on the main thread.
 class TerminalLauncher {
 public:
     virtual ~TerminalLauncher() = default;
 
-    // Shows `intro`, runs `command` (its first element is the program, found on the user's
-    // PATH), then shows `closing` and leaves the window open. Returns once the window has been
-    // started; throws TerminalLaunchError when none could be.
-    virtual void launch(const QString& intro, const QStringList& command, const QString& closing) = 0;
+    // Writes the script (replacing an earlier one of the same name) and opens a window that
+    // runs it and stays open when it ends. Returns once the window has been started; throws
+    // TerminalLaunchError when the script could not be written or no window could be started.
+    virtual void launch(const TerminalScript& script) = 0;
 };
 
 } // namespace veltrune

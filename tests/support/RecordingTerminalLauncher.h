@@ -11,26 +11,19 @@ namespace veltrune::test {
 // TerminalLaunchError with that text instead (the attempt is still recorded).
 class RecordingTerminalLauncher : public TerminalLauncher {
 public:
-    struct Launch {
-        QString intro;
-        QStringList command;
-        QString closing;
-        bool operator==(const Launch&) const = default;
-    };
-
     std::optional<QString> refusal;
 
-    const std::vector<Launch>& launches() const { return m_launches; }
+    const std::vector<TerminalScript>& launches() const { return m_launches; }
 
-    void launch(const QString& intro, const QStringList& command, const QString& closing) override {
-        m_launches.push_back(Launch{intro, command, closing});
+    void launch(const TerminalScript& script) override {
+        m_launches.push_back(script);
         if (refusal) {
             throw TerminalLaunchError(refusal->toStdString());
         }
     }
 
 private:
-    std::vector<Launch> m_launches;
+    std::vector<TerminalScript> m_launches;
 };
 
 } // namespace veltrune::test

@@ -1,0 +1,282 @@
+#include "platform/DesktopTerminalLauncher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veltrune {
+
+namespace {
+
+const QString folderName = QStringLiteral("veltrune");
+
+[[noreturn]] void fail(const std::string& what) {
+    throw TerminalLaunchError(what);
+}
+
+[[noreturn]] void failErrno(const std::string& what, int error) {
+    fail(what + ": " + std::strerror(error));
+}
+
+// Closes the descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+    // Hands the descriptor over: it is no longer closed here.
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    // Closes now; false when closing reported an error.
+    bool close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// A folder only `owner` can reach: a real folder of theirs without any group or other bits.
+void checkPrivate(const struct stat& info, uid_t owner, const std::string& name) {
+    if (!S_ISDIR(info.st_mode)) {
+        fail(name + " is not a folder");
+    }
+    if (info.st_uid != owner) {
+        fail(name + " belongs to another user");
+    }
+    if ((info.st_mode & 077) != 0) {
+        fail(name + " is open to other users");
+    }
+}
+
+// The private folder, checked on the open descriptor itself, so that what was checked is
+// what the script is written into.
+int openPrivateFolder(uid_t owner, QString* path) {
+    const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+        fail("XDG_RUNTIME_DIR is not set to an absolute folder");
+    }
+    const QByteArray baseName = QFile::encodeName(base);
+    const int baseFd = ::open(baseName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (baseFd < 0) {
+        failErrno("XDG_RUNTIME_DIR cannot be opened", errno);
+    }
+    Descriptor baseFolder(baseFd);
+    struct stat info {};
+    if (::fstat(baseFolder.get(), &info) != 0) {
+        failErrno("XDG_RUNTIME_DIR cannot be read", errno);
+    }
+    checkPrivate(info, owner, "XDG_RUNTIME_DIR");
+
+    const QByteArray name = QFile::encodeName(folderName);
+    if (::mkdirat(baseFolder.get(), name.constData(), 0700) != 0 && errno != EEXIST) {
+        failErrno("The private folder cannot be created", errno);
+    }
+    // O_NOFOLLOW: a symbolic link in the folder's place is refused, not followed.
+    const int fd = ::openat(baseFolder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        failErrno("The private folder cannot be opened", errno);
+    }
+    Descriptor folder(fd);
+    if (::fstat(folder.get(), &info) != 0) {
+        failErrno("The private folder cannot be read", errno);
+    }
+    checkPrivate(info, owner, "The private folder");
+    if (path != nullptr) {
+        *path = QDir(base).filePath(folderName);
+    }
+    return folder.release();
+}
+
+// One file name in the folder: no separators, no control characters, not hidden.
+bool plainFileName(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) {
+        return false;
+    }
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text as one word of a POSIX shell: in single quotes, where nothing is special but the
+// quote itself, which is closed, escaped and reopened.
+QByteArray quoted(const QString& text) {
+    QByteArray word = "'";
+    for (const char c : text.toUtf8()) {
+        if (c == '\'') {
+            word += "'\\''";
+        } else {
+            word += c;
+        }
+    }
+    word += '\'';
+    return word;
+}
+
+// Line breaks and other control characters become spaces.
+QString oneLine(const QString& text) {
+    QString line = text;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return line;
+}
+
+void writeAll(int fd, const QByteArray& data) {
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t count = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failErrno("The script cannot be written", errno);
+        }
+        written += count;
+    }
+}
+
+} // namespace
+
+DesktopTerminalLauncher::DesktopTerminalLauncher() : DesktopTerminalLauncher(Options{}) {}
+
+DesktopTerminalLauncher::DesktopTerminalLauncher(Options options) : m_options(std::move(options)) {
+    if (!m_options.findProgram) {
+        m_options.findProgram = [](const QString& name) { return QStandardPaths::findExecutable(name); };
+    }
+    if (!m_options.start) {
+        m_options.start = [](const QString& program, const QStringList& arguments) {
+            return QProcess::startDetached(program, arguments, QDir::homePath());
+        };
+    }
+}
+
+uid_t DesktopTerminalLauncher::owner() const {
+    return m_options.owner.value_or(::geteuid());
+}
+
+QStringList DesktopTerminalLauncher::commandLine(const QString& path) const {
+    struct Emulator {
+        const char* name;
+        // What comes before the program to run: every one of these takes the rest of the
+        // argument vector as the program and its arguments.
+        const char* runs;
+    };
+    static constexpr Emulator emulators[] = {
+        {"x-terminal-emulator", "-e"},
+        {"gnome-terminal", "--"},
+        {"konsole", "-e"},
+        {"xterm", "-e"},
+    };
+    for (const Emulator& emulator : emulators) {
+        const QString program = m_options.findProgram(QString::fromLatin1(emulator.name));
+        if (!program.isEmpty() && QDir::isAbsolutePath(program)) {
+            return {program, QString::fromLatin1(emulator.runs), path};
+        }
+    }
+    fail("No terminal emulator was found (x-terminal-emulator, gnome-terminal, konsole or xterm)");
+}
+
+QString DesktopTerminalLauncher::privateFolder() const {
+    QString path;
+    Descriptor folder(openPrivateFolder(owner(), &path));
+    return path;
+}
+
+QByteArray DesktopTerminalLauncher::scriptText(const TerminalScript& script) {
+    QByteArray text = "#!/bin/sh -l\n";
+    text += "# " + oneLine(script.title).toUtf8() + '\n';
+    text += "printf '%s\\n' " + quoted(script.intro) + '\n';
+    QByteArrayList words;
+    for (const QString& argument : script.command) {
+        words += quoted(argument);
+    }
+    text += words.join(' ') + '\n';
+    text += "echo\n";
+    text += "printf '%s\\n' " + quoted(script.closing) + '\n';
+    // The window closes when the script ends: wait for the user instead.
+    text += "read -r _\n";
+    return text;
+}
+
+void DesktopTerminalLauncher::launch(const TerminalScript& script) {
+    if (!plainFileName(script.fileName)) {
+        fail("The script's name is not a plain file name");
+    }
+    if (script.command.isEmpty() || script.command.constFirst().isEmpty()) {
+        fail("There is no command to run");
+    }
+    for (const QString& argument : script.command) {
+        if (argument.contains(QChar(0))) {
+            fail("The command holds a NUL character");
+        }
+    }
+
+    QString folderPath;
+    Descriptor folder(openPrivateFolder(owner(), &folderPath));
+    const QString path = QDir(folderPath).filePath(script.fileName);
+    // Before anything is written: without an emulator there is nothing to run it.
+    const QStringList arguments = commandLine(path);
+
+    // Written beside the script under a fresh name, then renamed over it: the script is
+    // replaced whole, and a link planted under either name is never followed.
+    const QByteArray finalName = QFile::encodeName(script.fileName);
+    const QByteArray temporaryName =
+        QFile::encodeName(QStringLiteral(".") + script.fileName + QLatin1Char('.') +
+                          QUuid::createUuid().toString(QUuid::Id128));
+    const int fd = ::openat(folder.get(), temporaryName.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    if (fd < 0) {
+        failErrno("The script cannot be created", errno);
+    }
+    try {
+        Descriptor file(fd);
+        writeAll(file.get(), scriptText(script));
+        // The mode asked for at creation is narrowed by the umask; the owner must run it.
+        if (::fchmod(file.get(), 0700) != 0) {
+            failErrno("The script's permissions cannot be set", errno);
+        }
+        if (!file.close()) {
+            failErrno("The script cannot be written", errno);
+        }
+        if (::renameat(folder.get(), temporaryName.constData(), folder.get(), finalName.constData()) != 0) {
+            failErrno("The script cannot be put in place", errno);
+        }
+    } catch (...) {
+        ::unlinkat(folder.get(), temporaryName.constData(), 0);
+        throw;
+    }
+
+    if (!m_options.start(arguments.constFirst(), arguments.mid(1))) {
+        fail("The terminal emulator could not be started");
+    }
+}
+
+} // namespace veltrune

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/TerminalLauncher.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+
+namespace veltrune {
+
+// The terminal window on a Linux desktop. The script goes into "veltrune" under
+// $XDG_RUNTIME_DIR, a folder that must be the user's own and closed to everyone else (a
+// folder another user could write to would let them swap the script before it runs); the
+// window is the first terminal emulator found of x-terminal-emulator, gnome-terminal, konsole
+// and xterm, started with an argument vector that names the script, never through a shell.
+class DesktopTerminalLauncher : public TerminalLauncher {
+public:
+    // The absolute path of a program on the PATH, or empty when there is none.
+    using FindProgram = std::function<QString(const QString& name)>;
+    // Starts the program detached; false when it could not be started.
+    using Start = std::function<bool(const QString& program, const QStringList& arguments)>;
+
+    struct Options {
+        // Default: QStandardPaths::findExecutable.
+        FindProgram findProgram;
+        // Default: QProcess::startDetached.
+        Start start;
+        // Who must own the folders; default: this process's effective user.
+        std::optional<uid_t> owner;
+    };
+
+    DesktopTerminalLauncher();
+    explicit DesktopTerminalLauncher(Options options);
+
+    void launch(const TerminalScript& script) override;
+
+    // The emulator's argument vector (the program's path first) for running the script at
+    // `path`. Throws TerminalLaunchError when no emulator is installed.
+    QStringList commandLine(const QString& path) const;
+
+    // The private folder, created when missing: "veltrune" under $XDG_RUNTIME_DIR, read at
+    // each call. Throws TerminalLaunchError when $XDG_RUNTIME_DIR is unset or not absolute, or
+    // when either folder is not a real folder of the owner closed to group and others.
+    QString privateFolder() const;
+
+    // The script's text: a POSIX login shell that prints the intro, runs the command, prints
+    // the closing line and waits, so the window stays open. Every text is one single-quoted
+    // word; the title's line breaks and other control characters become spaces.
+    static QByteArray scriptText(const TerminalScript& script);
+
+private:
+    uid_t owner() const;
+
+    Options m_options;
+};
+
+} // namespace veltrune
