@@ -2,37 +2,26 @@
 
 #include "hosted/client/HostedAPI.h"
 #include "hosted/client/KeyValueStore.h"
-#include "hosted/json/JSONDecoding.h"
 #include "hosted/store/PasskeyAuthenticating.h"
+#include "hosted/store/SignInAnswer.h"
 
 namespace veltrune {
 
 namespace {
 
-const QString secondFactorRequired = QStringLiteral("second_factor_required");
 const QString everSignedInKey = QStringLiteral("veltrune.hosted.everSignedIn");
 const QString passkeyOfferedKey = QStringLiteral("veltrune.setup.passkeyOffered");
 const QString finishedKey = QStringLiteral("veltrune.setup.finished");
 
-// A first look at a sign-in answer: its "code", when it is an object with a text there.
-// Anything that cannot be probed counts as no code.
-std::optional<QString> probeCode(const QByteArray& data) {
-    try {
-        return decoding::optional<QString>(decoding::parse(data), "code");
-    } catch (const DecodingError&) {
-    } catch (const nlohmann::json::exception&) {
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 QCoro::Task<void> SetupStore::completeSignIn(QByteArray data, bool newAccount) {
-    if (probeCode(data) == secondFactorRequired) {
-        setAccountStage(AccountStage::secondFactor(HostedAPI::decode<LoginSecondFactorChallenge>(data)));
+    SignInAnswer answer = SignInAnswer::read(data);
+    if (auto* challenge = std::get_if<LoginSecondFactorChallenge>(&answer.value)) {
+        setAccountStage(AccountStage::secondFactor(std::move(*challenge)));
         co_return;
     }
-    const HostedSession session = HostedAPI::decode<HostedSession>(data);
+    const HostedSession session = std::get<HostedSession>(std::move(answer.value));
     // Saved first: when the keychain refuses it, nothing here changes.
     m_env.api->adopt(session);
 
