@@ -46,7 +46,12 @@ SetupStore::SetupStore(Environment environment, QObject* parent)
     installStepUpHandler();
 }
 
-SetupStore::~SetupStore() = default;
+SetupStore::~SetupStore() {
+    // The e-mail confirmation poll stops at its wait instead of outliving the store there.
+    if (m_confirmationTask) {
+        m_confirmationTask->cancel();
+    }
+}
 
 QSet<SetupStep> SetupStore::decodeCompleted(const std::optional<QString>& text) {
     QSet<SetupStep> steps;

@@ -544,6 +544,9 @@ private:
 
     // Start-up (StartUpFlow.cpp).
     QCoro::Task<void> performSetUp();
+    // E-mail confirmation (AccountCreationFlow.cpp): the poll's loop, until the token fires,
+    // an attempt says stop, the account step leaves the confirmation stage or the store goes.
+    QCoro::Task<void> pollConfirmation(CancelToken token);
     // Step-up (StepUpFlow.cpp): installs confirmItsYou as the hosted client's handler.
     void installStepUpHandler();
     QCoro::Task<StepUpStart> requestStepUpChallenge(QString operation, QString binding);
