@@ -31,7 +31,8 @@ QCoro::Task<LocalAgentStatus> FakeAgentControl::run(QString command, QStringList
         std::deque<Step>& steps = m_steps[command];
         if (steps.empty()) {
             if (defaultStatus) {
-                co_return *defaultStatus;
+                // A copy: co_return of an lvalue moves from it, which would empty the default.
+                co_return LocalAgentStatus(*defaultStatus);
             }
             throw std::logic_error("FakeAgentControl: nothing queued for \"" + command.toStdString() + "\"");
         }
@@ -48,7 +49,7 @@ QCoro::Task<LocalAgentStatus> FakeAgentControl::run(QString command, QStringList
 }
 
 QCoro::Task<std::optional<LocalAgentHealth>> FakeAgentControl::health() {
-    co_return healthAnswer;
+    co_return std::optional<LocalAgentHealth>(healthAnswer); // a copy, as above
 }
 
 QCoro::Task<LocalJobState> FakeAgentControl::job(QString label) {
