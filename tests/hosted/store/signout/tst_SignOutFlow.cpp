@@ -47,6 +47,14 @@ std::optional<ErrorCopy> copyOf(const HostedError& error) {
     return error.copy(QStringLiteral("this Mac"));
 }
 
+const QByteArray stepUpRequired =
+    "{\"code\":\"step_up_required\",\"stepUp\":{\"operation\":\"machine.remove\",\"accepted\":[\"password\"],"
+    "\"windowSeconds\":300,\"elevates\":false}}";
+
+QCoro::Task<QString> receipt() {
+    co_return QStringLiteral("receipt-1");
+}
+
 const ErrorCopy earlierCopy{QStringLiteral("Shown before."), std::nullopt, ErrorCopy::Fix::none, std::nullopt, false};
 
 // A signed-in store on the dashboard with everything an account brings along.
@@ -162,6 +170,7 @@ private Q_SLOTS:
     void teardownStops_data();
     void teardownStops();
     void revisionConflictIsHandledCentrally();
+    void onlyTheRemovalMayBeConfirmed();
     void keychainRefusingToForgetStillSignsOut();
     void secondSignOutWhileOneRunsDoesNothing();
 };
@@ -379,6 +388,32 @@ void SignOutFlowTest::revisionConflictIsHandledCentrally() {
     QCOMPARE(store.toast()->text, QStringLiteral("This changed on another device. The latest version is loaded."));
     QVERIFY(store.user());
     QCOMPARE(fixture.transport().requests().size(), std::size_t(1));
+}
+
+void SignOutFlowTest::onlyTheRemovalMayBeConfirmed() {
+    StoreFixture fixture;
+    arrangeSignedIn(fixture);
+    TestStore& store = fixture.store();
+    int confirmations = 0;
+    fixture.api->stepUpHandler = [&confirmations](StepUpRequirement, QString, QString, std::optional<JSONValue>) {
+        ++confirmations;
+        return receipt();
+    };
+    fixture.transport().reply(403, stepUpRequired);
+    fixture.transport().reply(204);
+    fixture.transport().reply(403, stepUpRequired);
+    runTask(store.signOut());
+
+    const auto& requests = fixture.transport().requests();
+    QCOMPARE(paths(fixture.transport()),
+             (std::vector{QStringLiteral("/v1/machines/mac_7Q2c"), QStringLiteral("/v1/machines/mac_7Q2c"), logoutPath}));
+    QCOMPARE(requests.at(1).headers.value("x-step-up-receipt"), std::optional(QByteArray("receipt-1")));
+    QCOMPARE(requests.at(1).headers.value("Idempotency-Key"), requests.at(0).headers.value("Idempotency-Key"));
+    // The logout is never repeated with a confirmation: its refusal stops the sign-out.
+    QCOMPARE(confirmations, 1);
+    QCOMPARE(store.error(StoreArea::account)->code, std::optional(QStringLiteral("step_up_required")));
+    QVERIFY(store.user());
+    QVERIFY(fixture.agent->calls().empty());
 }
 
 // The keychain refuses to delete the saved session after the service has ended it: this run
