@@ -2,6 +2,7 @@
 #include "hosted/records/LoginSecondFactorChallenge.h"
 #include "hosted/records/PasskeyChallenges.h"
 #include "hosted/store/PasskeyError.h"
+#include "hosted/store/UnavailablePasskeys.h"
 #include "tests/support/Latch.h"
 #include "tests/support/StoreFixture.h"
 #include "tests/support/TaskRunner.h"
@@ -156,6 +157,7 @@ class PasskeyFlowTest : public QObject {
 
 private Q_SLOTS:
     void unavailablePasskeysDoNothing();
+    void linuxPasskeysReachOnlyTheSecondStep();
     void signInCompletesWithTheAssertion();
     void signInAnsweredWithASecondStep();
     void signInFailures_data();
@@ -193,6 +195,33 @@ void PasskeyFlowTest::unavailablePasskeysDoNothing() {
     QVERIFY(fixture.passkeys->registrationRequests().empty());
     QCOMPARE(store.error(StoreArea::account), std::optional(earlierCopy));
     QVERIFY(store.activities().isEmpty());
+}
+
+// The passkeys the app has on Linux: sign-in and adding do nothing; the second step, which does
+// not ask, fails as a platform failure.
+void PasskeyFlowTest::linuxPasskeysReachOnlyTheSecondStep() {
+    Passkeys setup;
+    StoreFixture& fixture = setup.fixture;
+    fixture.signIn();
+    Environment environment = fixture.environment();
+    environment.passkeys = std::make_shared<UnavailablePasskeys>();
+    TestStore store(environment);
+    store.setUser(StoreFixture::defaultUser());
+    runTask(store.signInWithPasskey());
+    store.setAccountStage(AccountStage::passkeyOffer());
+    runTask(store.addPasskey());
+    QVERIFY(fixture.transport().requests().empty());
+    QVERIFY(store.errors().isEmpty());
+    QVERIFY(store.accountStage().is<AccountStage::PasskeyOffer>());
+
+    const AccountStage stage =
+        AccountStage::secondFactor(HostedAPI::decode<LoginSecondFactorChallenge>(secondFactorWithPasskeyOptions));
+    store.setAccountStage(stage);
+    runTask(store.secondFactorWithPasskey());
+    QCOMPARE(store.error(StoreArea::account), appProblemCopy(0, "passkey_failed"));
+    QCOMPARE(store.error(StoreArea::account)->title, QStringLiteral("Couldn't sign in."));
+    QCOMPARE(store.accountStage(), stage);
+    QVERIFY(fixture.transport().requests().empty());
 }
 
 void PasskeyFlowTest::signInCompletesWithTheAssertion() {
