@@ -42,8 +42,7 @@ HostedError assertionFailure(const PasskeyError& error) {
     return ceremonyFailure(error, "passkey_no_credential", "passkey_failed");
 }
 
-// A missing credential cannot happen when creating a passkey; it means the same as any other
-// failure there.
+// Creating a passkey: no credential and any other platform failure both mean it was not saved.
 HostedError registrationFailure(const PasskeyError& error) {
     return ceremonyFailure(error, "passkey_registration_failed", "passkey_registration_failed");
 }
