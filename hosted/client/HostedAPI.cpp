@@ -123,6 +123,16 @@ HostedAPI::~HostedAPI() {
 }
 
 std::optional<HostedSession> HostedAPI::restore() {
+    if (m_defaults->flag(abandonedSessionKey)) {
+        m_session.reset();
+        try {
+            m_vault->save(std::nullopt);
+            clearAbandoned();
+        } catch (...) {
+            // Still refused: the session stays abandoned and is tried again next time.
+        }
+        return std::nullopt;
+    }
     m_session = m_vault->load();
     return m_session;
 }
@@ -130,6 +140,7 @@ std::optional<HostedSession> HostedAPI::restore() {
 void HostedAPI::adopt(const HostedSession& session) {
     m_vault->save(session);
     m_defaults->setText(std::nullopt, refreshOperationKey);
+    clearAbandoned();
     // A renewal of the previous session must not overwrite this one.
     dropRenewal();
     m_session = session;
@@ -141,12 +152,28 @@ void HostedAPI::adopt(const HostedSession& session) {
 
 void HostedAPI::forget() {
     m_vault->save(std::nullopt);
+    clearAbandoned();
+    endSessionInMemory();
+}
+
+void HostedAPI::abandon() {
+    m_defaults->setFlag(true, abandonedSessionKey);
+    endSessionInMemory();
+}
+
+void HostedAPI::endSessionInMemory() {
     m_defaults->setText(std::nullopt, refreshOperationKey);
     m_session.reset();
     dropRenewal();
     if (onSessionChange) {
         const SessionChangeHandler handler = onSessionChange;
         handler(std::nullopt);
+    }
+}
+
+void HostedAPI::clearAbandoned() {
+    if (m_defaults->flag(abandonedSessionKey)) {
+        m_defaults->setFlag(false, abandonedSessionKey);
     }
 }
 

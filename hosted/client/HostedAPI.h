@@ -64,6 +64,9 @@ public:
     // The key-value text holding the operation key of a pending token renewal (a lower-case
     // UUID); it survives restarts so that a cut-off renewal is repeated with the same key.
     static inline const QString refreshOperationKey = QStringLiteral("veltrune.hosted.refreshOperation");
+    // The key-value flag set by abandon(): the saved session was ended but the vault refused to
+    // delete it, so restore() must not bring it back.
+    static inline const QString abandonedSessionKey = QStringLiteral("veltrune.hosted.sessionAbandoned");
     // The renewal request: POST to this path with this time-out in seconds.
     static inline const QString refreshPath = QStringLiteral("/v1/account/refresh");
     static constexpr double refreshTimeout = 20;
@@ -88,7 +91,9 @@ public:
     // --- Session ---
 
     // Loads the saved session and makes it current; returns it. A vault failure is passed on
-    // and leaves the session unchanged. Does not call onSessionChange.
+    // and leaves the session unchanged. Does not call onSessionChange. After abandon() it
+    // deletes the saved session instead (the flag is cleared once that works), and returns and
+    // keeps no session either way.
     std::optional<HostedSession> restore();
     // Saves the session (a vault failure is passed on and nothing else changes), drops the
     // pending renewal's operation key, makes the session current and tells onSessionChange.
@@ -100,6 +105,10 @@ public:
     // HostedError::cancelled), clears the session and tells onSessionChange. A renewal that
     // was under way never saves or adopts its session afterwards.
     void forget();
+    // Ends the session after forget() failed because the vault refused to delete it: sets the
+    // abandoned flag (so that restore() never brings the dead session back) and does everything
+    // else forget() does, the vault aside. Never fails.
+    void abandon();
 
     // --- Tokens ---
 
@@ -169,6 +178,10 @@ private:
                                      HostedSession session, std::uint64_t generation, CancelToken token);
     // Leaves a renewal in flight behind: it is aborted and keeps nothing it gets.
     void dropRenewal();
+    // forget() and abandon() after the vault: everything but the vault and the flag.
+    void endSessionInMemory();
+    // The vault holds no abandoned session any more.
+    void clearAbandoned();
     QCoro::Task<QString> refresh(HostedSession session, std::uint64_t generation, CancelToken token);
     QCoro::Task<Answer> perform(QString method, QString path, std::vector<URLQueryItem> query,
                                 std::optional<JSONValue> body, bool authenticated,
