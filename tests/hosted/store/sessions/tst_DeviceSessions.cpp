@@ -70,19 +70,6 @@ DeviceSessionList reloaded() {
     return list(QStringLiteral("L2"), {session(QStringLiteral("s-1"), QStringLiteral("This Mac"), true)});
 }
 
-// The list loader belongs to the security flow. Where it is not in yet, loadDevices() asks for
-// nothing, and the tests check the reload only where it does.
-bool listLoaderIsIn() {
-    static const bool in = [] {
-        StoreFixture fixture;
-        fixture.signIn();
-        fixture.transport().reply(200, answer(reloaded()));
-        runTask(fixture.store().loadDevices());
-        return !fixture.transport().requests().empty();
-    }();
-    return in;
-}
-
 // A store with a user and a list of this Mac and one phone, and the reload's answer queued
 // after whatever the test queues first.
 struct Arranged {
@@ -100,20 +87,18 @@ struct Arranged {
     void queueReload() { fixture.transport().reply(200, answer(reloaded())); }
 
     // The requests the action itself sent, after checking that the list was asked for once
-    // more at the end (where the loader is in) and replaced.
+    // more at the end and replaced.
     std::vector<URLRequest> ownRequests() {
         std::vector<URLRequest> requests = fixture.transport().requests();
-        if (listLoaderIsIn()) {
-            if (requests.empty() || requests.back().method != QStringLiteral("GET") ||
-                requests.back().url.path() != detailPath) {
-                qWarning("The device list was not reloaded");
-                return {};
-            }
-            requests.pop_back();
-            if (store().devices() != std::optional(reloaded())) {
-                qWarning("The reloaded list was not kept");
-                return {};
-            }
+        if (requests.empty() || requests.back().method != QStringLiteral("GET") ||
+            requests.back().url.path() != detailPath) {
+            qWarning("The device list was not reloaded");
+            return {};
+        }
+        requests.pop_back();
+        if (store().devices() != std::optional(reloaded())) {
+            qWarning("The reloaded list was not kept");
+            return {};
         }
         return requests;
     }
@@ -402,10 +387,8 @@ void DeviceSessionsTest::overRealHTTP() {
     QCOMPARE(sent[1].target, QByteArray("/v1/account/sessions/revoke-others"));
     QCOMPARE(sent[1].body, QByteArray("{\"expectedRevision\":\"L1\"}"));
     QVERIFY(sent[0].header("Idempotency-Key") != sent[1].header("Idempotency-Key"));
-    if (listLoaderIsIn()) {
-        QCOMPARE(server.received().size(), std::size_t(4));
-        QCOMPARE(store.devices(), std::optional(reloaded()));
-    }
+    QCOMPARE(server.received().size(), std::size_t(4));
+    QCOMPARE(store.devices(), std::optional(reloaded()));
 }
 
 QTEST_GUILESS_MAIN(DeviceSessionsTest)

@@ -329,9 +329,6 @@ void RefreshTest::mintedCommandIsFollowedWhilePending() {
     if (minted) {
         store.setMintedCommand(MintedSetupCommand{QStringLiteral("tok-1"), QStringLiteral("curl ..."),
                                                   QStringLiteral("2025-01-01T00:10:00Z"), QStringLiteral("r1")});
-        if (!store.mintedCommandState()) {
-            QSKIP("The setup commands flow is not in this build yet");
-        }
     }
     if (!listedState.isEmpty()) {
         SetupCommandSummary listed;
@@ -366,12 +363,8 @@ void RefreshTest::shownPairingIsFollowed() {
     store.setPairing(pairing);
     runTask(store.refresh());
     QCOMPARE(store.lastUpdated(), std::optional(fixture.clock.now()));
-#ifdef VELTRUNE_HAS_PAIRINGFLOW
     // A code with minutes left is kept; the pairing's progress is asked for.
     QCOMPARE(fixture.transport().requests().size() > 2, visible);
-#else
-    QCOMPARE(fixture.transport().requests().size(), std::size_t(2));
-#endif
 }
 
 void RefreshTest::loopRefreshesEveryFifteenSeconds() {

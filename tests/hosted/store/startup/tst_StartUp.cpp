@@ -157,7 +157,6 @@ void StartUpTest::opensWhereTheUserLeftOff() {
 }
 
 void StartUpTest::connectingStartsWhenNotEnrolled() {
-#ifdef VELTRUNE_HAS_CONNECTFLOW
     StoreFixture fixture;
     fixture.vault->session = StoreFixture::session();
     fixture.transport().reply(200, healthAnswer(true, true));
@@ -169,9 +168,6 @@ void StartUpTest::connectingStartsWhenNotEnrolled() {
     // Connecting this Mac reports through the enrollment state from its first step on.
     QVERIFY(!store.enrollment().is<EnrollmentState::Idle>());
     fixture.settle();
-#else
-    QSKIP("Connecting this Mac is not in this build yet; the decision table sees its task start");
-#endif
 }
 
 void StartUpTest::relocatingStopsEverything() {
