@@ -254,6 +254,9 @@ void SignInCompletionTest::finishedWizardReconnects() {
     QCOMPARE(store.step(), SetupStep::account);
     QVERIFY(store.completed().contains(SetupStep::account));
 
+    // The connection keeps an enrollment only when the service still lists this machine.
+    fixture.transport().reply(200, QByteArray("[{\"id\":\"machine-1\",\"name\":\"Studio\",\"platform\":\"macos\","
+                                              "\"revision\":\"r1\",\"availability\":\"online\"}]"));
     connecting.open();
     runTask(std::move(finishing));
     fixture.settle();

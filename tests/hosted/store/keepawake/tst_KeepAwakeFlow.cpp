@@ -497,7 +497,11 @@ void KeepAwakeFlowTest::overLoopback() {
     QCOMPARE(store.toast()->text, QStringLiteral("This changed on another device. The latest version is loaded."));
     QVERIFY(!store.error(StoreArea::keepAwake));
 
-    QCOMPARE(server.received().size(), std::size_t(2));
+    // The two keep-awake requests, then the refresh that the conflict asks for.
+    QVERIFY(server.received().size() >= 2);
+    for (std::size_t index = 2; index < server.received().size(); ++index) {
+        QCOMPARE(server.received().at(index).method, QByteArray("GET"));
+    }
     const LoopbackHTTPServer::Request& start = server.received().at(0);
     QCOMPARE(start.method, QByteArray("POST"));
     QCOMPARE(start.target, QByteArray("/v1/machines/mac-1/keep-awake"));

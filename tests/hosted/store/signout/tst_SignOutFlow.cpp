@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace veltrune;
 using namespace veltrune::test;
 
@@ -387,7 +389,14 @@ void SignOutFlowTest::revisionConflictIsHandledCentrally() {
     QVERIFY(store.toast());
     QCOMPARE(store.toast()->text, QStringLiteral("This changed on another device. The latest version is loaded."));
     QVERIFY(store.user());
-    QCOMPARE(fixture.transport().requests().size(), std::size_t(1));
+    // The removal went out once and sign-out stopped there; the later requests are the refresh
+    // that the conflict asks for (which also renews the pairing code on screen).
+    const std::vector<URLRequest> requests = fixture.transport().requests();
+    QVERIFY(!requests.empty());
+    QCOMPARE(requests.front().method, QStringLiteral("DELETE"));
+    QCOMPARE(std::count_if(requests.begin(), requests.end(),
+                           [](const URLRequest& request) { return request.method == QStringLiteral("DELETE"); }),
+             1);
 }
 
 void SignOutFlowTest::onlyTheRemovalMayBeConfirmed() {

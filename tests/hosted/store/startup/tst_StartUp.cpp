@@ -142,7 +142,9 @@ void StartUpTest::opensWhereTheUserLeftOff() {
     }
     // Only the step's own work starts; the dashboard and the account steps start none.
     QCOMPARE(store.detachedTasks(), std::uint64_t(tasksStarted));
-    QCOMPARE(fixture.agent->commands(), QStringList{QStringLiteral("status")});
+    // Start-up asks the agent once; a step's own work (connecting, providers) may ask more after it.
+    const QStringList commands = fixture.agent->commands();
+    QCOMPARE(tasksStarted == 0 ? commands : commands.mid(0, 1), QStringList{QStringLiteral("status")});
     QCOMPARE(store.connection(), ConnectionState::online);
     QCOMPARE(store.signUpAvailable(), std::optional(true));
     // Signed out: the health check is the only request, and it carries no token.
@@ -150,7 +152,8 @@ void StartUpTest::opensWhereTheUserLeftOff() {
                                      ? QStringList{QStringLiteral("/health"), QStringLiteral("/v1/machines")}
                                      : QStringList{QStringLiteral("/health")};
     if (saved != Saved::unreadable) {
-        QCOMPARE(paths(fixture.transport()), expected);
+        const QStringList sent = paths(fixture.transport());
+        QCOMPARE(tasksStarted == 0 ? sent : sent.mid(0, expected.size()), expected);
         QVERIFY(!fixture.transport().requests().front().headers.value("Authorization"));
     }
     fixture.settle();
