@@ -36,10 +36,10 @@ void VTText::setFontSpec(const FontSpec& spec) {
 }
 
 void VTText::setStyle(TextStyle style, FontWeight weight) {
-    FontSpec spec = m_spec;
-    spec.style = style;
-    spec.weight = weight;
-    setFontSpec(spec);
+    FontSpec font = m_spec;
+    font.style = style;
+    font.weight = weight;
+    setFontSpec(font);
 }
 
 void VTText::setColor(const ThemeColor& color) {
