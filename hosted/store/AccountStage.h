@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosted/records/LoginSecondFactorChallenge.h"
+#include "hosted/store/VariantState.h"
 
 #include <QString>
 
@@ -10,7 +11,7 @@
 namespace veltrune {
 
 // Which screen the account step shows.
-struct AccountStage {
+struct AccountStage : VariantState<AccountStage> {
     // The create-account or sign-in form, as the account mode chooses.
     struct Form {
         bool operator==(const Form&) const = default;
@@ -40,15 +41,6 @@ struct AccountStage {
     static AccountStage confirmEmail(QString email) { return ConfirmEmail{std::move(email)}; }
     static AccountStage secondFactor(LoginSecondFactorChallenge challenge) { return SecondFactor{std::move(challenge)}; }
     static AccountStage passkeyOffer() { return PasskeyOffer{}; }
-
-    template <typename T>
-    bool is() const {
-        return std::holds_alternative<T>(value);
-    }
-    template <typename T>
-    const T* as() const {
-        return std::get_if<T>(&value);
-    }
 
     Case value = Form{};
 

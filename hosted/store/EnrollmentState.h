@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosted/client/ErrorCopy.h"
+#include "hosted/store/VariantState.h"
 
 #include <concepts>
 #include <variant>
@@ -8,7 +9,7 @@
 namespace veltrune {
 
 // Where connecting this Mac stands.
-struct EnrollmentState {
+struct EnrollmentState : VariantState<EnrollmentState> {
     // The last attempt failed; the copy is the text to show.
     struct Failed {
         ErrorCopy copy;
@@ -36,16 +37,6 @@ struct EnrollmentState {
     static EnrollmentState idle() { return Idle{}; }
     static EnrollmentState working() { return Working{}; }
     static EnrollmentState connected() { return Connected{}; }
-
-    template <typename T>
-    bool is() const {
-        return std::holds_alternative<T>(value);
-    }
-    // The case's payload, or null when the state is another case.
-    template <typename T>
-    const T* as() const {
-        return std::get_if<T>(&value);
-    }
 
     Case value = Idle{};
 

@@ -2,6 +2,7 @@
 
 #include "hosted/client/ErrorCopy.h"
 #include "hosted/local/ReleaseInfo.h"
+#include "hosted/store/VariantState.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,7 +13,7 @@
 namespace veltrune {
 
 // Where the update check stands.
-struct ReleaseState {
+struct ReleaseState : VariantState<ReleaseState> {
     // The last check found nothing newer; when it ran, by the store's clock.
     struct UpToDate {
         QDateTime checkedAt;
@@ -59,15 +60,6 @@ struct ReleaseState {
     static ReleaseState failed(ErrorCopy copy) { return Failed{std::move(copy)}; }
     static ReleaseState idle() { return Idle{}; }
     static ReleaseState checking() { return Checking{}; }
-
-    template <typename T>
-    bool is() const {
-        return std::holds_alternative<T>(value);
-    }
-    template <typename T>
-    const T* as() const {
-        return std::get_if<T>(&value);
-    }
 
     Case value = Idle{};
 

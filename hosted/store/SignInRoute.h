@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosted/store/VariantState.h"
+
 #include <QString>
 
 #include <concepts>
@@ -9,7 +11,7 @@
 namespace veltrune {
 
 // How a provider's sign-in proceeds (SetupStore::signInRoute).
-struct SignInRoute {
+struct SignInRoute : VariantState<SignInRoute> {
     // Run the provider's own sign-in command in a terminal window on this computer.
     struct Terminal {
         QString command;
@@ -34,15 +36,6 @@ struct SignInRoute {
     static SignInRoute terminal(QString command) { return Terminal{std::move(command)}; }
     static SignInRoute instructions(std::optional<QString> detail) { return Instructions{std::move(detail)}; }
     static SignInRoute remote() { return Remote{}; }
-
-    template <typename T>
-    bool is() const {
-        return std::holds_alternative<T>(value);
-    }
-    template <typename T>
-    const T* as() const {
-        return std::get_if<T>(&value);
-    }
 
     Case value = Instructions{};
 

@@ -2,7 +2,6 @@
 // store do: each record decodes or fails with HostedError::invalidResponse and nothing else, and
 // what the flows make of a decoded record (the pairing link, times, a machine id made into a path
 // segment) never fails in any other way.
-#include "hosted/client/HostedAPI.h"
 #include "hosted/client/PathSegment.h"
 #include "hosted/format/VTTime.h"
 #include "hosted/local/VeltruneLinks.h"
@@ -10,6 +9,7 @@
 #include "hosted/records/DeviceSessionList.h"
 #include "hosted/records/PasskeyChallenges.h"
 #include "hosted/records/PhonePairing.h"
+#include "tests/fuzz/FuzzDecode.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,17 +22,7 @@
 
 namespace {
 
-template <typename T>
-std::optional<T> decodeOrInvalid(const QByteArray& body) {
-    try {
-        return veltrune::HostedAPI::decode<T>(body);
-    } catch (const veltrune::HostedError& error) {
-        if (!(error == veltrune::HostedError::invalidResponse())) {
-            std::abort();
-        }
-    }
-    return std::nullopt;
-}
+using veltrune::fuzz::decodeOrInvalid;
 
 bool unreserved(QChar c) {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||

@@ -2,12 +2,12 @@
 // decode() must give a record or throw HostedError::invalidResponse, nothing else, and what
 // the keep-awake feedback reads of a decoded view (the grant's end, the failure code) must
 // never fail.
-#include "hosted/client/HostedAPI.h"
 #include "hosted/format/VTTime.h"
 #include "hosted/records/KeepAwakeView.h"
 #include "hosted/records/MachineOpsView.h"
 #include "hosted/records/MachineTelemetryView.h"
 #include "hosted/status/VTStatus.h"
+#include "tests/fuzz/FuzzDecode.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -21,17 +21,7 @@
 
 namespace {
 
-template <typename T>
-std::optional<T> decodeOrInvalid(const QByteArray& body) {
-    try {
-        return veltrune::HostedAPI::decode<T>(body);
-    } catch (const veltrune::HostedError& error) {
-        if (!(error == veltrune::HostedError::invalidResponse())) {
-            std::abort();
-        }
-    }
-    return std::nullopt;
-}
+using veltrune::fuzz::decodeOrInvalid;
 
 } // namespace
 

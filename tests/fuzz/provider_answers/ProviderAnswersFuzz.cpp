@@ -3,14 +3,13 @@
 // page link, and as a provider's label that names and fills a terminal sign-in script.
 // Decoding must give a record or HostedError::invalidResponse; a page is only ever an https
 // link with a host; the script's name stays one plain file name and its text seven lines.
-#include "hosted/client/HostedAPI.h"
-#include "hosted/client/HostedError.h"
 #include "hosted/records/MachineOpsView.h"
 #include "hosted/records/NotificationSettingsSummary.h"
 #include "hosted/records/ProviderAuthView.h"
 #include "hosted/records/ProviderInstallation.h"
 #include "hosted/store/ProviderSignInScript.h"
 #include "platform/DesktopTerminalLauncher.h"
+#include "tests/fuzz/FuzzDecode.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,17 +22,7 @@
 
 namespace {
 
-template <typename T>
-std::optional<T> decodeOrInvalid(const QByteArray& body) {
-    try {
-        return veltrune::HostedAPI::decode<T>(body);
-    } catch (const veltrune::HostedError& error) {
-        if (!(error == veltrune::HostedError::invalidResponse())) {
-            std::abort();
-        }
-    }
-    return std::nullopt;
-}
+using veltrune::fuzz::decodeOrInvalid;
 
 void checkLink(const veltrune::ProviderAuthChallenge& challenge) {
     if (const std::optional<QUrl> link = challenge.signInURL()) {
