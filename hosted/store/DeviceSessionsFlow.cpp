@@ -48,14 +48,7 @@ QCoro::Task<void> SetupStore::revoke(DeviceSession session) {
     if (!self) {
         co_return;
     }
-    co_await loadDevices();
-    if (!self) {
-        co_return;
-    }
-    // A successful reload clears the area; the failure of the revocation stays in view.
-    if (failure && !error(StoreArea::devices)) {
-        edit(m_errors, [&failure](QHash<StoreArea, ErrorCopy>& errors) { errors.insert(StoreArea::devices, *failure); });
-    }
+    co_await reloadKeepingFailure(StoreArea::devices, failure, [this] { return loadDevices(); });
 }
 
 QCoro::Task<void> SetupStore::revokeOtherDevices() {
@@ -90,13 +83,7 @@ QCoro::Task<void> SetupStore::revokeOtherDevices() {
     if (!self) {
         co_return;
     }
-    co_await loadDevices();
-    if (!self) {
-        co_return;
-    }
-    if (failure && !error(StoreArea::devices)) {
-        edit(m_errors, [&failure](QHash<StoreArea, ErrorCopy>& errors) { errors.insert(StoreArea::devices, *failure); });
-    }
+    co_await reloadKeepingFailure(StoreArea::devices, failure, [this] { return loadDevices(); });
 }
 
 } // namespace veltrune

@@ -88,15 +88,7 @@ QCoro::Task<void> SetupStore::createSetupCommand(QString name, std::optional<QSt
     if (!self) {
         co_return;
     }
-    co_await loadSetupCommands();
-    if (!self) {
-        co_return;
-    }
-    // A successful reload clears the area; the failure of the creation stays in view.
-    if (failure && !error(StoreArea::setupCommand)) {
-        edit(m_errors,
-             [&failure](QHash<StoreArea, ErrorCopy>& errors) { errors.insert(StoreArea::setupCommand, *failure); });
-    }
+    co_await reloadKeepingFailure(StoreArea::setupCommand, failure, [this] { return loadSetupCommands(); });
 }
 
 std::optional<QString> SetupStore::mintedCommandState() const {
@@ -151,14 +143,7 @@ QCoro::Task<void> SetupStore::revokeSetupCommand(QString id) {
     if (!self) {
         co_return;
     }
-    co_await loadSetupCommands();
-    if (!self) {
-        co_return;
-    }
-    if (failure && !error(StoreArea::setupCommand)) {
-        edit(m_errors,
-             [&failure](QHash<StoreArea, ErrorCopy>& errors) { errors.insert(StoreArea::setupCommand, *failure); });
-    }
+    co_await reloadKeepingFailure(StoreArea::setupCommand, failure, [this] { return loadSetupCommands(); });
 }
 
 void SetupStore::dismissMintedCommand() {

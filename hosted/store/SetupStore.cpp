@@ -187,6 +187,18 @@ QString SetupStore::freshKey() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
+QCoro::Task<void> SetupStore::reloadKeepingFailure(StoreArea area, std::optional<ErrorCopy> failure,
+                                                   std::function<QCoro::Task<void>()> reload) {
+    const QPointer<SetupStore> self(this);
+    co_await reload();
+    if (!self) {
+        co_return;
+    }
+    if (failure && !error(area)) {
+        edit(m_errors, [area, &failure](QHash<StoreArea, ErrorCopy>& errors) { errors.insert(area, *failure); });
+    }
+}
+
 // ---- Detached work ---------------------------------------------------------------------------
 
 void SetupStore::detach(QCoro::Task<void> task, const char* what) {

@@ -476,6 +476,12 @@ protected:
     // A new random UUID in lower case: the idempotency key of a changing request.
     static QString freshKey();
 
+    // Reloads an area's list after an action, whatever became of the action. A successful
+    // reload clears the area's error, so the action's own failure is put back unless the reload
+    // left a newer one.
+    QCoro::Task<void> reloadKeepingFailure(StoreArea area, std::optional<ErrorCopy> failure,
+                                           std::function<QCoro::Task<void>()> reload);
+
     // Runs the task to its end without awaiting it: keeps it running, and reports (but never
     // rethrows) whatever it throws other than a cancellation.
     void detach(QCoro::Task<void> task, const char* what);
