@@ -5,6 +5,7 @@
 #include "tests/support/TaskRunner.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <stdexcept>
 
@@ -98,6 +99,17 @@ void StoreFixture::settle() {
         if (turn >= 10 && (!m_store || m_store->runningTasks() == 0)) {
             return;
         }
+    }
+    // Over the loopback server the answers come from a socket, not from a queue: a busy machine
+    // can take longer than the turns above, so wait for the work in real time (bounded).
+    if (m_transport != nullptr) {
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (m_store && m_store->runningTasks() > 0 && waited.elapsed() < 10'000) {
+        runTask(veltrune::sleep(0.01));
+        QCoreApplication::sendPostedEvents();
     }
 }
 

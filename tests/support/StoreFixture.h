@@ -50,7 +50,7 @@ public:
 
     // Runs the event loop until the store's detached tasks have ended and nothing that is
     // already due is left (at most a few hundred turns; a task waiting at a sleep or latch
-    // stays waiting).
+    // stays waiting). Over the loopback server it also waits up to 10 s for answers in flight.
     void settle();
 
     std::shared_ptr<MemorySessionVault> vault = std::make_shared<MemorySessionVault>();
