@@ -1,3 +1,4 @@
+#include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
@@ -50,7 +51,8 @@ private Q_SLOTS:
         QFETCH(bool, divider);
         QFETCH(int, height);
         TestUiEnv env;
-        VTRow row(QStringLiteral("Folders"), subtitle ? std::optional<QString>(QStringLiteral("2 approved")) : std::nullopt,
+        VTRow row(QStringLiteral("Folders"),
+                  subtitle ? std::optional<QString>(QStringLiteral("2 approved")) : std::nullopt,
                   std::nullopt, divider);
         QCOMPARE(row.heightForWidth(500), height);
     }
@@ -67,8 +69,9 @@ private Q_SLOTS:
         QFETCH(int, dividerInset);
         QFETCH(int, controlsX);
         TestUiEnv env;
-        auto* row = new VTRow(QStringLiteral("A rather long row title"), QStringLiteral("Its subtitle"), std::nullopt, true,
-                              leading ? new VTIconTile(QStringLiteral("folder"), VTRole::neutral) : nullptr, controls(3));
+        auto* row = new VTRow(
+            QStringLiteral("A rather long row title"), QStringLiteral("Its subtitle"), std::nullopt, true,
+            leading ? new VTIconTile(QStringLiteral("folder"), VTRole::neutral) : nullptr, controls(3));
         QCOMPARE(row->dividerInset(), dividerInset);
         row->show();
         // Narrow: the controls go onto their own line, lined up with the texts.
@@ -110,6 +113,49 @@ private Q_SLOTS:
         QVERIFY(row.subtitleText()->isTruncated());
     }
 
+    void rowKeepsAHiddenChildHidden_data() {
+        QTest::addColumn<bool>("throughConstructor");
+        QTest::addRow("given to the constructor") << true;
+        QTest::addRow("given to setTrailing") << false;
+    }
+    void rowKeepsAHiddenChildHidden() {
+        QFETCH(bool, throughConstructor);
+        TestUiEnv env;
+        auto* button = new VTButton(QStringLiteral("Remove"));
+        auto* gate = vtGate(button, VTGate::hidden());
+        auto* tile = new QWidget;
+        tile->hide();
+        VTRow* row = throughConstructor
+                         ? new VTRow(QStringLiteral("Folders"), std::nullopt, std::nullopt, false, tile, gate)
+                         : new VTRow(QStringLiteral("Folders"));
+        if (!throughConstructor) {
+            row->setLeading(tile);
+            row->setTrailing(gate);
+        }
+        Stage stage(row, 0, QSize(500, 80));
+        stage.show();
+        QApplication::processEvents();
+        // Hidden: not drawn, not reachable, and no room kept for it.
+        QVERIFY(!gate->isVisible());
+        QVERIFY(!button->isVisible());
+        QVERIFY(!gate->controlUsable());
+        QVERIFY(!tile->isVisible());
+        QCOMPARE(row->titleText()->x(), 16);
+        QCOMPARE(row->dividerInset(), 16);
+        QCOMPARE(row->wideWidth(), VTRow(QStringLiteral("Folders")).wideWidth());
+        // Opening the gate brings the control back at the trailing end.
+        gate->setGate(VTGate::open());
+        QApplication::processEvents();
+        QVERIFY(button->isVisible());
+        QVERIFY(gate->controlUsable());
+        QCOMPARE(gate->geometry().right(), row->width() - 16 - 1);
+        // A child nobody hid shows.
+        auto* plain = new VTButton(QStringLiteral("Open"));
+        row->setTrailing(plain);
+        QApplication::processEvents();
+        QVERIFY(plain->isVisible());
+    }
+
     void rowSubtitleColour_data() {
         QTest::addColumn<std::optional<VTRole>>("role");
         QTest::addColumn<QString>("token");
@@ -122,7 +168,7 @@ private Q_SLOTS:
         QFETCH(QString, token);
         TestUiEnv env;
         VTRow row(QStringLiteral("Title"), QStringLiteral("Subtitle"), role);
-        const ThemeColor expected = token == QLatin1String("muted") ? AppTheme::muted()
+        const ThemeColor expected = token == QLatin1String("muted")          ? AppTheme::muted()
                                     : token == QLatin1String("statusDanger") ? AppTheme::statusDanger()
                                                                              : AppTheme::statusSuccess();
         QCOMPARE(row.subtitleText()->color(), expected);
@@ -192,7 +238,8 @@ private Q_SLOTS:
         stage.show();
         QCOMPARE(accessory->geometry().right(), 500 - 4 - 1);
         QCOMPARE(section->titleText()->x(), 4);
-        QCOMPARE(section->card()->y(), qMax(accessory->geometry().bottom(), section->titleText()->geometry().bottom()) + 1 + 8);
+        QCOMPARE(section->card()->y(),
+                 qMax(accessory->geometry().bottom(), section->titleText()->geometry().bottom()) + 1 + 8);
     }
 
     void cardWithoutPaddingPlacesContentEdgeToEdge() {
@@ -223,7 +270,8 @@ private Q_SLOTS:
         Stage stage(card, 20, QSize(300, 120));
         stage.show();
         QCOMPARE(text->pos(), QPoint(16, 16));
-        QVERIFY(nearColor(pixelAt(card, QPoint(card->width() / 2, card->height() - 8)), AppTheme::surface().resolve(scheme), 1));
+        QVERIFY(nearColor(pixelAt(card, QPoint(card->width() / 2, card->height() - 8)),
+                          AppTheme::surface().resolve(scheme), 1));
         // The corner is cut: the very corner shows the background behind the card.
         QVERIFY(nearColor(pixelAt(&stage, QPoint(20, 20)), AppTheme::background().resolve(scheme), 2));
     }
