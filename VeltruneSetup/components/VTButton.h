@@ -23,8 +23,9 @@ public:
     explicit VTButton(const QString& title = {}, Style style = Style::bordered,
                       ControlSize size = ControlSize::regular, QWidget* parent = nullptr);
 
+    // The title shown now.
     QString title() const { return text(); }
-    void setTitle(const QString& title);
+    virtual void setTitle(const QString& title);
 
     // A symbol drawn before the title; empty for none.
     void setSymbol(const QString& symbol);
