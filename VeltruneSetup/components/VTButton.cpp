@@ -1,6 +1,7 @@
 #include "VeltruneSetup/components/VTButton.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTSymbol.h"
@@ -144,7 +145,8 @@ void VTButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect());
     const bool enabled = isEnabled();
-    if (!enabled) {
+    // A blocked gate dims the whole control to 40 % itself.
+    if (!enabled && !dimmedByGate(this)) {
         painter.setOpacity(0.45);
     }
     const bool pressed = isDown();
