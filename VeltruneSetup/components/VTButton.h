@@ -47,6 +47,14 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
 
+    // Where the symbol and the title are drawn: the symbol first from the leading edge, so on
+    // the right in a right-to-left layout.
+    struct Content {
+        QRectF symbol;
+        QRectF title;
+    };
+    Content contentRects() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/components/VTRow.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTRoleColors.h"
 #include "VeltruneSetup/components/VTText.h"
 
@@ -216,17 +217,18 @@ void VTRow::relayout() {
 
 void VTRow::placeChildren() {
     const Geometry g = geometryFor(width());
-    if (hasLeading())
-        m_leading->setGeometry(g.leading);
-    m_title->setGeometry(g.title);
-    if (hasSubtitle())
-        m_subtitle->setGeometry(g.subtitle);
-    if (hasTrailing())
-        m_trailing->setGeometry(g.trailing);
+    // Laid out from the left, placed from the leading edge.
+    if (hasLeading()) m_leading->setGeometry(visualRect(this, g.leading));
+    m_title->setGeometry(visualRect(this, g.title));
+    if (hasSubtitle()) m_subtitle->setGeometry(visualRect(this, g.subtitle));
+    if (hasTrailing()) m_trailing->setGeometry(visualRect(this, g.trailing));
     update();
 }
 
 bool VTRow::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeChildren();
+    }
     if (event->type() == QEvent::LayoutRequest) {
         relayout();
         return true;
@@ -244,7 +246,7 @@ void VTRow::paintEvent(QPaintEvent*) {
         return;
     QPainter painter(this);
     const int y = height() - 1;
-    painter.fillRect(QRect(dividerInset(), y, width() - dividerInset(), 1), AppTheme::separator().resolved());
+    painter.fillRect(visualRect(this, QRect(dividerInset(), y, width() - dividerInset(), 1)), AppTheme::separator().resolved());
 }
 
 } // namespace veltrune

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <cmath>
@@ -189,7 +190,9 @@ void VTText::paintEvent(QPaintEvent*) {
     }
     for (const QString& line : layout.lines) {
         const QRectF rect(0, y, width(), lineHeight);
-        painter.drawText(rect, int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+        // Left and right are leading and trailing: they swap in a right-to-left layout.
+        painter.drawText(rect, int(QStyle::visualAlignment(layoutDirection(), m_alignment) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                         line);
         y += lineHeight;
     }
 }
@@ -198,6 +201,8 @@ void VTText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ApplicationFontChange) {
         setFont(currentFont());
         relayout();
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
+        update();
     }
     QWidget::changeEvent(event);
 }
