@@ -206,6 +206,11 @@ void VTButton::paintEvent(QPaintEvent*) {
     painter.drawText(content.title, QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter), shown);
 }
 
+qreal VTButton::firstBaseline(int height) const {
+    const QFontMetricsF metrics(labelFont());
+    return (height - metrics.height()) / 2.0 + metrics.ascent();
+}
+
 VTButton::Content VTButton::contentRects() const {
     const QRectF bounds = QRectF(rect());
     const QFont font = labelFont();

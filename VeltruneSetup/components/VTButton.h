@@ -54,6 +54,8 @@ public:
         QRectF title;
     };
     Content contentRects() const;
+    // Where the title's first baseline stands when the button is `height` high.
+    qreal firstBaseline(int height) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -197,6 +197,12 @@ void VTText::paintEvent(QPaintEvent*) {
     }
 }
 
+qreal VTText::firstBaseline() const {
+    const QFontMetricsF metrics(currentFont());
+    // Each line is centred in a line's height: the baseline falls at the ascent.
+    return (metrics.height() - (metrics.ascent() + metrics.descent())) / 2.0 + metrics.ascent();
+}
+
 void VTText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ApplicationFontChange) {
         setFont(currentFont());

@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QTest>
 
@@ -306,6 +307,41 @@ private Q_SLOTS:
         QVERIFY(!page.subtitleText()->isHidden());
         page.setSubtitle({});
         QVERIFY(page.subtitleText()->isHidden());
+    }
+
+    void pageAccessoryStandsOnTheTitlesFirstBaseline_data() {
+        QTest::addColumn<QString>("subtitle");
+        QTest::addRow("no subtitle") << QString();
+        QTest::addRow("one line") << QStringLiteral("Coding agents on this Mac.");
+        QTest::addRow("two lines") << QStringLiteral("Coding agents found on this Mac, with their sign-in state and the "
+                                                     "version each one reports, refreshed every fifteen seconds.");
+    }
+    void pageAccessoryStandsOnTheTitlesFirstBaseline() {
+        QFETCH(QString, subtitle);
+        TestUiEnv env;
+        VTPage page(QStringLiteral("Providers"), subtitle);
+        auto* accessory = new VTButton(QStringLiteral("Refresh"));
+        page.setAccessory(accessory);
+        page.resize(600, 500);
+        page.show();
+        QApplication::processEvents();
+        if (!subtitle.isEmpty()) {
+            QCOMPARE(page.subtitleText()->linesForWidth(page.subtitleText()->width()).size(), subtitle.size() > 40 ? 2 : 1);
+        }
+        QWidget* column = page.column();
+        // Both texts are drawn centred in a line of their font's height.
+        const QFontMetricsF titleFont(vtFont(TextStyle::largeTitle, FontWeight::semibold));
+        const QFontMetricsF buttonFont(vtFont(TextStyle::body, FontWeight::regular));
+        const qreal titleBaseline = page.titleText()->mapTo(column, QPoint(0, 0)).y() + titleFont.ascent();
+        const qreal accessoryBaseline =
+            accessory->mapTo(column, QPoint(0, 0)).y() + (accessory->height() - buttonFont.height()) / 2.0 + buttonFont.ascent();
+        QVERIFY2(qAbs(titleBaseline - accessoryBaseline) <= 1.0,
+                 qPrintable(QStringLiteral("title baseline %1, accessory baseline %2").arg(titleBaseline).arg(accessoryBaseline)));
+        // Still at the trailing end, at least 12 points after the titles.
+        QCOMPARE(accessory->mapTo(column, QPoint(accessory->width(), 0)).x(), column->width() - 32);
+        QVERIFY(page.titleText()->mapTo(column, QPoint(page.titleText()->width(), 0)).x() + 12 <= accessory->mapTo(column, QPoint(0, 0)).x());
+        // The content starts 24 points below the whole header.
+        QCOMPARE(page.titleText()->mapTo(column, QPoint(0, 0)).y(), 24);
     }
 };
 
