@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QShortcut>
 
 #include <cmath>
 
@@ -31,6 +32,15 @@ WizardPrimaryButton::WizardPrimaryButton(const QString& title, std::function<voi
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_spinner->setColor(ThemeColor(QColor(Qt::white)));
     m_spinner->hide();
+    // The default action: Return anywhere in the window, unless the focused field takes it.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this, nullptr, nullptr, Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (isVisible() && isEnabled()) {
+                click();
+            }
+        });
+    }
     connect(this, &QAbstractButton::clicked, this, [this] {
         // A click that slipped through while busy or not ready does nothing.
         if (m_action && m_ready && !m_busy) {

@@ -27,7 +27,6 @@ public:
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
-        setAutoFillBackground(false);
     }
 
     bool hasHeightForWidth() const override { return true; }
@@ -74,10 +73,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                 (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                if (event->type() == QEvent::ShortcutOverride) {
+                    // The field keeps its Return: the default action's shortcut stays out.
+                    event->accept();
+                    return true;
+                }
                 m_submit();
                 return true;
             }
@@ -125,7 +129,10 @@ WizardScaffold::WizardScaffold(const QString& title, const std::optional<QString
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->setWidget(new ScaffoldCanvas(m_column));
+    auto* canvas = new ScaffoldCanvas(m_column);
+    m_scroll->setWidget(canvas);
+    // setWidget() makes it paint the palette's window colour: the step shows the window's backdrop.
+    canvas->setAutoFillBackground(false);
 
     m_footer->setObjectName(QStringLiteral("stepFooter"));
     m_footerLayout->setContentsMargins(48, 16, 48, 16);

@@ -19,9 +19,9 @@ class WizardPrimaryButton;
 // content, 24 points apart) at most 640 points wide and pinned to the leading edge, a hairline,
 // and a footer bar that stays at the bottom while the content scrolls above it.
 //
-// Return is the step's default action: a Return that no focused control takes clicks the
-// footer's WizardPrimaryButton when it is enabled. A field with its own submit takes its
-// Return through submitOnReturn().
+// Return is the step's default action: Return in the window (the primary button's shortcut) or
+// one that no focused control takes clicks the footer's WizardPrimaryButton when it is enabled.
+// A field with its own submit keeps its Return through submitOnReturn().
 class WizardScaffold : public QWidget {
     Q_OBJECT
 public:

@@ -48,6 +48,12 @@ SampleStep* makeSample(SetupStore& store, int contentHeight = 100) {
     return sample;
 }
 
+// Makes the window the active one, so window shortcuts (Return, Ctrl+[) apply.
+void activate(QWidget* window) {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
 bool isInside(const QWidget* widget, const QWidget* ancestor) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (w == ancestor) return true;
@@ -119,18 +125,26 @@ private Q_SLOTS:
         h.store().setStep(SetupStep::done);
         auto* sample = makeSample(h.store());
         h.show(sample->scaffold);
-        h.window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        activate(h.window());
         sample->field->setFocus();
         pressKey(sample->field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         h.settle();
         QCOMPARE(h.store().step(), SetupStep::phone);
     }
 
+    void returnClicksTheEnabledPrimaryButton_data() {
+        QTest::addColumn<bool>("active");
+        QTest::addRow("window active") << true;
+        QTest::addRow("window inactive") << false;
+    }
     void returnClicksTheEnabledPrimaryButton() {
+        QFETCH(bool, active);
         ScreenHarness h;
         auto* sample = makeSample(h.store());
         h.show(sample->scaffold);
+        if (active) {
+            activate(h.window());
+        }
         pressKey(sample->field, Qt::Key_Return);
         QCOMPARE(sample->presses, 1);
         pressKey(sample->field, Qt::Key_Enter, Qt::KeypadModifier);
@@ -141,6 +155,7 @@ private Q_SLOTS:
         ScreenHarness h;
         auto* sample = makeSample(h.store());
         h.show(sample->scaffold);
+        activate(h.window());
         const int idleWidth = sample->primary->width();
         sample->primary->setBusy(true);
         h.settle();
@@ -180,6 +195,7 @@ private Q_SLOTS:
         int submits = 0;
         WizardScaffold::submitOnReturn(sample->field, [&submits] { ++submits; });
         h.show(sample->scaffold);
+        activate(h.window());
         pressKey(sample->field, Qt::Key_Return);
         QCOMPARE(submits, 1);
         QCOMPARE(sample->presses, 0);
