@@ -8,6 +8,7 @@
 #include "VeltruneSetup/components/VTSymbolView.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewLifecycle.h"
+#include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/wizard/AccountFormPresenter.h"
 #include "VeltruneSetup/wizard/WizardBackButton.h"
@@ -21,6 +22,7 @@
 #include "hosted/store/SetupStore.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -63,6 +65,19 @@ void follow(VTField* field, const QString& value) {
     if (field->text() != value) {
         field->setText(value);
     }
+}
+
+// "By continuing you agree to the Terms and Privacy Policy.", the two names linked.
+QString termsText() {
+    const QString muted = AppTheme::muted().resolved().name();
+    const QString link = AppTheme::accentText().resolved().name();
+    auto anchor = [&link](const QUrl& url, const QString& title) {
+        return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>")
+            .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), link, title);
+    };
+    return QStringLiteral("<span style=\"color:%1\">By continuing you agree to the %2 and %3.</span>")
+        .arg(muted, anchor(VeltruneLinks::terms(), QStringLiteral("Terms")),
+             anchor(VeltruneLinks::privacy(), QStringLiteral("Privacy Policy")));
 }
 
 } // namespace
@@ -150,25 +165,16 @@ AccountFormView::AccountFormView(SetupStore& store, QWidget* parent)
     pausedLayout->addWidget(pausedText, 1);
     column->addWidget(m_pausedNotice);
 
-    m_terms = new QWidget;
-    m_terms->setObjectName(QStringLiteral("termsLine"));
-    auto* termsLayout = new QHBoxLayout(m_terms);
-    termsLayout->setContentsMargins(0, 0, 0, 0);
-    termsLayout->setSpacing(0);
-    auto link = [this](const QString& title, const QUrl& url, const QString& name) {
-        auto* button = new VTButton(title, VTButton::Style::link);
-        button->setObjectName(name);
-        button->setTextStyle(TextStyle::footnote);
-        connect(button, &QAbstractButton::clicked, this, [this, url] { openLink(url); });
-        return button;
-    };
-    termsLayout->addWidget(mutedText(QStringLiteral("By continuing you agree to the "), TextStyle::footnote));
-    termsLayout->addWidget(link(QStringLiteral("Terms"), VeltruneLinks::terms(), QStringLiteral("termsButton")));
-    termsLayout->addWidget(mutedText(QStringLiteral(" and "), TextStyle::footnote));
-    termsLayout->addWidget(
-        link(QStringLiteral("Privacy Policy"), VeltruneLinks::privacy(), QStringLiteral("privacyButton")));
-    termsLayout->addWidget(mutedText(QStringLiteral("."), TextStyle::footnote));
-    termsLayout->addStretch(1);
+    // One text with two links, so the pieces share a baseline; coloured when drawn (see sync()).
+    m_terms = new QLabel;
+    m_terms->setObjectName(QStringLiteral("termsLabel"));
+    m_terms->setFont(vtFont(TextStyle::footnote));
+    m_terms->setTextFormat(Qt::RichText);
+    m_terms->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_terms->setOpenExternalLinks(false);
+    connect(m_terms, &QLabel::linkActivated, this, [this](const QString& link) { openLink(QUrl(link)); });
+    connect(&UiEnv::current(), &UiEnv::colorSchemeChanged, m_terms, [this] { m_terms->setText(termsText()); });
+    m_terms->setText(termsText());
     column->addWidget(m_terms);
 
     m_forgotButton = new VTButton(QStringLiteral("Forgot password?"), VTButton::Style::link);

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QLabel;
+
 namespace veltrune {
 
 class SetupStore;
@@ -30,6 +32,7 @@ public:
     explicit AccountFormView(SetupStore& store, QWidget* parent = nullptr);
 
     VTField* field(Field which) const;
+    QLabel* termsLabel() const { return m_terms; }
     WizardScaffold* scaffold() const { return m_scaffold; }
 
 private:
@@ -49,7 +52,7 @@ private:
     VTField* m_email;
     VTField* m_password;
     QWidget* m_pausedNotice;
-    QWidget* m_terms;
+    QLabel* m_terms;
     VTButton* m_forgotButton;
     WizardErrorSlot* m_error;
     WizardPrimaryButton* m_primary;

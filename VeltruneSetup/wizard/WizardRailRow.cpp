@@ -72,6 +72,9 @@ WizardRailRow::WizardRailRow(SetupStep step, QWidget* parent) : QAbstractButton(
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    // Out of reach until the rail says otherwise.
+    setEnabled(false);
+    setAccessibleName(m_row.accessibleLabel());
 }
 
 void WizardRailRow::setRow(const RailRow& row) {

@@ -128,7 +128,6 @@ WizardScaffold::WizardScaffold(const QString& title, const std::optional<QString
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* canvas = new ScaffoldCanvas(m_column);
     m_scroll->setWidget(canvas);
     // setWidget() makes it paint the palette's window colour: the step shows the window's backdrop.
