@@ -2,6 +2,9 @@
 
 #include "VeltruneSetup/components/IdentityHolder.h"
 #include "VeltruneSetup/wizard/AccountFormView.h"
+#include "VeltruneSetup/wizard/ConfirmEmailView.h"
+#include "VeltruneSetup/wizard/PasskeyOfferView.h"
+#include "VeltruneSetup/wizard/SecondFactorView.h"
 
 #include "hosted/store/SetupStore.h"
 
@@ -32,11 +35,34 @@ QString AccountStep::stageIdentity(const AccountStage& stage) {
 }
 
 QWidget* AccountStep::makeScreen() {
+    const AccountStage& stage = m_store.accountStage();
+    if (const auto* confirm = stage.as<AccountStage::ConfirmEmail>()) {
+        return new ConfirmEmailView(m_store, confirm->email);
+    }
+    if (const auto* second = stage.as<AccountStage::SecondFactor>()) {
+        return new SecondFactorView(m_store, second->challenge);
+    }
+    if (stage.is<AccountStage::PasskeyOffer>()) {
+        return new PasskeyOfferView(m_store);
+    }
     return new AccountFormView(m_store);
 }
 
 void AccountStep::sync() {
-    m_holder->hold(stageIdentity(m_store.accountStage()), [this] { return makeScreen(); });
+    const AccountStage& stage = m_store.accountStage();
+    if (m_holder->hold(stageIdentity(stage), [this] { return makeScreen(); })) {
+        return;
+    }
+    // The same stage with a new payload: the screen updates in place, keeping what was typed.
+    if (const auto* second = stage.as<AccountStage::SecondFactor>()) {
+        if (auto* screen = qobject_cast<SecondFactorView*>(m_holder->current())) {
+            screen->setChallenge(second->challenge);
+        }
+    } else if (const auto* confirm = stage.as<AccountStage::ConfirmEmail>()) {
+        if (auto* screen = qobject_cast<ConfirmEmailView*>(m_holder->current())) {
+            screen->setEmail(confirm->email);
+        }
+    }
 }
 
 } // namespace veltrune
