@@ -136,7 +136,7 @@ ConfirmEmailView::ConfirmEmailView(SetupStore& store, QString email, QWidget* pa
     // Return submits whatever is there; the store says when it is not a link.
     WizardScaffold::submitOnReturn(m_link->input(), [this] { confirmLink(); });
     linkRow->addWidget(m_link, 1, Qt::AlignBottom);
-    m_confirmLinkButton = new VTButton(QStringLiteral("Confirm"));
+    m_confirmLinkButton = new VTButton(QStringLiteral("Confirm"), VTButton::Style::bordered, VTButton::ControlSize::large);
     m_confirmLinkButton->setObjectName(QStringLiteral("confirmLinkButton"));
     connect(m_confirmLinkButton, &QAbstractButton::clicked, this, &ConfirmEmailView::confirmLink);
     linkRow->addWidget(m_confirmLinkButton, 0, Qt::AlignBottom);

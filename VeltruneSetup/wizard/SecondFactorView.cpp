@@ -93,7 +93,7 @@ SecondFactorView::SecondFactorView(SetupStore& store, LoginSecondFactorChallenge
     connect(m_recovery, &VTField::textChanged, this, &SecondFactorView::sync);
     WizardScaffold::submitOnReturn(m_recovery->input(), [this] { submitRecovery(); });
     entry->addWidget(m_recovery, 1, Qt::AlignBottom);
-    m_confirmButton = new VTButton(QStringLiteral("Confirm"));
+    m_confirmButton = new VTButton(QStringLiteral("Confirm"), VTButton::Style::bordered, VTButton::ControlSize::large);
     m_confirmButton->setObjectName(QStringLiteral("confirmRecoveryButton"));
     connect(m_confirmButton, &QAbstractButton::clicked, this, &SecondFactorView::submitRecovery);
     entry->addWidget(m_confirmButton, 0, Qt::AlignBottom);
