@@ -1,0 +1,31 @@
+#include "VeltruneSetup/dashboard/DashboardPages.h"
+
+#include "VeltruneSetup/components/VTPage.h"
+
+namespace veltrune {
+
+namespace {
+
+// A section whose page is not in this build yet: its title and nothing else.
+QWidget* pagePlaceholder(DashboardSection section) {
+    auto* page = new VTPage(DashboardSections::title(section));
+    page->setObjectName(QStringLiteral("pagePlaceholder"));
+    return page;
+}
+
+} // namespace
+
+QWidget* makeDashboardPage(DashboardSection section, SetupStore& store) {
+    (void)store;
+    switch (section) {
+    case DashboardSection::thisMac:
+    case DashboardSection::folders:
+    case DashboardSection::providers:
+    case DashboardSection::devices:
+    case DashboardSection::account:
+        return pagePlaceholder(section);
+    }
+    return pagePlaceholder(section);
+}
+
+} // namespace veltrune
