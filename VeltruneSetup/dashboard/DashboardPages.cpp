@@ -1,6 +1,7 @@
 #include "VeltruneSetup/dashboard/DashboardPages.h"
 
 #include "VeltruneSetup/components/VTPage.h"
+#include "VeltruneSetup/dashboard/ThisMacPage.h"
 
 namespace veltrune {
 
@@ -16,9 +17,9 @@ QWidget* pagePlaceholder(DashboardSection section) {
 } // namespace
 
 QWidget* makeDashboardPage(DashboardSection section, SetupStore& store) {
-    (void)store;
     switch (section) {
     case DashboardSection::thisMac:
+        return new ThisMacPage(store);
     case DashboardSection::folders:
     case DashboardSection::providers:
     case DashboardSection::devices:

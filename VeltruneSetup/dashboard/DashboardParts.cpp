@@ -1,0 +1,100 @@
+#include "VeltruneSetup/dashboard/DashboardParts.h"
+
+#include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTInlineError.h"
+#include "VeltruneSetup/components/VTSpinner.h"
+
+#include "hosted/store/SetupStore.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace veltrune {
+
+ErrorCardSlot::ErrorCardSlot(int padding, QWidget* parent) : QWidget(parent), m_padding(padding) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(0);
+    hide();
+}
+
+void ErrorCardSlot::setError(const std::optional<ErrorCopy>& copy, const std::optional<QString>& fixTitle,
+                             std::function<void()> fix, const QDateTime& at) {
+    const bool hasFix = static_cast<bool>(fix);
+    if (copy == m_copy && fixTitle == m_fixTitle && hasFix == m_hasFix && (m_card != nullptr) == copy.has_value()) {
+        return;
+    }
+    m_copy = copy;
+    m_fixTitle = fixTitle;
+    m_hasFix = hasFix;
+    delete m_card;
+    m_card = nullptr;
+    if (copy) {
+        m_card = new VTInlineError(*copy, fixTitle, std::move(fix), at);
+        layout()->addWidget(m_card);
+    }
+    setShown(this, copy.has_value());
+}
+
+VTSpinner* smallSpinner(const QString& objectName) {
+    auto* spinner = new VTSpinner(VTSpinner::Size::small);
+    spinner->setObjectName(objectName);
+    return spinner;
+}
+
+QWidget* controlStack(int spacing, QHBoxLayout** layout) {
+    auto* stack = new QWidget;
+    auto* box = new QHBoxLayout(stack);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(spacing);
+    box->setAlignment(Qt::AlignVCenter);
+    *layout = box;
+    return stack;
+}
+
+void openHttpsLink(SetupStore& store, const QUrl& url) {
+    if (url.isValid() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty()) {
+        store.env().openURL(url);
+    }
+}
+
+void setShown(QWidget* widget, bool shown) {
+    if (widget->isHidden() == shown) {
+        widget->setVisible(shown);
+    }
+}
+
+DashboardSwitch::DashboardSwitch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize DashboardSwitch::sizeHint() const { return {38, 22}; }
+
+void DashboardSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = track.height() / 2;
+    QColor fill = isChecked() ? AppTheme::accent().resolved() : AppTheme::separator().resolved();
+    if (!isEnabled()) {
+        fill.setAlphaF(fill.alphaF() * 0.4);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(track, radius, radius);
+    const qreal knob = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setBrush(QColor(isEnabled() ? Qt::white : QColor(245, 245, 245)));
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        QPen ring(AppTheme::accent().resolved(0.5), 2);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
+    }
+}
+
+} // namespace veltrune
