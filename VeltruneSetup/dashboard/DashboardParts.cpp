@@ -3,6 +3,7 @@
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTSpinner.h"
+#include "VeltruneSetup/components/VTSymbol.h"
 
 #include "hosted/store/SetupStore.h"
 
@@ -16,6 +17,8 @@ ErrorCardSlot::ErrorCardSlot(int padding, QWidget* parent) : QWidget(parent), m_
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(0);
+    // Inside a card it takes the card's width.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     hide();
 }
 
@@ -51,6 +54,20 @@ QWidget* controlStack(int spacing, QHBoxLayout** layout) {
     box->setAlignment(Qt::AlignVCenter);
     *layout = box;
     return stack;
+}
+
+QString dashboardSymbol(const QString& name) {
+    if (VTSymbol::isKnown(name)) {
+        return name;
+    }
+    // Stand-ins for the symbols the set does not draw yet.
+    if (name == QStringLiteral("power")) {
+        return QStringLiteral("macwindow");
+    }
+    if (name == QStringLiteral("key")) {
+        return QStringLiteral("key.horizontal");
+    }
+    return name;
 }
 
 void openHttpsLink(SetupStore& store, const QUrl& url) {

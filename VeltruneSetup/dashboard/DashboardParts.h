@@ -48,6 +48,9 @@ VTSpinner* smallSpinner(const QString& objectName);
 // A horizontal box of controls, vertically centred, `spacing` apart, sized to its content.
 QWidget* controlStack(int spacing, QHBoxLayout** layout);
 
+// The symbol to draw for `name`: the name itself, or a stand-in for one the symbol set lacks.
+QString dashboardSymbol(const QString& name);
+
 // Hands `url` to the desktop through the store, only when it is an https link with a host.
 void openHttpsLink(SetupStore& store, const QUrl& url);
 

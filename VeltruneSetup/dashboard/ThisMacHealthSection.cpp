@@ -70,6 +70,7 @@ ThisMacHealthSection::ThisMacHealthSection(SetupStore& store, QWidget* parent) :
     section->addWidget(m_noTelemetryRow);
 
     m_group = new QWidget;
+    m_group->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_group->setObjectName(QStringLiteral("telemetryGroup"));
     auto* groupLayout = new QVBoxLayout(m_group);
     groupLayout->setContentsMargins(0, 0, 0, 0);

@@ -22,6 +22,7 @@ ThisMacNotSharingCard::ThisMacNotSharingCard(SetupStore& store, QWidget* parent)
     layout->addWidget(card);
 
     auto* top = new QWidget;
+    top->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
