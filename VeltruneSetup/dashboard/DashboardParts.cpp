@@ -1,7 +1,14 @@
 #include "VeltruneSetup/dashboard/DashboardParts.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTInlineError.h"
+#include "VeltruneSetup/components/VTPage.h"
+#include "VeltruneSetup/components/VTRoleColors.h"
+#include "VeltruneSetup/components/VTRow.h"
+#include "VeltruneSetup/components/VTStatusPill.h"
+#include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTSymbol.h"
 
@@ -73,6 +80,62 @@ QString dashboardSymbol(const QString& name) {
 void openHttpsLink(SetupStore& store, const QUrl& url) {
     if (url.isValid() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty()) {
         store.env().openURL(url);
+    }
+}
+
+void setRowTitle(VTRow* row, const QString& title) {
+    if (row->titleText()->text() != title) {
+        row->setTitle(title);
+    }
+}
+
+void setRowSubtitle(VTRow* row, const std::optional<QString>& subtitle, std::optional<VTRole> role) {
+    const VTText* shown = row->subtitleText();
+    const ThemeColor& color = role ? roleColor(*role) : AppTheme::muted();
+    if (shown->text() == subtitle.value_or(QString()) && shown->isHidden() == !subtitle.has_value() &&
+        shown->color() == color) {
+        return;
+    }
+    row->setSubtitle(subtitle, role);
+}
+
+void setPillStatus(VTStatusPill* pill, const VTStatusValue& status) {
+    if (!(pill->status() == status)) {
+        pill->setStatus(status, true);
+    }
+}
+
+void setTileSymbol(VTIconTile* tile, const QString& symbol) {
+    const QString shown = dashboardSymbol(symbol);
+    if (tile->symbol() != shown) {
+        tile->setSymbol(shown);
+    }
+}
+
+void setTileRole(VTIconTile* tile, VTRole role) {
+    if (tile->role() != role) {
+        tile->setRole(role);
+    }
+}
+
+void setTextColor(VTText* text, const ThemeColor& color) {
+    if (!(text->color() == color)) {
+        text->setColor(color);
+    }
+}
+
+void setButtonTitle(VTButton* button, const QString& title) {
+    if (button->title() != title) {
+        button->setTitle(title);
+    }
+}
+
+void setPageTexts(VTPage* page, const QString& title, const QString& subtitle) {
+    if (page->titleText()->text() != title) {
+        page->setTitle(title);
+    }
+    if (page->subtitleText()->text() != subtitle) {
+        page->setSubtitle(subtitle);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosted/client/ErrorCopy.h"
+#include "hosted/status/VTRole.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -15,8 +16,16 @@ class QHBoxLayout;
 namespace veltrune {
 
 class SetupStore;
+class ThemeColor;
+class VTButton;
+class VTIconTile;
 class VTInlineError;
+class VTPage;
+class VTRow;
 class VTSpinner;
+class VTStatusPill;
+class VTStatusValue;
+class VTText;
 
 // Small pieces the dashboard's pages share.
 
@@ -53,6 +62,17 @@ QString dashboardSymbol(const QString& name);
 
 // Hands `url` to the desktop through the store, only when it is an https link with a host.
 void openHttpsLink(SetupStore& store, const QUrl& url);
+
+// Setters that leave a component alone when it already shows what is asked: most components
+// lay themselves out again on every call, and a sync() calls them on every store change.
+void setRowTitle(VTRow* row, const QString& title);
+void setRowSubtitle(VTRow* row, const std::optional<QString>& subtitle, std::optional<VTRole> role = std::nullopt);
+void setPillStatus(VTStatusPill* pill, const VTStatusValue& status);
+void setTileSymbol(VTIconTile* tile, const QString& symbol);
+void setTileRole(VTIconTile* tile, VTRole role);
+void setTextColor(VTText* text, const ThemeColor& color);
+void setButtonTitle(VTButton* button, const QString& title);
+void setPageTexts(VTPage* page, const QString& title, const QString& subtitle);
 
 // Shows `widget` only when `shown`, without touching it when it already is as asked.
 void setShown(QWidget* widget, bool shown);

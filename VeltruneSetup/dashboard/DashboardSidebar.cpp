@@ -116,11 +116,15 @@ void DashboardSidebar::sync() {
             row.widget->setAccessibleName(label);
         }
         if (row.dot) {
-            row.dot->setStatus(badge.role, false, badge.spokenLabel);
+            if (row.dot->role() != badge.role || row.dot->isLive() || row.dot->accessibleName() != badge.spokenLabel) {
+                row.dot->setStatus(badge.role, false, badge.spokenLabel);
+            }
         }
         if (row.count) {
             row.count->setText(badge.text);
-            row.count->setAccessibleName(badge.spokenLabel);
+            if (row.count->accessibleName() != badge.spokenLabel) {
+                row.count->setAccessibleName(badge.spokenLabel);
+            }
             row.count->setVisible(badge.kind == SidebarBadge::Kind::count);
         }
     }

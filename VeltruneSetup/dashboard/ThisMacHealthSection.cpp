@@ -104,9 +104,9 @@ ThisMacHealthSection::ThisMacHealthSection(SetupStore& store, QWidget* parent) :
 qreal ThisMacHealthSection::telemetryOpacity() const { return m_groupOpacity->opacity(); }
 
 void ThisMacHealthSection::syncRow(TelemetryRow& row, const VTStatusValue& status) {
-    row.icon->setSymbol(status.symbol());
+    setTileSymbol(row.icon, status.symbol());
     row.value->setText(healthRowText(status));
-    row.value->setColor(valueColor(status.role()));
+    setTextColor(row.value, valueColor(status.role()));
     const QString spoken = healthRowSpokenValue(status);
     if (row.value->accessibleDescription() != spoken) {
         row.value->setAccessibleDescription(spoken);
@@ -120,7 +120,7 @@ void ThisMacHealthSection::sync() {
     const std::optional<QDateTime> asOf = healthAsOf(ops);
     if (asOf) {
         m_asOf->setText(healthAsOfText(*asOf, dimmed, UiEnv::current().locale(), UiEnv::current().timeZone()));
-        m_asOf->setColor(dimmed ? AppTheme::statusWarning() : AppTheme::muted());
+        setTextColor(m_asOf, dimmed ? AppTheme::statusWarning() : AppTheme::muted());
     }
     setShown(m_asOf, asOf.has_value());
     const bool asking = m_store.isBusy(StoreActivity::telemetry);
@@ -129,10 +129,10 @@ void ThisMacHealthSection::sync() {
     m_refresh->setEnabled(online);
 
     const VTStatusValue phone = m_store.phoneStatus();
-    m_statusRow->setSubtitle(phone.detail());
-    m_statusIcon->setSymbol(phone.symbol());
-    m_statusIcon->setRole(phone.role());
-    m_statusPill->setStatus(phone, true);
+    setRowSubtitle(m_statusRow, phone.detail());
+    setTileSymbol(m_statusIcon, phone.symbol());
+    setTileRole(m_statusIcon, phone.role());
+    setPillStatus(m_statusPill, phone);
 
     const bool rows = showsTelemetryRows(ops);
     setShown(m_noTelemetryRow, !rows);

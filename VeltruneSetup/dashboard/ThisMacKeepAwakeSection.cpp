@@ -61,10 +61,10 @@ void ThisMacKeepAwakeSection::sync() {
     const std::optional<KeepAwakeView> view = m_store.keepAwakeView();
     const VTStatusValue status = keepAwakeStatus(view, m_store.env().now());
     const bool active = keepAwakeActive(view);
-    m_row->setTitle(status.label());
-    m_row->setSubtitle(keepAwakeSubtitle(status, view),
+    setRowTitle(m_row, status.label());
+    setRowSubtitle(m_row, keepAwakeSubtitle(status, view),
                        status.role() == VTRole::danger ? std::optional(VTRole::danger) : std::nullopt);
-    m_icon->setRole(active ? VTRole::info : VTRole::neutral);
+    setTileRole(m_icon, active ? VTRole::info : VTRole::neutral);
 
     const KeepAwakeControls controls = keepAwakeControls(m_store.isBusy(StoreActivity::keepAwake), active);
     const VTGate gate = veltrune::keepAwakeGate(view, machineOnline(m_store.machine()), m_store.notReportedInReason());

@@ -72,9 +72,8 @@ ThisMacPage::ThisMacPage(SetupStore& store, QWidget* parent) : VTPage(store.macN
 
 void ThisMacPage::sync() {
     const VTStatusValue status = m_store.thisMacStatus();
-    setTitle(m_store.macName());
-    setSubtitle(thisMacHeaderSubtitle(status, m_store.serviceVersion()));
-    m_pill->setStatus(status, true);
+    setPageTexts(this, m_store.macName(), thisMacHeaderSubtitle(status, m_store.serviceVersion()));
+    setPillStatus(m_pill, status);
 
     const QDateTime now = m_store.env().now();
     const ThisMacProblem problem = thisMacProblem(m_store);

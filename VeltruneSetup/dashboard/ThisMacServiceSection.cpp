@@ -109,8 +109,8 @@ ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
 
 void ThisMacServiceSection::sync() {
     const std::optional<QString> version = m_store.serviceVersion();
-    m_serviceRow->setSubtitle(serviceSubtitle(m_store.local(), version));
-    m_servicePill->setStatus(m_store.serviceStatus(), true);
+    setRowSubtitle(m_serviceRow, serviceSubtitle(m_store.local(), version));
+    setPillStatus(m_servicePill, m_store.serviceStatus());
     const ServiceControls service = serviceControls(
         m_store.isBusy(StoreActivity::restartService) || m_store.isBusy(StoreActivity::toggleService), m_store.local());
     setShown(m_serviceSpinner, service == ServiceControls::spinner);
@@ -119,15 +119,15 @@ void ThisMacServiceSection::sync() {
     setShown(m_startButton, service == ServiceControls::start);
 
     const HelperSubtitle helper = helperSubtitle(m_store.ops(), m_store.helperJob());
-    m_helperRow->setSubtitle(helper.text, helper.role);
-    m_helperPill->setStatus(m_store.recoveryHelperStatus(), true);
+    setRowSubtitle(m_helperRow, helper.text, helper.role);
+    setPillStatus(m_helperPill, m_store.recoveryHelperStatus());
     const HelperControl control = helperControl(m_store.isBusy(StoreActivity::restartHelper), m_store.helperJob());
     setShown(m_helperSpinner, control == HelperControl::spinner);
     setShown(m_helperButton, control == HelperControl::restart || control == HelperControl::start);
-    m_helperButton->setTitle(control == HelperControl::restart ? QStringLiteral("Restart") : QStringLiteral("Start"));
+    setButtonTitle(m_helperButton, control == HelperControl::restart ? QStringLiteral("Restart") : QStringLiteral("Start"));
 
     const LoginItemState login = m_store.loginItemState();
-    m_loginRow->setSubtitle(loginItemSubtitle(login));
+    setRowSubtitle(m_loginRow, loginItemSubtitle(login));
     setShown(m_openLoginItemsButton, login == LoginItemState::requiresApproval);
     const bool on = login == LoginItemState::enabled || login == LoginItemState::requiresApproval;
     if (m_loginSwitch->isChecked() != on) {

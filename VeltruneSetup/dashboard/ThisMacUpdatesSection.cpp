@@ -53,14 +53,14 @@ ThisMacUpdatesSection::ThisMacUpdatesSection(SetupStore& store, QWidget* parent)
 void ThisMacUpdatesSection::sync() {
     const UpdateContent content = updateContent(m_store.release(), m_store.updateInstallsItself(), m_store.env().now(),
                                                 UiEnv::current().locale(), UiEnv::current().timeZone());
-    m_row->setTitle(QStringLiteral("Veltrune ") + m_store.appVersion());
-    m_row->setSubtitle(content.subtitle, content.subtitleRole);
-    m_icon->setRole(content.iconRole);
+    setRowTitle(m_row, QStringLiteral("Veltrune ") + m_store.appVersion());
+    setRowSubtitle(m_row, content.subtitle, content.subtitleRole);
+    setTileRole(m_icon, content.iconRole);
     setShown(m_spinner, content.control == UpdateContent::Control::spinner);
     setShown(m_installButton, content.control == UpdateContent::Control::install);
     setShown(m_checkButton, content.control == UpdateContent::Control::check);
     if (content.control == UpdateContent::Control::install) {
-        m_installButton->setTitle(content.installTitle);
+        setButtonTitle(m_installButton, content.installTitle);
     }
     m_installButton->setEnabled(!m_store.isBusy(StoreActivity::installUpdate));
     m_error->setError(m_store.error(StoreArea::update), std::nullopt, {}, m_store.env().now());
