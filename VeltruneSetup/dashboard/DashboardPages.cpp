@@ -1,6 +1,10 @@
 #include "VeltruneSetup/dashboard/DashboardPages.h"
 
 #include "VeltruneSetup/components/VTPage.h"
+#include "VeltruneSetup/dashboard/AccountPage.h"
+#include "VeltruneSetup/dashboard/DevicesPage.h"
+#include "VeltruneSetup/dashboard/FoldersPage.h"
+#include "VeltruneSetup/dashboard/ProvidersPage.h"
 #include "VeltruneSetup/dashboard/ThisMacPage.h"
 
 namespace veltrune {
@@ -21,10 +25,13 @@ QWidget* makeDashboardPage(DashboardSection section, SetupStore& store) {
     case DashboardSection::thisMac:
         return new ThisMacPage(store);
     case DashboardSection::folders:
+        return new FoldersPage(store);
     case DashboardSection::providers:
+        return new ProvidersPage(store);
     case DashboardSection::devices:
+        return new DevicesPage(store);
     case DashboardSection::account:
-        return pagePlaceholder(section);
+        return new AccountPage(store);
     }
     return pagePlaceholder(section);
 }
