@@ -27,6 +27,10 @@ VTStepUpHost::~VTStepUpHost() {
     closeDialog();
 }
 
+VTStepUpSheet* VTStepUpHost::sheet() const {
+    return m_sheet;
+}
+
 // Only real showing and hiding count: a minimised window gets spontaneous events and stays the
 // surface the person will come back to.
 bool VTStepUpHost::eventFilter(QObject* watched, QEvent* event) {

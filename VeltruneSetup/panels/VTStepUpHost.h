@@ -31,7 +31,7 @@ public:
     bool isRegistered() const { return m_registered; }
     // The open sheet and its dialog; null while this host presents nothing.
     QDialog* dialog() const { return m_dialog; }
-    VTStepUpSheet* sheet() const { return m_sheet; }
+    VTStepUpSheet* sheet() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
