@@ -7,31 +7,46 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <cmath>
+
 namespace veltrune {
 
 namespace {
 
-// A circle of `diameter` blurred over `blur`: full strength inside the circle less the blur,
-// fading to nothing at the circle plus the blur.
+// A circle of `diameter` blurred with a Gaussian of `blur` / 2 standard deviation: along a radius
+// its strength follows the blurred edge of a disc, full inside, half at the circle's own edge, and
+// reaching nothing smoothly (no step, no kink) where the blur ends, at the circle plus 1.5 × `blur`.
 void drawGlow(QPainter& painter, QPointF centre, qreal diameter, qreal blur, QColor color) {
     const qreal radius = diameter / 2.0;
-    const qreal outer = radius + blur;
+    const qreal outer = radius + 1.5 * blur;
     QRadialGradient gradient(centre, outer);
-    QColor clear = color;
-    clear.setAlpha(0);
-    const qreal solid = qMax<qreal>(0, (radius - blur) / outer);
-    gradient.setColorAt(0, color);
-    gradient.setColorAt(solid, color);
-    QColor half = color;
-    half.setAlphaF(color.alphaF() * 0.5f);
-    gradient.setColorAt(radius / outer, half);
-    gradient.setColorAt(1, clear);
+    constexpr int stops = 48;
+    for (int i = 0; i <= stops; ++i) {
+        const qreal distance = outer * i / stops;
+        QColor stop = color;
+        stop.setAlphaF(float(color.alphaF() * AtmosphereBackground::glowStrength(distance, radius, blur)));
+        gradient.setColorAt(qreal(i) / stops, stop);
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(centre, outer, outer);
 }
 
 } // namespace
+
+qreal AtmosphereBackground::glowStrength(qreal distance, qreal radius, qreal blur) {
+    if (!(blur > 0)) return distance <= radius ? 1.0 : 0.0;
+    const qreal sigma = blur / 2.0;
+    const qreal end = radius + 3.0 * sigma;
+    if (distance >= end) return 0.0;
+    // The edge of a disc under a Gaussian blur...
+    const qreal edge = 0.5 * std::erfc((distance - radius) / (sigma * std::sqrt(2.0)));
+    // ...brought to exactly nothing over its last standard deviation, with a flat end.
+    const qreal start = end - sigma;
+    if (distance <= start) return edge;
+    const qreal t = (distance - start) / sigma;
+    return edge * (1.0 - t * t * (3.0 - 2.0 * t));
+}
 
 AtmosphereBackground::AtmosphereBackground(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

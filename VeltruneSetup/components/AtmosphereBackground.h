@@ -12,6 +12,10 @@ class AtmosphereBackground : public QWidget {
 public:
     explicit AtmosphereBackground(QWidget* parent = nullptr);
 
+    // How strong a glow of `radius` blurred over `blur` is at `distance` from its centre, from 1
+    // (inside) to 0: half at the radius, falling smoothly to exactly 0 at radius + 1.5 × blur.
+    static qreal glowStrength(qreal distance, qreal radius, qreal blur);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

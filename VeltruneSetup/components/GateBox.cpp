@@ -57,14 +57,19 @@ bool GateBox::controlUsable() const {
 
 void GateBox::syncAccessibleName() {
     if (m_gate.kind() == VTGate::Kind::blocked) {
-        // One element: the control and its reason, read together.
+        // One element: the control and its reason, read together (the name is asked of the
+        // control each time, so it follows the control's own).
         makeAccessibilityElement(this, QAccessible::Button);
-        const QString name = m_control->accessibleName();
-        setAccessibleName(name.isEmpty() ? m_gate.reason() : name + QStringLiteral(", ") + m_gate.reason());
     } else {
         clearAccessibilityMode(this);
-        setAccessibleName(QString());
     }
+}
+
+QString GateBox::accessibleLabel() const {
+    if (m_gate.kind() != VTGate::Kind::blocked) return {};
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(m_control);
+    const QString name = control ? control->text(QAccessible::Name) : m_control->accessibleName();
+    return name.isEmpty() ? m_gate.reason() : name + QStringLiteral(", ") + m_gate.reason();
 }
 
 bool dimmedByGate(const QWidget* widget) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTGate.h"
 
 #include <QWidget>
@@ -15,7 +16,7 @@ class VTText;
 // opacity with the reason under it (footnote, muted, trailing-aligned, wrapping), spoken as one
 // element that names the control and the reason. The control's own enabled state, style and
 // tooltip are left alone: the gate disables it from the outside.
-class GateBox : public QWidget {
+class GateBox : public QWidget, public AccessibleComposite {
     Q_OBJECT
 public:
     explicit GateBox(QWidget* control, const VTGate& gate = VTGate::open(), QWidget* parent = nullptr);
@@ -26,6 +27,11 @@ public:
     VTText* reasonText() const { return m_reason; }
     // Whether the control can be used (it is enabled itself and the gate is open).
     bool controlUsable() const;
+
+    // Blocked, the gate is one element: the control's spoken name, a comma and the reason, and
+    // not available.
+    QString accessibleLabel() const override;
+    bool accessibleEnabled() const override { return m_gate.kind() != VTGate::Kind::blocked; }
 
 private:
     void syncAccessibleName();

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/components/SystemUiServices.h"
 
 #include "VeltruneSetup/components/TimerScheduler.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -9,8 +10,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QWidget>
 
 namespace veltrune {
@@ -110,18 +111,27 @@ void postAnnouncement(const QString& text, int priority) {
     if (!window) {
         return;
     }
-    auto* speaker = window->findChild<QLabel*>(QStringLiteral("announcementLabel"), Qt::FindDirectChildrenOnly);
-    if (!speaker) {
-        speaker = new QLabel(window);
-        speaker->setObjectName(QStringLiteral("announcementLabel"));
-        speaker->setFixedSize(0, 0);
-        speaker->setAttribute(Qt::WA_TransparentForMouseEvents);
-        speaker->show();
-    }
-    speaker->setAccessibleName(text);
+    // One announcement at a time: a newer one takes the place of one still being read.
+    delete window->findChild<QWidget*>(QStringLiteral("announcement"), Qt::FindDirectChildrenOnly);
+    // An alert that appears with the sentence as its name: screen readers speak an alert as it
+    // becomes showing.
+    auto* speaker = new QWidget(window);
+    speaker->setObjectName(QStringLiteral("announcement"));
+    speaker->setAttribute(Qt::WA_TransparentForMouseEvents);
+    speaker->setAttribute(Qt::WA_NoSystemBackground);
+    speaker->setGeometry(0, 0, 1, 1);
     speaker->setProperty("announcementPriority", priority);
-    QAccessibleEvent event(speaker, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    makeAccessibilityElement(speaker, QAccessible::AlertMessage);
+    speaker->setAccessibleName(text);
+    speaker->show();
+    // Gone again once it has been read: nothing stale stays in the tree.
+    QPointer<QWidget> alive(speaker);
+    UiEnv::current().scheduler().after(announcementSeconds, speaker, [alive] {
+        if (alive) {
+            alive->hide();
+            alive->deleteLater();
+        }
+    });
 }
 
 ColorScheme colorSchemeFrom(const std::optional<uint>& portalValue, const QPalette& palette) {

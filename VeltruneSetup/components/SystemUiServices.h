@@ -18,9 +18,12 @@ public:
     void clear() override;
 };
 
-// Asks the screen reader to speak `text` for the active window: an alert event from a hidden,
-// empty label named with the text. Without an active window nothing is spoken.
+// Asks the screen reader to speak `text` for the active window: an element of the alert role
+// named with the text appears in the window (screen readers speak an alert as it shows) and
+// leaves again `announcementSeconds` later, or when the next announcement comes. Without an
+// active window nothing is spoken.
 void postAnnouncement(const QString& text, int priority);
+inline constexpr double announcementSeconds = 5.0;
 
 // The colour scheme from the desktop portal's "org.freedesktop.appearance" "color-scheme"
 // value (1 prefers dark, 2 prefers light); any other value, or none, falls back to the

@@ -1,6 +1,10 @@
 #include "VeltruneSetup/components/VTAccessibility.h"
 
+#include "VeltruneSetup/components/VTButton.h"
+
 #include <QAccessibleWidget>
+#include <QFocusFrame>
+#include <QMenu>
 #include <QWidget>
 
 namespace veltrune {
@@ -12,7 +16,83 @@ const char* const roleProperty = "vtAccessibleRole";
 constexpr int modeHidden = 1;
 constexpr int modeElement = 2;
 
-// A widget reported without children; decoration also reports itself invisible.
+bool isDecoration(const QWidget* widget) {
+    return widget->property(modeProperty).toInt() == modeHidden;
+}
+
+// The children assistive technology reaches: the child widgets Qt reports, less decoration.
+QList<QWidget*> reachableChildren(const QWidget* widget) {
+    QList<QWidget*> children;
+    for (QObject* object : widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || qobject_cast<QFocusFrame*>(child) || qobject_cast<QMenu*>(child)) continue;
+        const QString name = child->objectName();
+        if (name == QLatin1String("qt_rubberband") || name == QLatin1String("qt_qmainwindow_extended_splitter") ||
+            name == QLatin1String("qt_spinbox_lineedit")) {
+            continue;
+        }
+        if (isDecoration(child)) continue;
+        children.append(child);
+    }
+    return children;
+}
+
+// A widget's ordinary interface, with decoration left out of its children.
+class ContainerAccessible : public QAccessibleWidget {
+public:
+    explicit ContainerAccessible(QWidget* widget, QAccessible::Role role = QAccessible::Client)
+        : QAccessibleWidget(widget, role) {}
+
+    int childCount() const override { return int(reachableChildren(widget()).size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> children = reachableChildren(widget());
+        if (index < 0 || index >= children.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(children.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child || !child->object()) return -1;
+        return int(reachableChildren(widget()).indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+};
+
+// The app's buttons: a push button that can be pressed, whose busy spinner is decoration.
+class ButtonAccessible : public ContainerAccessible {
+public:
+    explicit ButtonAccessible(VTButton* button) : ContainerAccessible(button, QAccessible::Button) {}
+
+    VTButton* button() const { return static_cast<VTButton*>(widget()); }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? button()->title() : name;
+        }
+        return ContainerAccessible::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = ContainerAccessible::state();
+        s.pressed = button()->isDown();
+        s.checkable = button()->isCheckable();
+        s.checked = button()->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) names << pressAction();
+        return names + ContainerAccessible::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (!widget()->isEnabled()) return;
+        if (action == pressAction()) {
+            button()->click();
+            return;
+        }
+        ContainerAccessible::doAction(action);
+    }
+};
+
+// A widget reported without children; decoration also reports itself invisible. A composite
+// that computes its own name and availability is asked each time.
 class LeafAccessible : public QAccessibleWidget {
 public:
     LeafAccessible(QWidget* widget, QAccessible::Role role, bool decorative)
@@ -28,6 +108,12 @@ public:
         if (m_decorative) {
             s.invisible = true;
             s.focusable = false;
+        } else if (role() == QAccessible::EditableText) {
+            s.editable = true;
+        } else if (const auto* composite = dynamic_cast<const AccessibleComposite*>(widget());
+                   composite && !composite->accessibleEnabled()) {
+            s.disabled = true;
+            s.focusable = false;
         }
         return s;
     }
@@ -36,6 +122,9 @@ public:
         if (m_decorative) {
             return {};
         }
+        if (t == QAccessible::Name) {
+            if (const auto* composite = dynamic_cast<const AccessibleComposite*>(widget())) return composite->accessibleLabel();
+        }
         if (t == QAccessible::Value) {
             const QVariant value = widget()->property("vtAccessibleValue");
             if (value.isValid()) return value.toString();
@@ -43,11 +132,50 @@ public:
         return QAccessibleWidget::text(t);
     }
 
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        // A field whose spoken text is its value: the text interface reads that value.
+        if (type == QAccessible::TextInterface && !m_decorative && widget()->property("vtAccessibleValue").isValid()) {
+            return static_cast<QAccessibleTextInterface*>(&m_valueText);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
 private:
+    // The read-only text of the widget's spoken value.
+    class ValueText : public QAccessibleTextInterface {
+    public:
+        explicit ValueText(const LeafAccessible* owner) : m_owner(owner) {}
+
+        QString value() const { return m_owner->widget()->property("vtAccessibleValue").toString(); }
+
+        void selection(int, int* start, int* end) const override { *start = *end = 0; }
+        int selectionCount() const override { return 0; }
+        void addSelection(int, int) override {}
+        void removeSelection(int) override {}
+        void setSelection(int, int, int) override {}
+        int cursorPosition() const override { return int(value().size()); }
+        void setCursorPosition(int) override {}
+        QString text(int start, int end) const override { return value().mid(start, qMax(0, end - start)); }
+        int characterCount() const override { return int(value().size()); }
+        QRect characterRect(int) const override { return m_owner->rect(); }
+        int offsetAtPoint(const QPoint&) const override { return 0; }
+        void scrollToSubstring(int, int) override {}
+        QString attributes(int offset, int* start, int* end) const override {
+            *start = 0;
+            *end = characterCount();
+            Q_UNUSED(offset);
+            return {};
+        }
+
+    private:
+        const LeafAccessible* m_owner;
+    };
+
     bool m_decorative;
+    ValueText m_valueText{this};
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object) {
+QAccessibleInterface* factory(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) {
         return nullptr;
@@ -58,6 +186,14 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     }
     if (mode == modeElement) {
         return new LeafAccessible(widget, QAccessible::Role(widget->property(roleProperty).toInt()), false);
+    }
+    if (auto* button = qobject_cast<VTButton*>(widget)) {
+        return new ButtonAccessible(button);
+    }
+    // A widget without an interface of its own reaches this base class last: the ordinary one,
+    // less its decoration.
+    if (className == QLatin1String("QWidget")) {
+        return new ContainerAccessible(widget);
     }
     return nullptr;
 }

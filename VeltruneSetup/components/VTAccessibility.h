@@ -10,13 +10,23 @@ namespace veltrune {
 // How assistive technology sees the components' widgets. Composite components are one element
 // with a composed label; purely decorative painting is kept out of the tree.
 
-// Marks `widget` as decoration: it reports the invisible state and no children, so screen
-// readers skip it.
+// A one-element composite whose spoken label and availability are worked out each time they
+// are asked (a gated control speaks its control's current name with the reason).
+class AccessibleComposite {
+public:
+    virtual ~AccessibleComposite() = default;
+    virtual QString accessibleLabel() const = 0;
+    virtual bool accessibleEnabled() const = 0;
+};
+
+// Marks `widget` as decoration: it is left out of its parent's children (and reports the
+// invisible state and no children when asked directly), so screen readers never meet it.
 void hideFromAccessibility(QWidget* widget);
 
 // Makes `widget` one element whose children are ignored, with the given role; its spoken label
-// is the widget's accessible name (set it with setAccessibleName and keep it current), its value
-// the widget's "vtAccessibleValue" property when it has one.
+// is the widget's accessible name (set it with setAccessibleName and keep it current), or the
+// widget's own when it is an AccessibleComposite; its value the widget's "vtAccessibleValue"
+// property when it has one, which is then also its text (as a field's contents are).
 void makeAccessibilityElement(QWidget* widget, QAccessible::Role role);
 
 // Gives `widget` back its ordinary interface (its children reachable).
@@ -31,7 +41,8 @@ void refreshAccessibility(QWidget* widget);
 // one-element composite).
 bool isHiddenFromAccessibility(const QWidget* widget);
 
-// Installs the interface factory behind the two calls above; idempotent.
+// Installs the interface factory behind the calls above; idempotent. It also gives the app's
+// buttons and every widget without an interface of its own one that leaves decoration out.
 void installAccessibilityFactory();
 
 } // namespace veltrune

@@ -27,7 +27,7 @@ VTConnectionBanner::VTConnectionBanner(ConnectionState state, QWidget* parent)
                                 AppTheme::statusNeutral(), FontWeight::medium)),
       m_text(new VTText({}, TextStyle::subheadline)), m_opacity(new QGraphicsOpacityEffect(this)) {
     setObjectName(QStringLiteral("VTConnectionBanner"));
-    makeAccessibilityElement(this, QAccessible::StatusBar);
+    hideFromAccessibility(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padX, 0, padX, 0);
@@ -152,6 +152,7 @@ void VTConnectionBanner::present(const Banner& banner) {
     m_symbol->setColor(roleColor(banner.role));
     m_text->setText(banner.text);
     m_text->setColor(roleColor(banner.role));
+    makeAccessibilityElement(this, QAccessible::StatusBar);
     setAccessibleName(banner.text);
     m_symbol->show();
     m_text->show();
@@ -161,7 +162,9 @@ void VTConnectionBanner::present(const Banner& banner) {
 
 void VTConnectionBanner::collapse() {
     m_shown.reset();
+    // Showing nothing, the banner is nothing to assistive technology either.
     setAccessibleName(QString());
+    hideFromAccessibility(this);
     m_symbol->hide();
     m_text->hide();
     syncHeight();

@@ -113,7 +113,10 @@ void VTSkeleton::showSlow() {
     m_pulse->stop();
     m_slowNotice->show();
     m_slowNotice->setGeometry(0, 0, width(), m_slowNotice->sizeHint().height());
-    setAccessibleName(QStringLiteral("Still loading\u2026"));
+    // No longer one "Loading" element: the notice's text and its "Try again" button are reached
+    // on their own.
+    setAccessibleName(QString());
+    clearAccessibilityMode(this);
     setFixedHeight(sizeHint().height());
     update();
 }

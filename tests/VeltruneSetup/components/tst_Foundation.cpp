@@ -294,6 +294,57 @@ private Q_SLOTS:
         QVERIFY(std::abs(glow.red() - accent.red()) < std::abs(base.red() - accent.red()));
     }
 
+    void atmosphereGlowsFadeOutWithoutAnEdge_data() {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addRow("light") << ColorScheme::light;
+        QTest::addRow("dark") << ColorScheme::dark;
+    }
+    void atmosphereGlowsFadeOutWithoutAnEdge() {
+        QFETCH(ColorScheme, scheme);
+        TestUiEnv env(scheme);
+        AtmosphereBackground background;
+        background.resize(1200, 1000);
+        background.show();
+        const QImage image = background.grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        const QColor ground = AppTheme::background().resolve(scheme);
+        const QColor accent = AppTheme::accent().resolve(scheme);
+        // The first glow (radius 210, blur 90) is centred 180 left of and 160 above the middle;
+        // walk left from its centre and read how far each pixel is from the background, in the
+        // channel where the accent differs most.
+        const QPoint centre(600 - 180, 500 - 160);
+        const bool blue = qAbs(accent.blue() - ground.blue()) >= qAbs(accent.red() - ground.red());
+        QList<int> lift;
+        for (int distance = 0; distance <= 400; ++distance) {
+            const QColor c = image.pixelColor(int((centre.x() - distance) * dpr), int(centre.y() * dpr));
+            lift << qAbs(blue ? c.blue() - ground.blue() : c.red() - ground.red());
+        }
+        QVERIFY(lift.first() >= 15);
+        // It never grows outwards, moves at most one level from one pixel to the next, and is
+        // gone past radius + 1.5 × blur.
+        for (int d = 1; d < lift.size(); ++d) {
+            QVERIFY2(lift[d] <= lift[d - 1] + 1, qPrintable(QStringLiteral("at %1").arg(d)));
+            QVERIFY2(qAbs(lift[d] - lift[d - 1]) <= 1, qPrintable(QStringLiteral("at %1").arg(d)));
+        }
+        for (int d = 346; d < lift.size(); ++d) QCOMPARE(lift[d], 0);
+        // The fall-off flattens out as it ends: its last two levels stretch over a long run of
+        // pixels instead of stopping short at the edge.
+        int faint = 0;
+        for (int d = 0; d < lift.size(); ++d) {
+            if (lift[d] > 0 && lift[d] <= 2) ++faint;
+        }
+        QVERIFY2(faint >= 24, qPrintable(QString::number(faint)));
+        // The profile itself: half at the circle's edge, nothing at the blur's end, and no kink
+        // there (the last pixel before the end is all but nothing already).
+        QVERIFY(AtmosphereBackground::glowStrength(0, 210, 90) > 0.9999);
+        QVERIFY(qAbs(AtmosphereBackground::glowStrength(210, 210, 90) - 0.5) < 0.01);
+        QCOMPARE(AtmosphereBackground::glowStrength(345, 210, 90), 0.0);
+        QVERIFY(AtmosphereBackground::glowStrength(344, 210, 90) < 1e-4);
+        for (qreal r = 0; r < 345; r += 0.5) {
+            QVERIFY(AtmosphereBackground::glowStrength(r + 0.5, 210, 90) <= AtmosphereBackground::glowStrength(r, 210, 90));
+        }
+    }
+
     void brandMarkFallsBackToTheGradientTile() {
         TestUiEnv env;
         auto* brand = new BrandMark;

@@ -2,6 +2,9 @@
 #include "VeltruneSetup/components/VTCopyButton.h"
 #include "VeltruneSetup/components/VTCountdown.h"
 #include "VeltruneSetup/components/VTSkeleton.h"
+#include "VeltruneSetup/components/VTSpinner.h"
+#include "VeltruneSetup/components/VTCodeField.h"
+#include "VeltruneSetup/components/VTPendingLabel.h"
 #include "VeltruneSetup/components/VTText.h"
 
 #include "tests/VeltruneSetup/components/support/TestUiEnv.h"
@@ -171,6 +174,22 @@ private Q_SLOTS:
         VTCountdown countdown(now.addSecs(30), VTCountdown::Style::words, {});
         QCOMPARE(countdown.visibleText(now), QStringLiteral(" 30 s"));
         QCOMPARE(countdown.spokenText(now), QStringLiteral(" less than a minute"));
+    }
+
+    void timedComponentsShownAsWindowsCanBeDestroyed() {
+        // A window is hidden by QWidget's destructor, after the component's own destructor has
+        // run: nothing of the component may be called then (the sanitizer build catches it).
+        TestUiEnv env;
+        const QDateTime now = env.scheduler().now();
+        QList<QWidget*> windows{new VTSkeleton(3, [] {}), new VTPendingLabel(QStringLiteral("Waiting for this Mac\u2026")),
+                                new VTCountdown(now.addSecs(300), VTCountdown::Style::clock, QStringLiteral("Code expires in")),
+                                new VTCodeField(6, QStringLiteral("Authenticator code"), [](const QString&) {}),
+                                new VTSpinner(VTSpinner::Size::small)};
+        for (QWidget* window : windows) window->show();
+        env.advance(0.3);
+        for (QWidget* window : windows) delete window;
+        env.advance(20);
+        QCOMPARE(env.scheduler().pendingCount(), 0);
     }
 
     void copyButtonConfirmsAndResets() {

@@ -1,0 +1,128 @@
+// veltrune-components-atspi-watch: what a screen reader gets from the app over AT-SPI, for the
+// components' accessibility test. Two modes, one line per element or event, fields separated by
+// tabs:
+//   tree <pid>        every element of the application with that process id:
+//                     depth, role, name, states, text (Text interface), value (Value interface)
+//   listen <seconds>  the events a screen reader speaks from, for that long:
+//                     event type, detail1, source role, source name, source states
+// Exit status 1 when there is no accessibility bus, 2 when the application is not on it.
+#include <atspi/atspi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string clean(const gchar* text) {
+    std::string out = text != nullptr ? text : "";
+    for (char& c : out) {
+        if (c == '\t' || c == '\n') c = ' ';
+    }
+    return out;
+}
+
+std::string states(AtspiAccessible* element) {
+    std::string out;
+    AtspiStateSet* set = atspi_accessible_get_state_set(element);
+    GArray* list = set != nullptr ? atspi_state_set_get_states(set) : nullptr;
+    auto* kinds = static_cast<GEnumClass*>(g_type_class_ref(ATSPI_TYPE_STATE_TYPE));
+    for (guint i = 0; list != nullptr && i < list->len; ++i) {
+        const GEnumValue* kind = g_enum_get_value(kinds, g_array_index(list, gint, i));
+        out += (i == 0 ? "" : ",");
+        out += kind != nullptr ? kind->value_nick : "?";
+    }
+    g_type_class_unref(kinds);
+    if (list != nullptr) g_array_free(list, TRUE);
+    if (set != nullptr) g_object_unref(set);
+    return out;
+}
+
+std::string role(AtspiAccessible* element) {
+    gchar* name = atspi_accessible_get_role_name(element, nullptr);
+    std::string out = clean(name);
+    g_free(name);
+    return out;
+}
+
+std::string name(AtspiAccessible* element) {
+    gchar* text = atspi_accessible_get_name(element, nullptr);
+    std::string out = clean(text);
+    g_free(text);
+    return out;
+}
+
+std::string text(AtspiAccessible* element) {
+    AtspiText* contents = atspi_accessible_get_text_iface(element);
+    if (contents == nullptr) return "-";
+    gchar* all = atspi_text_get_text(contents, 0, atspi_text_get_character_count(contents, nullptr), nullptr);
+    std::string out = clean(all);
+    g_free(all);
+    g_object_unref(contents);
+    return out;
+}
+
+void print(AtspiAccessible* element, int depth) {
+    std::printf("%d\t%s\t%s\t%s\t%s\n", depth, role(element).c_str(), name(element).c_str(), states(element).c_str(),
+                text(element).c_str());
+    const gint count = atspi_accessible_get_child_count(element, nullptr);
+    for (gint i = 0; i < count && depth < 80; ++i) {
+        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, nullptr); child != nullptr) {
+            print(child, depth + 1);
+            g_object_unref(child);
+        }
+    }
+}
+
+void onEvent(AtspiEvent* event, void*) {
+    std::printf("%s\t%d\t%s\t%s\t%s\n", event->type, event->detail1, role(event->source).c_str(),
+                name(event->source).c_str(), states(event->source).c_str());
+    std::fflush(stdout);
+}
+
+gboolean quit(gpointer) {
+    atspi_event_quit();
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s tree <pid> | listen <seconds>\n", argv[0]);
+        return 64;
+    }
+    if (atspi_init() != 0) {
+        std::fprintf(stderr, "no accessibility bus\n");
+        return 1;
+    }
+    const std::string mode = argv[1];
+    if (mode == "listen") {
+        AtspiEventListener* listener = atspi_event_listener_new(onEvent, nullptr, nullptr);
+        for (const char* type : {"object:state-changed:showing", "object:children-changed", "object:property-change:accessible-name",
+                                 "object:announcement", "window:create"}) {
+            atspi_event_listener_register(listener, type, nullptr);
+        }
+        std::printf("listening\n");
+        std::fflush(stdout);
+        g_timeout_add(guint(std::atof(argv[2]) * 1000), quit, nullptr);
+        atspi_event_main();
+        g_object_unref(listener);
+        return 0;
+    }
+    const guint pid = guint(std::strtoul(argv[2], nullptr, 10));
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    const gint apps = atspi_accessible_get_child_count(desktop, nullptr);
+    int found = 2;
+    for (gint i = 0; i < apps; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (app == nullptr) continue;
+        if (atspi_accessible_get_process_id(app, nullptr) == pid) {
+            print(app, 0);
+            found = 0;
+        }
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return found;
+}
