@@ -71,10 +71,44 @@ private Q_SLOTS:
         QVERIFY2(waited.elapsed() >= 250, qPrintable(QString::number(waited.elapsed())));
     }
 
+    // The time-out counts from the connection, not from the last byte: a caller that sends
+    // one byte every tenth of a second is dropped as surely as one that sends nothing.
+    void tricklingCallerIsDroppedAtTheTimeOut() {
+        startDriver({{"RECEIVE_TIMEOUT_MS", 500}});
+        DriverClient client(m_driver->socketPath());
+        const QByteArray bytes = line(m_driver->request("ping"));
+        QElapsedTimer waited;
+        waited.start();
+        bool closed = false;
+        for (qsizetype index = 0; index + 1 < bytes.size() && waited.elapsed() < 5000; ++index) {
+            if (!client.write(bytes.mid(index, 1))) {
+                closed = true;
+                break;
+            }
+            QThread::msleep(100);
+        }
+        QVERIFY(closed || client.closedWithoutReply(std::chrono::seconds(5)));
+        QVERIFY2(waited.elapsed() >= 450 && waited.elapsed() < 3000, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(replyObject(m_driver->send("ping")).value("ok").toBool(), true);
+    }
+
+    // A caller that sends its line in pieces within the time-out is served.
+    void lineInPiecesWithinTheTimeOutIsServed() {
+        startDriver({{"RECEIVE_TIMEOUT_MS", 2000}});
+        DriverClient client(m_driver->socketPath());
+        const QByteArray bytes = line(m_driver->request("ping", {{"id", "pieces"}}));
+        for (qsizetype index = 0; index < bytes.size(); index += bytes.size() / 4 + 1) {
+            QVERIFY(client.write(bytes.mid(index, bytes.size() / 4 + 1)));
+            QThread::msleep(100);
+        }
+        QCOMPARE(replyObject(client.readAll()).value("id").toString(), "pieces");
+    }
+
     // A caller that never reads its reply: the write gives up after the time-out, so the
     // request leaves the in-flight count and the idle exit comes.
+    // The whole line must arrive within the time-out, so it is long enough for 3 MiB.
     void callerThatNeverReadsDoesNotHoldTheIdleExit() {
-        startDriver({{"RECEIVE_TIMEOUT_MS", 300}, {"IDLE_EXIT_MS", 1000}, {"IDLE_CHECK_MS", 50}});
+        startDriver({{"RECEIVE_TIMEOUT_MS", 2000}, {"IDLE_EXIT_MS", 1000}, {"IDLE_CHECK_MS", 50}});
         DriverClient client(m_driver->socketPath());
         // The reply repeats the id, far more than the socket buffers hold.
         QVERIFY(client.write(line(m_driver->request("ping", {{"id", QString(3 * 1024 * 1024, 'i')}}))));
