@@ -279,6 +279,7 @@ private Q_SLOTS:
         }
         const qint64 peak = memoryOf(m_driver->pid(), "VmHWM") - before;
         const qint64 allowed = qint64(callers) * line.size() * 5 / 2;
+        qInfo("peak %.1f MiB for %d lines of 4 MiB", double(peak) / 1048576.0, callers);
         QVERIFY2(peak <= allowed, qPrintable(QString("peak %1 MiB for %2 lines of 4 MiB")
                                                  .arg(peak / 1048576.0, 0, 'f', 1)
                                                  .arg(callers)));
