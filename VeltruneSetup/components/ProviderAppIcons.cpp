@@ -1,6 +1,6 @@
 #include "VeltruneSetup/components/ProviderAppIcons.h"
 
-#include "VeltruneSetup/components/DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,17 +8,14 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <filesystem>
+
 namespace veltrune {
 
 namespace {
 
 std::optional<DesktopEntry> readEntry(const QString& path) {
-    QFile file(path);
-    // Desktop entries are small; a huge file is not one.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) {
-        return std::nullopt;
-    }
-    return DesktopEntry::parse(file.readAll());
+    return DesktopEntry::read(std::filesystem::path(QFile::encodeName(path).toStdString()));
 }
 
 // Icon keys name a theme icon; a key that looks like a path is only taken when it is absolute.
@@ -110,7 +107,7 @@ std::optional<QString> ProviderAppIcons::installedAppEntry(ProviderID id) const 
         for (const auto& [file, entry] : folderIndex(dir).entries) {
             if (seen.contains(file)) continue;
             seen.insert(file);
-            if (entry.isVisibleApplication() && entry.name == wanted) {
+            if (entry.isVisibleApplication() && QString::fromStdString(entry.name) == wanted) {
                 return dir + QStringLiteral("/applications/") + file;
             }
         }
@@ -200,7 +197,7 @@ std::optional<QIcon> ProviderAppIcons::image(ProviderID id) {
     if (!entry) {
         return std::nullopt;
     }
-    const auto icon = iconFor(entry->icon);
+    const auto icon = iconFor(QString::fromStdString(entry->icon));
     if (!icon) {
         return std::nullopt;
     }

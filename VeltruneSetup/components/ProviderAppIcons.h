@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VeltruneSetup/components/DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 #include "VeltruneSetup/components/ProviderID.h"
 
 #include <QDateTime>

@@ -2,8 +2,11 @@
 // (connect, request line, reply line, close) from this client process: first one client
 // after another, then 32 clients at once. Then the same request line, one client after
 // another, against a bare one-at-a-time C echo server over the same socket loop, and the
-// ratio of the two sequential medians. Goals: sequential p50 under 200 µs, no failed request
-// with 32 concurrent clients, and a ratio of at most 2.5.
+// ratio of the two sequential medians. A second driver runs inside a private desktop with a
+// live accessibility bus (with-accessible-desktop, without its display), where every ping
+// asks whether the bus's registry answers. Goals: sequential p50 under 200 µs, no failed
+// request with 32 concurrent clients, a driver/echo ratio of at most 2, and the driver with
+// the live bus at most 1.5 times the driver without.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -33,7 +36,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double maxEchoRatio = 2.5;
+constexpr double maxEchoRatio = 2.0;
+constexpr double maxBusRatio = 1.5;
 
 struct Target {
     sockaddr_un address{};
@@ -171,6 +175,37 @@ pid_t startEcho(const std::filesystem::path& directory, const std::string& line,
     return 0;
 }
 
+// Waits for the descriptor of a driver in `directory`; a non-object when it never comes.
+// `pid` 0 takes any process's descriptor.
+nlohmann::json waitForDescriptor(const std::filesystem::path& directory, pid_t pid) {
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+        std::ifstream file(directory / "driver.json");
+        if (file) {
+            nlohmann::json descriptor =
+                nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(file), {}), nullptr, false);
+            if (descriptor.is_object() && (pid == 0 || descriptor.value("pid", 0) == pid)) {
+                return descriptor;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return nullptr;
+}
+
+Target pingTarget(const nlohmann::json& descriptor, const char* expected) {
+    Target target;
+    setAddress(target, descriptor["socketPath"].get<std::string>());
+    target.line = nlohmann::json{{"id", "bench"}, {"v", 1}, {"token", descriptor["token"]}, {"op", "ping"},
+                                 {"passive", true}}.dump() + "\n";
+    target.expected = expected;
+    return target;
+}
+
+double median(const Summary& summary) {
+    std::vector<double> latencies = summary.latencies;
+    return percentile(latencies, 0.50);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +216,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path directory = std::filesystem::path(pattern) / "driver";
+    const std::filesystem::path busDirectory = std::filesystem::path(pattern) / "driver-with-bus";
 
     // A second argument names another driver program to measure, e.g. an older build.
     const std::string program = argc > 2 ? argv[2] : VELTRUNE_DESKTOP_DRIVER;
@@ -188,29 +224,24 @@ int main(int argc, char** argv) {
     if (driver == 0) {
         return 1;
     }
-
-    nlohmann::json descriptor;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::ifstream file(directory / "driver.json");
-        if (file) {
-            descriptor = nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(file), {}), nullptr, false);
-            if (descriptor.is_object() && descriptor.value("pid", 0) == driver) {
-                break;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const nlohmann::json descriptor = waitForDescriptor(directory, driver);
     if (!descriptor.is_object()) {
         std::fprintf(stderr, "the driver did not start\n");
         ::kill(driver, SIGKILL);
         return 1;
     }
+    const Target target = pingTarget(descriptor, "\"ok\":true");
 
-    Target target;
-    setAddress(target, descriptor["socketPath"].get<std::string>());
-    target.line = nlohmann::json{{"id", "bench"}, {"v", 1}, {"token", descriptor["token"]}, {"op", "ping"},
-                                 {"passive", true}}.dump() + "\n";
-    target.expected = "\"ok\":true";
+    // The same program in a desktop of its own whose accessibility bus runs; it has no
+    // display, as the first one, so that the bus is all that differs.
+    const pid_t desktop =
+        spawn(VELTRUNE_WITH_ACCESSIBLE_DESKTOP, {"/usr/bin/env", "-u", "DISPLAY", program, "--dir", busDirectory.string()});
+    const nlohmann::json busDescriptor = desktop != 0 ? waitForDescriptor(busDirectory, 0) : nlohmann::json();
+    const bool withBus = busDescriptor.is_object();
+    if (!withBus) {
+        std::fprintf(stderr, "no private desktop with an accessibility bus: that row is left out\n");
+    }
+    const Target busTarget = withBus ? pingTarget(busDescriptor, "\"trusted\":true") : Target();
 
     Target echoTarget;
     const pid_t echo = startEcho(pattern, target.line, echoTarget);
@@ -221,29 +252,52 @@ int main(int argc, char** argv) {
 
     run(target, 1, 200);  // warm up
     run(echoTarget, 1, 200);
-    // The sequential runs of the two servers take turns in small rounds, so that both see
-    // the same load on the machine.
+    if (withBus) {
+        run(busTarget, 1, 200);
+    }
+    // The sequential runs of the servers take turns in small rounds, so that all see the
+    // same load on the machine.
     constexpr int rounds = 20;
     Summary sequential;
+    Summary busSequential;
     Summary echoSequential;
     for (int round = 0; round < rounds; ++round) {
         append(sequential, run(target, 1, std::max(1, perClient / rounds)));
+        if (withBus) {
+            append(busSequential, run(busTarget, 1, std::max(1, perClient / rounds)));
+        }
         append(echoSequential, run(echoTarget, 1, std::max(1, perClient / rounds)));
     }
     const Summary concurrent = run(target, 32, perClient / 4 > 0 ? perClient / 4 : 1);
     stop(driver, SIGTERM);
     stop(echo, SIGKILL);
+    if (withBus) {
+        // The driver ends on the signal; its desktop ends with it.
+        ::kill(busDescriptor.value("pid", 0), SIGTERM);
+    }
+    if (desktop != 0) {
+        int status = 0;
+        ::waitpid(desktop, &status, 0);
+    }
     std::filesystem::remove_all(pattern);
 
     report("sequential", sequential);
     report("32 concurrent clients", concurrent);
+    if (withBus) {
+        report("sequential, live a11y bus", busSequential);
+    }
     report("echo server, sequential", echoSequential);
-    std::vector<double> driverLatencies = sequential.latencies;
-    std::vector<double> echoLatencies = echoSequential.latencies;
-    const double echoMedian = percentile(echoLatencies, 0.50);
-    const double ratio = echoMedian > 0 ? percentile(driverLatencies, 0.50) / echoMedian : 0;
+    const double echoMedian = median(echoSequential);
+    const double ratio = echoMedian > 0 ? median(sequential) / echoMedian : 0;
     std::printf("driver/echo p50 ratio    %.2fx  (goal at most %.1fx)\n", ratio, maxEchoRatio);
+    double busRatio = 0;
+    if (withBus) {
+        busRatio = median(sequential) > 0 ? median(busSequential) / median(sequential) : 0;
+        std::printf("live bus/no bus p50      %.2fx  (goal at most %.1fx)\n", busRatio, maxBusRatio);
+        std::printf("live bus/echo p50        %.2fx\n", echoMedian > 0 ? median(busSequential) / echoMedian : 0);
+    }
 
-    const bool failed = sequential.failures != 0 || concurrent.failures != 0 || echoSequential.failures != 0;
-    return !failed && ratio <= maxEchoRatio ? 0 : 1;
+    const bool failed = sequential.failures != 0 || concurrent.failures != 0 || echoSequential.failures != 0 ||
+                        busSequential.failures != 0;
+    return !failed && ratio <= maxEchoRatio && busRatio <= maxBusRatio ? 0 : 1;
 }

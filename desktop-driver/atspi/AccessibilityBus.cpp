@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace veltrune::driver {
 
@@ -48,9 +49,47 @@ std::optional<std::string> sessionBusAddress() {
     return std::nullopt;
 }
 
+// The connections of the process, made on first use and kept: a connection costs a socket,
+// an authentication and a name from the bus, far more than the call that follows. One that
+// the bus closed, or that failed a call, is made anew on the next use. GDBus connections may
+// be used from any thread; the lock guards only which ones are kept.
+struct Link {
+    std::mutex lock;
+    Connection session;
+    Connection accessibility;
+};
+
+Link& link() {
+    static Link* shared = new Link();  // used until the process ends, by any thread
+    return *shared;
+}
+
+// `kept`, or a new connection from `make` when there is none or the bus closed it.
+template <typename Make>
+Connection reuse(Connection& kept, Make make) {
+    if (kept && g_dbus_connection_is_closed(kept.get())) {
+        kept.reset();
+    }
+    if (!kept) {
+        kept = make();
+    }
+    return kept ? Connection(static_cast<GDBusConnection*>(g_object_ref(kept.get()))) : nullptr;
+}
+
+// Forgets `used` if it is still the kept connection, so that the next use connects anew.
+void forget(Connection& kept, const Connection& used) {
+    if (kept && kept.get() == used.get()) {
+        kept.reset();
+    }
+}
+
 Connection sessionBus() {
-    const auto address = sessionBusAddress();
-    return address ? connect(*address, true) : nullptr;
+    Link& shared = link();
+    const std::lock_guard lock(shared.lock);
+    return reuse(shared.session, [] {
+        const auto address = sessionBusAddress();
+        return address ? connect(*address, true) : nullptr;
+    });
 }
 
 // A method call's reply; null on any error or time-out. Only the accessibility bus may start
@@ -78,6 +117,9 @@ std::optional<std::string> AccessibilityBus::address() {
     GVariant* reply = call(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
                            G_VARIANT_TYPE("(s)"));
     if (reply == nullptr) {
+        Link& shared = link();
+        const std::lock_guard lock(shared.lock);
+        forget(shared.session, session);
         return std::nullopt;
     }
     const gchar* text = nullptr;
@@ -91,19 +133,35 @@ std::optional<std::string> AccessibilityBus::address() {
 }
 
 bool AccessibilityBus::registryAnswers() {
-    const auto busAddress = address();
-    if (!busAddress) {
-        return false;
+    Link& shared = link();
+    Connection bus;
+    {
+        const std::lock_guard lock(shared.lock);
+        if (shared.accessibility && !g_dbus_connection_is_closed(shared.accessibility.get())) {
+            bus = Connection(static_cast<GDBusConnection*>(g_object_ref(shared.accessibility.get())));
+        }
     }
-    const Connection bus = connect(*busAddress, true);
+    // The bus is looked up only when there is no live connection to it: a bus that was
+    // restarted has a new address.
     if (!bus) {
-        return false;
+        const auto busAddress = address();
+        if (!busAddress) {
+            return false;
+        }
+        bus = connect(*busAddress, true);
+        if (!bus) {
+            return false;
+        }
+        const std::lock_guard lock(shared.lock);
+        shared.accessibility = Connection(static_cast<GDBusConnection*>(g_object_ref(bus.get())));
     }
     GVariant* reply = call(bus.get(), "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
                            "org.freedesktop.DBus.Properties", "Get",
                            g_variant_new("(ss)", "org.a11y.atspi.Accessible", "ChildCount"), G_VARIANT_TYPE("(v)"),
                            true);
     if (reply == nullptr) {
+        const std::lock_guard lock(shared.lock);
+        forget(shared.accessibility, bus);
         return false;
     }
     g_variant_unref(reply);

@@ -8,8 +8,10 @@ namespace veltrune::driver {
 
 // The desktop's accessibility bus as plain D-Bus sees it, without the accessibility library:
 // where it is, whether its registry answers, and the bus-wide switch that tells apps to
-// expose their trees. Every call makes its own connections and waits at most `timeout` for
-// each answer; none of them starts a bus that is not running. Safe on any thread.
+// expose their trees. The connections to the session bus and to the accessibility bus are
+// made once and kept, and made anew when a bus closes one or a call on it fails; every call
+// waits at most `timeout` for each answer; none of them starts a bus that is not running.
+// Safe on any thread.
 class AccessibilityBus final {
 public:
     AccessibilityBus() = delete;

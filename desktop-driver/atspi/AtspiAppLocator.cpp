@@ -80,6 +80,12 @@ std::vector<std::filesystem::path> splitPaths(const char* list) {
 
 std::string entryFileName() { return std::string(Labels::bundleId) + ".desktop"; }
 
+// The command line of the desktop entry at `file`; absent unless it starts an application.
+std::optional<std::vector<std::string>> commandIn(const std::filesystem::path& file) {
+    const auto entry = DesktopEntry::read(file);
+    return entry ? entry->command() : std::nullopt;
+}
+
 } // namespace
 
 AtspiAppLocator::AtspiAppLocator(std::vector<std::filesystem::path> dataDirectories)
@@ -166,7 +172,7 @@ std::optional<std::string> AtspiAppLocator::packageVersion(const std::filesystem
 std::optional<std::filesystem::path> AtspiAppLocator::installedLocation() {
     for (const auto& directory : m_dataDirectories) {
         const auto file = directory / "applications" / entryFileName();
-        if (const auto entry = DesktopEntry::read(file); entry && program(entry->exec)) {
+        if (const auto command = commandIn(file); command && program(*command)) {
             return file;
         }
     }
@@ -178,8 +184,8 @@ std::optional<RunningApp> AtspiAppLocator::running() {
     if (!location) {
         return std::nullopt;
     }
-    const auto entry = DesktopEntry::read(*location);
-    const auto executable = entry ? program(entry->exec) : std::nullopt;
+    const auto command = commandIn(*location);
+    const auto executable = command ? program(*command) : std::nullopt;
     if (!executable) {
         return std::nullopt;
     }
@@ -192,8 +198,8 @@ std::optional<RunningApp> AtspiAppLocator::running() {
 }
 
 std::optional<std::string> AtspiAppLocator::version(const std::filesystem::path& location) {
-    const auto entry = DesktopEntry::read(location);
-    const auto executable = entry ? program(entry->exec) : std::nullopt;
+    const auto command = commandIn(location);
+    const auto executable = command ? program(*command) : std::nullopt;
     if (!executable) {
         return std::nullopt;
     }
@@ -209,13 +215,14 @@ std::optional<std::string> AtspiAppLocator::version(const std::filesystem::path&
 
 std::optional<RunningApp> AtspiAppLocator::open(const std::filesystem::path& location, double timeoutSeconds) {
     const auto entry = DesktopEntry::read(location);
-    const auto executable = entry ? program(entry->exec) : std::nullopt;
+    const auto command = entry ? entry->command() : std::nullopt;
+    const auto executable = command ? program(*command) : std::nullopt;
     if (!executable) {
         return std::nullopt;
     }
     QStringList arguments;
-    for (std::size_t i = 1; i < entry->exec.size(); ++i) {
-        arguments << QString::fromStdString(entry->exec[i]);
+    for (std::size_t i = 1; i < command->size(); ++i) {
+        arguments << QString::fromStdString((*command)[i]);
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The app builds its accessibility tree only when this is set at its start.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop-driver/atspi/DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 #include "desktop-driver/desktop/DesktopAppLocator.h"
 
 #include <filesystem>

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace veltrune::driver {
 
@@ -415,20 +416,32 @@ bool AtspiNode::typeValue(const std::string& text) {
     if (!X11AppWindows::focused(static_cast<std::int32_t>(pid))) {
         return false;
     }
+    const Owned<AtspiText> contents(atspi_accessible_get_text_iface(m_accessible));
+    if (!contents) {
+        return false;
+    }
     bool selected = false;
-    if (const Owned<AtspiText> contents(atspi_accessible_get_text_iface(m_accessible)); contents) {
-        const gint count = atspi_text_get_character_count(contents.get(), &error);
-        if (!failed(error) && count == 0) {
-            selected = true;
-        } else if (count > 0) {
-            selected = atspi_text_set_selection(contents.get(), 0, 0, count, &error) != FALSE && !failed(error);
-            g_clear_error(&error);
-        }
+    const gint count = atspi_text_get_character_count(contents.get(), &error);
+    if (!failed(error) && count == 0) {
+        selected = true;
+    } else if (count > 0) {
+        selected = atspi_text_set_selection(contents.get(), 0, 0, count, &error) != FALSE && !failed(error);
+        g_clear_error(&error);
     }
     if (!selected) {
         return false;
     }
-    return AtspiTyping::type(text);
+    // Characters typed on the registry's spare key are read back from the field.
+    return AtspiTyping::type(text, [&contents]() -> std::optional<std::string> {
+        GError* readError = nullptr;
+        gchar* shown = atspi_text_get_text(contents.get(), 0, -1, &readError);
+        std::optional<std::string> current;
+        if (!failed(readError) && shown != nullptr) {
+            current = std::string(shown);
+        }
+        g_free(shown);
+        return current;
+    });
 }
 
 bool AtspiNode::perform(const std::string& action) {

@@ -4,6 +4,19 @@
 
 namespace veltrune::driver {
 
-bool AtspiTrust::isTrusted() const { return AccessibilityBus::registryAnswers(); }
+bool AtspiTrust::isTrusted() const {
+    const Clock::time_point now = Clock::now();
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_askedAt && now - *m_askedAt < answerLifetime) {
+            return m_answer;
+        }
+    }
+    const bool answer = AccessibilityBus::registryAnswers();
+    const std::lock_guard lock(m_lock);
+    m_askedAt = now;
+    m_answer = answer;
+    return answer;
+}
 
 } // namespace veltrune::driver

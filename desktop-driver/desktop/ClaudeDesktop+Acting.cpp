@@ -18,10 +18,14 @@ constexpr double cardTimeout = 3.0;
 constexpr double answerTimeout = 6.0;
 constexpr double choicePause = 0.15;
 constexpr double titleFieldTimeout = 2.0;
+constexpr double titleTypingTimeout = 1.5;
 constexpr double renameTimeout = 4.0;
 constexpr double menuTimeout = 2.0;
 constexpr double archivePause = 0.5;
 constexpr double archiveTimeout = 4.0;
+// No card offers more choices than this; a longer list would only hold the accessibility
+// queue while its labels are pressed one by one.
+constexpr std::size_t maxAnswerLabels = 64;
 
 bool isOtherTextEntry(const AxElement& element) {
     return element && Labels::contains(Labels::textEntryRoles, AX::role(element)) && AX::desc(element) != Labels::prompt;
@@ -55,6 +59,9 @@ nlohmann::json ClaudeDesktop::answer(const Arguments& args) {
     const auto project = args.string("project");
     const auto kind = args.string("kind");
     const std::vector<std::string> labels = args.strings("labels");
+    if (labels.size() > maxAnswerLabels) {
+        throw DriverError::tooManyLabels();
+    }
     const auto text = args.string("text");
 
     const Session attached = session(false);
@@ -155,7 +162,14 @@ nlohmann::json ClaudeDesktop::rename(const Arguments& args) {
         restore(attached, previous);
         throw DriverError::labelMissing(DriverError::titleFieldDescription());
     }
+    // Return commits whatever the field holds: only the title asked for, exactly, is
+    // committed. Anything else is cancelled and nothing was renamed.
     AX::setValue(field, newTitle);
+    if (!AX::wait(clock(), titleTypingTimeout, [&] { return AX::value(field) == newTitle; })) {
+        sendKey(attached, AX::escape);
+        restore(attached, previous);
+        throw DriverError::titleNotAccepted();
+    }
     sendKey(attached, AX::returnKey);
     const bool renamed = AX::wait(clock(), renameTimeout, [&] { return shown(attached.window).title == newTitle; });
 

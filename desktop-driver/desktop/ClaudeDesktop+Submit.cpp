@@ -48,6 +48,10 @@ std::vector<Setting> settingsOf(const Arguments& args) {
 
 nlohmann::json ClaudeDesktop::submit(const Arguments& args) {
     const std::string text = args.requiredString("text");
+    // A text the composer would count as empty sends nothing: it is as good as missing.
+    if (isBlank(text)) {
+        throw DriverError::missing("text");
+    }
     const auto targetObject = args.object("target");
     if (!targetObject) {
         throw DriverError::missingTarget();

@@ -6,23 +6,20 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 namespace veltrune::driver {
 
-namespace {
-
 // What one gate shares with the main thread. The banner is touched on the main thread only;
 // the choice is written there by the completion and read by the gate after the signal.
-struct Exchange {
+struct AskOnMac::Exchange {
     QSemaphore signal;
-    GateDecision choice = GateDecision::autoApproved;
+    std::atomic<GateDecision> choice{GateDecision::autoApproved};
     std::unique_ptr<ApprovalBanner> banner;
 };
-
-} // namespace
 
 AskOnMac::AskOnMac(std::shared_ptr<const IdleTimeSource> idleTime, ApprovalBanner::Factory makeBanner,
                    QObject* mainThread, Clock now)
@@ -51,6 +48,13 @@ GateDecision AskOnMac::gate(double idleThreshold, const std::string& message, co
 
     auto exchange = std::make_shared<Exchange>();
     exchange->choice = automatic;
+    {
+        const std::lock_guard open(m_openLock);
+        if (m_abandoned) {
+            return automatic;
+        }
+        m_open = exchange;
+    }
     ApprovalBanner::Request request{message, detail, deadline, autoApprove};
     QMetaObject::invokeMethod(
         m_mainThread,
@@ -69,6 +73,14 @@ GateDecision AskOnMac::gate(double idleThreshold, const std::string& message, co
 
     const double waitMs = std::min(std::ceil(left.count()), double(std::numeric_limits<int>::max()));
     const bool chosen = exchange->signal.tryAcquire(1, static_cast<int>(waitMs));
+    {
+        const std::lock_guard open(m_openLock);
+        m_open.reset();
+        // The main thread is not there any more to close the banner.
+        if (m_abandoned) {
+            return chosen ? exchange->choice.load() : automatic;
+        }
+    }
 
     // A choice made from now on is dropped with the banner's completion.
     QMetaObject::invokeMethod(
@@ -81,7 +93,15 @@ GateDecision AskOnMac::gate(double idleThreshold, const std::string& message, co
         },
         Qt::BlockingQueuedConnection);
 
-    return chosen ? exchange->choice : automatic;
+    return chosen ? exchange->choice.load() : automatic;
+}
+
+void AskOnMac::abandon() {
+    const std::lock_guard open(m_openLock);
+    m_abandoned = true;
+    if (m_open) {
+        m_open->signal.release();
+    }
 }
 
 } // namespace veltrune::driver

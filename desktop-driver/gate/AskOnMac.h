@@ -30,13 +30,24 @@ public:
     GateDecision gate(double idleThreshold, const std::string& message, const std::string& detail,
                       std::chrono::system_clock::time_point deadline, bool autoApprove) override;
 
+    // The display is gone: every open gate ends at once with its automatic decision (or the
+    // choice already made), and every later gate decides automatically at once, as without
+    // a display. The main thread is never waited for again. Any thread.
+    void abandon();
+
 private:
+    struct Exchange;
+
     std::shared_ptr<const IdleTimeSource> m_idleTime;
     ApprovalBanner::Factory m_makeBanner;
     QObject* m_mainThread;
     Clock m_now;
     // One banner at a time.
     std::mutex m_lock;
+    // The gate waiting for a choice, if any; guarded by m_openLock.
+    std::mutex m_openLock;
+    std::shared_ptr<Exchange> m_open;
+    bool m_abandoned = false;
 };
 
 } // namespace veltrune::driver

@@ -1,5 +1,7 @@
 #include "desktop-driver/gate/BannerPlacement.h"
 
+#include <algorithm>
+
 namespace veltrune::driver::bannerPlacement {
 
 QRect frame(const QList<Screen>& screens, QPoint pointer, int height) {
@@ -13,7 +15,9 @@ QRect frame(const QList<Screen>& screens, QPoint pointer, int height) {
             }
         }
     }
-    return {area.x() + area.width() - width - margin, area.y() + margin, width, height};
+    // Never taller than the area: the buttons at the bottom must stay on screen.
+    const int shownHeight = std::max(1, std::min(height, area.height() - 2 * margin));
+    return {area.x() + area.width() - width - margin, area.y() + margin, width, shownHeight};
 }
 
 } // namespace veltrune::driver::bannerPlacement

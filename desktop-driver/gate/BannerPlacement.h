@@ -22,7 +22,8 @@ struct Screen {
 
 // The banner's frame for its height: `width` wide, `margin` from the top and right edges of
 // the available area of the first screen whose frame holds `pointer`, else of the first
-// screen (the primary one), else of `fallbackArea`.
+// screen (the primary one), else of `fallbackArea`. A banner taller than the area is cut to
+// the area's height less the two margins.
 QRect frame(const QList<Screen>& screens, QPoint pointer, int height);
 
 } // namespace bannerPlacement

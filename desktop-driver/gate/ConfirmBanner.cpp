@@ -34,6 +34,8 @@ const QColor secondaryText(235, 235, 245, 153);
 
 constexpr int textWidth = 348;
 constexpr int detailLines = 3;
+// A message longer than this is cut short too: the banner must keep its buttons on screen.
+constexpr int messageLines = 3;
 constexpr int progressScale = 1000;
 constexpr int slideDistance = 40;
 constexpr std::chrono::milliseconds slideDuration{250};
@@ -70,8 +72,8 @@ QLabel* wrappingLabel(const QString& text, const QFont& textFont, const QColor& 
 }
 
 // The first `maxLines` lines of `text` wrapped at word boundaries within `width`, one per
-// line; when more would follow, the last one ends in an ellipsis.
-QString firstLines(QString text, const QFont& textFont, int width, int maxLines) {
+// line; when more would follow, the last one ends in an ellipsis. `cut` tells whether it did.
+QString firstLines(QString text, const QFont& textFont, int width, int maxLines, bool* cut = nullptr) {
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, textFont);
     QTextOption option;
@@ -102,7 +104,18 @@ QString firstLines(QString text, const QFont& textFont, int width, int maxLines)
         }
         last += ellipsis;
     }
+    if (cut != nullptr) {
+        *cut = more;
+    }
     return lines.join(QLatin1Char('\n'));
+}
+
+// `text` as it is when it wraps to at most `maxLines` lines within `width`, else its first
+// lines with an ellipsis.
+QString atMostLines(const QString& text, const QFont& textFont, int width, int maxLines) {
+    bool cut = false;
+    QString shortened = firstLines(text, textFont, width, maxLines, &cut);
+    return cut ? shortened : text;
 }
 
 QPushButton* button(const QString& title, const char* name, const QColor& face) {
@@ -167,8 +180,10 @@ ConfirmBanner::ConfirmBanner(const Request& request, Completion completion, Envi
     header->addWidget(m_countdown, 0, Qt::AlignVCenter);
 
     const QFont detailFont = font(12, QFont::Normal);
-    QLabel* message = wrappingLabel(QString::fromStdString(request.message), font(13, QFont::Bold), primaryText,
-                                    "message");
+    const QFont messageFont = font(13, QFont::Bold);
+    QLabel* message = wrappingLabel(atMostLines(QString::fromStdString(request.message), messageFont, textWidth,
+                                                messageLines),
+                                    messageFont, primaryText, "message");
     QLabel* detail = wrappingLabel(firstLines(QString::fromStdString(request.detail), detailFont, textWidth, detailLines),
                                    detailFont, secondaryText, "detail");
 

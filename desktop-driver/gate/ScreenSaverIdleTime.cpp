@@ -1,5 +1,7 @@
 #include "desktop-driver/gate/ScreenSaverIdleTime.h"
 
+#include <chrono>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
@@ -37,11 +39,22 @@ ScreenSaverIdleTime::~ScreenSaverIdleTime() {
 
 bool ScreenSaverIdleTime::hasDisplay() const { return m_connection != nullptr; }
 
+void ScreenSaverIdleTime::loseDisplay() { m_lost = true; }
+
 double ScreenSaverIdleTime::idleSeconds() const {
     if (!m_connection || m_connection->info == nullptr) {
         return 0.0;
     }
-    const std::lock_guard lock(m_lock);
+    // A caller that waits while another one found the display gone must not wait for good.
+    std::unique_lock lock(m_lock, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(5))) {
+        if (m_lost) {
+            return 0.0;
+        }
+    }
+    if (m_lost) {
+        return 0.0;
+    }
     if (XScreenSaverQueryInfo(m_connection->display, DefaultRootWindow(m_connection->display), m_connection->info) ==
         0) {
         return 0.0;

@@ -2,6 +2,7 @@
 
 #include "desktop-driver/gate/IdleTimeSource.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -23,11 +24,15 @@ public:
     // Whether the display answered.
     bool hasDisplay() const;
     double idleSeconds() const override;
+    // The display is gone: from now on the idle time is 0 seconds and the connection is
+    // never touched again. Any thread; callers waiting for the connection give up.
+    void loseDisplay();
 
 private:
     struct Connection;
     std::unique_ptr<Connection> m_connection;
-    mutable std::mutex m_lock;
+    mutable std::timed_mutex m_lock;
+    std::atomic<bool> m_lost{false};
 };
 
 } // namespace veltrune::driver

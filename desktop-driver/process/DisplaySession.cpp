@@ -23,7 +23,12 @@ DisplaySession DisplaySession::open(int& argc, char** argv) {
     // Hiding the last banner must not end the driver.
     QApplication::setQuitOnLastWindowClosed(false);
     session.idleTime = display;
-    session.gate = std::make_unique<AskOnMac>(display, ConfirmBanner::factory(), application.get());
+    auto gate = std::make_unique<AskOnMac>(display, ConfirmBanner::factory(), application.get());
+    session.loseDisplay = [display, askOnMac = gate.get()] {
+        display->loseDisplay();
+        askOnMac->abandon();
+    };
+    session.gate = std::move(gate);
     session.application = std::move(application);
     return session;
 }

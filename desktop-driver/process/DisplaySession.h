@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <memory>
 
 namespace veltrune::driver {
@@ -17,6 +18,9 @@ struct DisplaySession {
     std::unique_ptr<QCoreApplication> application;
     std::shared_ptr<const IdleTimeSource> idleTime;
     std::unique_ptr<MessageGating> gate;
+    // With a display: stops every use of it (the gate decides automatically, the idle time
+    // is 0 seconds) and answers the open gate. Unset without a display.
+    std::function<void()> loseDisplay;
 
     // `argc` must outlive the application.
     static DisplaySession open(int& argc, char** argv);

@@ -2,6 +2,7 @@
 
 #include "desktop-driver/atspi/AtspiPlatform.h"
 #include "desktop-driver/ax/AccessibilityPrompt.h"
+#include "desktop-driver/process/DisplayLoss.h"
 #include "desktop-driver/process/DisplaySession.h"
 #include "desktop-driver/process/DriverCommandLine.h"
 #include "desktop-driver/process/SignalPipe.h"
@@ -11,17 +12,22 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace veltrune::driver {
 
 namespace {
+
+// How long a driver that lost its display waits for the answers of the open gates.
+constexpr std::chrono::seconds gateAnswerTime{5};
 
 void writeStartFailure(const std::exception& error) {
     const std::string line = std::string("veltrune-desktop-driver: ") + error.what() + "\n";
@@ -37,6 +43,10 @@ void writeStartFailure(const std::exception& error) {
 } // namespace
 
 int runDriver(int argc, char** argv, DriverOptions options) {
+    // Every block of 128 KiB or more comes straight from the system and goes straight back
+    // when freed. Left to itself the allocator raises this limit after the first large
+    // request and then keeps the memory of long request lines in its arenas for good.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     atspiPlatform::prepareProcess();
     DisplaySession session = DisplaySession::open(argc, argv);
     QCoreApplication& application = *session.application;
@@ -70,6 +80,16 @@ int runDriver(int argc, char** argv, DriverOptions options) {
     }
 
     accessibilityPrompt::promptOnce(server->directory(), *trust);
+
+    // A display that goes away ends the driver as a signal does, after every open gate has
+    // had its automatic decision as an answer.
+    if (session.loseDisplay) {
+        displayLoss::arm([server, loseDisplay = session.loseDisplay] {
+            loseDisplay();
+            server->finishGates(gateAnswerTime);
+            shutDownAndExit(*server);
+        });
+    }
 
     if (signals >= 0) {
         auto* notifier = new QSocketNotifier(signals, QSocketNotifier::Read, &application);

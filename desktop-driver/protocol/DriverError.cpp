@@ -65,6 +65,7 @@ DriverError DriverError::unknownOperation() { return badRequest("Unknown operati
 DriverError DriverError::missing(const std::string& member) { return badRequest("Missing " + member); }
 DriverError DriverError::missingTarget() { return badRequest("Missing target"); }
 DriverError DriverError::unknownTarget() { return badRequest("Unknown target"); }
+DriverError DriverError::tooManyLabels() { return badRequest("Too many labels"); }
 
 DriverError DriverError::notTrusted() {
     return {"not-trusted", "Allow Veltrune Desktop Driver in System Settings > Privacy & Security > Accessibility"};
@@ -122,6 +123,7 @@ DriverError DriverError::composerBusy() {
     return {"composer-busy", "Claude Desktop's composer already holds unsent text; Veltrune will not overwrite it"};
 }
 DriverError DriverError::composeFailed() { return {"compose-failed", "Claude Desktop did not accept the message text"}; }
+DriverError DriverError::titleNotAccepted() { return {"compose-failed", "Claude Desktop did not accept the new title"}; }
 DriverError DriverError::guardChanged() {
     return {"guard-changed",
             "Claude Desktop changed to another session or folder while Veltrune was typing; nothing was sent"};

@@ -43,6 +43,8 @@ public:
     static DriverError missing(const std::string& member);
     static DriverError missingTarget();
     static DriverError unknownTarget();
+    // An answer list longer than any card could use.
+    static DriverError tooManyLabels();
 
     static DriverError notTrusted();
     static DriverError appNotRunning();
@@ -73,6 +75,8 @@ public:
     static DriverError folderMismatch(const std::optional<std::string>& shownFolder, const std::string& requestedFolder);
     static DriverError composerBusy();
     static DriverError composeFailed();
+    // The title field of a rename did not take the new title; the edit was cancelled.
+    static DriverError titleNotAccepted();
     static DriverError guardChanged();
     static DriverError sendUnconfirmed();
     static DriverError notRunning(const std::string& title);

@@ -28,9 +28,16 @@ struct Request {
     // levels deep, far more than a thread's stack holds.
     static constexpr std::size_t maxNesting = 512;
 
+    // Strings whose escaped form runs to this many bytes are never copied by the parser: it
+    // reads them as empty strings, and this pass checks them in the line itself and decodes
+    // only those of the members it keeps. A line that is nearly all one string then costs
+    // little more than the line.
+    static constexpr std::size_t longString = 4096;
+
     // The bytes before the line feed; absent when they are not JSON, not an object, hold a
     // zero byte anywhere, or hold arrays or objects more than maxNesting levels deep.
-    static std::optional<Request> parse(std::string_view line);
+    // `longStringBytes` is for tests of the long-string path.
+    static std::optional<Request> parse(std::string_view line, std::size_t longStringBytes = longString);
 
     // The "args" object of a line that parse() accepted (empty arguments when it is missing
     // or not an object). Only the "args" member is built as a tree.

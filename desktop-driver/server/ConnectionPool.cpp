@@ -1,53 +1,56 @@
 #include "desktop-driver/server/ConnectionPool.h"
 
-#include <new>
+#include <cerrno>
 #include <thread>
 #include <utility>
 
 #include <malloc.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace veltrune::driver {
+
+namespace {
+
+bool isResourceShortage(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+} // namespace
 
 ConnectionPool::ConnectionPool(std::function<void(int)> handler, std::chrono::milliseconds idleLifetime,
                                std::size_t maxConnections)
     : m_handler(std::move(handler)), m_idleLifetime(idleLifetime), m_maxConnections(maxConnections) {}
 
-void ConnectionPool::submit(int connection) {
-    bool needsThread = false;
+void ConnectionPool::start(int listener) {
+    m_listener = listener;
+    // accept() gives up after this long without a connection, so that idle threads can end.
+    const auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(m_idleLifetime).count();
+    timeval timeout{};
+    timeout.tv_sec = static_cast<time_t>(microseconds / 1000000);
+    timeout.tv_usec = static_cast<suseconds_t>(microseconds % 1000000);
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     {
         std::lock_guard lock(m_mutex);
-        if (m_held >= m_maxConnections) {
-            ::close(connection);
-            return;
-        }
-        try {
-            m_pending.push_back(connection);
-        } catch (const std::bad_alloc&) {
-            // Out of memory: this connection is dropped, the accept thread goes on.
-            ::close(connection);
-            return;
-        }
-        ++m_held;
-        m_trimmed = false;
-        // Every waiting thread takes at most one connection; start another one when they
-        // are all spoken for.
-        needsThread = m_pending.size() > m_waiting;
-        if (needsThread) {
-            ++m_threads;
-        }
+        ++m_threads;
     }
-    if (!needsThread) {
-        m_wake.notify_one();
-        return;
+    // The first thread must be there: without it nothing is ever accepted.
+    while (!startThread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard lock(m_mutex);
+        ++m_threads;
     }
+}
+
+bool ConnectionPool::startThread() {
     try {
         std::thread([this] { work(); }).detach();
+        return true;
     } catch (...) {
-        // No thread to be had: the connection stays queued for the next thread that
-        // becomes free.
         std::lock_guard lock(m_mutex);
         --m_threads;
+        return false;
     }
 }
 
@@ -64,17 +67,44 @@ std::size_t ConnectionPool::connections() const {
 void ConnectionPool::work() {
     std::unique_lock lock(m_mutex);
     while (true) {
-        if (m_pending.empty()) {
-            ++m_waiting;
-            const bool hasWork = m_wake.wait_for(lock, m_idleLifetime, [this] { return !m_pending.empty(); });
-            --m_waiting;
-            if (!hasWork) {
+        ++m_accepting;
+        lock.unlock();
+        const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int error = errno;
+        lock.lock();
+        --m_accepting;
+        if (connection < 0) {
+            // Idle for its whole lifetime while another thread waits as well: this one ends.
+            if ((error == EAGAIN || error == EWOULDBLOCK) && m_accepting > 0) {
                 break;
             }
+            // Out of descriptors or memory: give the connections being served a moment to
+            // finish rather than spinning.
+            if (isResourceShortage(error)) {
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                lock.lock();
+            }
+            continue;
         }
-        const int connection = m_pending.front();
-        m_pending.pop_front();
+        if (m_held >= m_maxConnections) {
+            lock.unlock();
+            ::close(connection);
+            lock.lock();
+            continue;
+        }
+        ++m_held;
+        m_trimmed = false;
+        // Someone must wait for the next connection while this one is served.
+        const bool needsThread = m_accepting == 0;
+        if (needsThread) {
+            ++m_threads;
+        }
         lock.unlock();
+        if (needsThread) {
+            // Without a new thread, the next connection waits until a thread is free.
+            startThread();
+        }
         try {
             m_handler(connection);
         } catch (...) {

@@ -13,11 +13,14 @@
 #include "desktop-driver/server/PeerCredentials.h"
 #include "desktop-driver/server/SecureToken.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 #include <thread>
 #include <utility>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -41,10 +44,6 @@ bool isDesktopOperation(const std::string& op) {
     return false;
 }
 
-bool isResourceShortage(int error) {
-    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
-}
-
 } // namespace
 
 DriverServer::DriverServer(const std::filesystem::path& directory, Services services,
@@ -63,7 +62,7 @@ void DriverServer::start() {
     driverDirectory::prepare(m_directory);
     m_listener = listeningSocket::bindAndListen(m_socketPath);
     descriptor::write(m_descriptorPath, descriptor::serialize(::getpid(), m_socketPath, m_token));
-    std::thread([this] { acceptLoop(); }).detach();
+    m_connections.start(m_listener);
 }
 
 void DriverServer::shutdown() const {
@@ -74,23 +73,19 @@ void DriverServer::shutdown() const {
     ::unlink(m_socketPath.c_str());
 }
 
-bool DriverServer::idleExpired(std::chrono::duration<double> limit) const {
-    return m_activity.idleExpired(ActivityTracker::Clock::now(), limit);
+bool DriverServer::finishGates(std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (m_openGates > 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
-void DriverServer::acceptLoop() {
-    while (true) {
-        const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
-            // Out of descriptors or memory: give the connections being served a moment to
-            // finish rather than spinning.
-            if (isResourceShortage(errno)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            continue;
-        }
-        m_connections.submit(connection);
-    }
+bool DriverServer::idleExpired(std::chrono::duration<double> limit) const {
+    return m_activity.idleExpired(ActivityTracker::Clock::now(), limit);
 }
 
 void DriverServer::handle(int connection) {
@@ -98,46 +93,36 @@ void DriverServer::handle(int connection) {
     if (!peerCredentials::belongsTo(connection, ::getuid())) {
         return;
     }
-    // Every read and every write waits at most this long for progress. Without the limit on
-    // writes, a caller that never reads its reply would hold this thread, and with it the
-    // in-flight count, for good, and the driver would never end on idle. A caller that reads
-    // steadily is never cut off: the time-out only ends a write that makes no progress.
+    // A write waits at most the time-out for progress. Without the limit, a caller that
+    // never reads its reply would hold this thread, and with it the in-flight count, for
+    // good, and the driver would never end on idle. A caller that reads steadily is never
+    // cut off: the time-out only ends a write that makes no progress.
     const auto timeoutMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(m_receiveTimeout).count();
     timeval timeout{};
     timeout.tv_sec = static_cast<time_t>(timeoutMicroseconds / 1000000);
     timeout.tv_usec = static_cast<suseconds_t>(timeoutMicroseconds % 1000000);
-    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 
+    // The whole line must arrive within the time-out of the connection: a caller that
+    // trickles a byte now and then holds a connection no longer than one that sends nothing.
     std::string buffer;
-    std::size_t lineEnd = std::string::npos;
-    while (lineEnd == std::string::npos) {
-        const std::size_t before = buffer.size();
-        buffer.resize(before + readChunkBytes);
-        const ssize_t count = ::recv(connection, buffer.data() + before, readChunkBytes, 0);
-        if (count < 0 && errno == EINTR) {
-            buffer.resize(before);
-            continue;
-        }
-        if (count <= 0) {
-            return;  // closed, failed or timed out
-        }
-        buffer.resize(before + static_cast<std::size_t>(count));
-        if (buffer.size() > maxRequestBytes) {
-            return;
-        }
-        lineEnd = buffer.find('\n', before);
+    if (!readLine(connection, buffer, std::chrono::steady_clock::now() + m_receiveTimeout)) {
+        return;
     }
+    const std::size_t lineEnd = buffer.find('\n');
 
     // Until the token has been checked, nothing is built from the line but its few small
     // members: a caller without the token costs no more memory than its line.
     const std::string_view line = std::string_view(buffer).substr(0, lineEnd);
-    const auto request = Request::parse(line);
+    auto request = Request::parse(line);
     if (!request) {
         return;
     }
     if (!request->isAuthorizedBy(m_token)) {
-        reply(connection, wire::encodeLine(reply::failure(request->id, DriverError::unauthorized())));
+        // The line is done with; the reply repeats the id without copying it.
+        std::string().swap(buffer);
+        reply::writeFailureLine(request->id, DriverError::unauthorized(),
+                                [connection](std::string_view bytes) { return write(connection, bytes); });
         return;
     }
 
@@ -149,6 +134,20 @@ void DriverServer::handle(int connection) {
     };
     m_activity.begin(request->passive, ActivityTracker::Clock::now());
     const InFlight inFlight{m_activity, request->passive};
+    // A gate is counted until its reply is written, so that a driver that loses its display
+    // can answer every gate before it ends.
+    struct OpenGate {
+        std::atomic<int>* count;
+        ~OpenGate() {
+            if (count != nullptr) {
+                --*count;
+            }
+        }
+    };
+    const OpenGate openGate{request->op == "gate" ? &m_openGates : nullptr};
+    if (openGate.count != nullptr) {
+        ++m_openGates;
+    }
 
     nlohmann::json answer;
     try {
@@ -225,7 +224,53 @@ nlohmann::json DriverServer::gate(const Arguments& args) {
     return {{"decision", text(decision)}, {"idleSeconds", m_services.idleTime->idleSeconds()}};
 }
 
-void DriverServer::reply(int connection, const std::string& bytes) {
+bool DriverServer::readLine(int connection, std::string& buffer, std::chrono::steady_clock::time_point deadline) {
+    std::size_t searched = 0;
+    while (true) {
+        // Most lines are there in full when the connection is taken: read first, wait only
+        // when there is nothing to read.
+        const std::size_t before = buffer.size();
+        if (buffer.capacity() < before + readChunkBytes) {
+            // Grow by an eighth rather than doubling, so that a long line costs little more
+            // than its own length.
+            buffer.reserve(before + readChunkBytes + before / 8);
+        }
+        buffer.resize(before + readChunkBytes);
+        const ssize_t count = ::recv(connection, buffer.data() + before, readChunkBytes, MSG_DONTWAIT);
+        const int error = errno;
+        buffer.resize(before + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        if (count > 0) {
+            if (buffer.size() > maxRequestBytes) {
+                return false;
+            }
+            if (buffer.find('\n', searched) != std::string::npos) {
+                return true;
+            }
+            searched = buffer.size();
+            continue;
+        }
+        if (count == 0 || (error != EAGAIN && error != EWOULDBLOCK && error != EINTR)) {
+            return false;  // closed or failed
+        }
+        if (error == EINTR) {
+            continue;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;  // too slow
+        }
+        pollfd readable{connection, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+        if (ready == 0) {
+            return false;  // too slow
+        }
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+bool DriverServer::write(int connection, std::string_view bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t count = ::send(connection, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
@@ -233,10 +278,13 @@ void DriverServer::reply(int connection, const std::string& bytes) {
             continue;
         }
         if (count <= 0) {
-            return;
+            return false;
         }
         written += static_cast<std::size_t>(count);
     }
+    return true;
 }
+
+void DriverServer::reply(int connection, const std::string& bytes) { write(connection, bytes); }
 
 } // namespace veltrune::driver

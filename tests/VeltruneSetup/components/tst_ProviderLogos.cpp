@@ -1,5 +1,5 @@
 #include "VeltruneSetup/components/BrandVectorMark.h"
-#include "VeltruneSetup/components/DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 #include "VeltruneSetup/components/ProviderAppIcons.h"
 #include "VeltruneSetup/components/ProviderID.h"
 #include "VeltruneSetup/components/ProviderLogoView.h"
@@ -106,8 +106,9 @@ private Q_SLOTS:
                                << "Cursor" << "cursor" << true;
         QTest::addRow("other groups ignored") << QByteArray("[Desktop Action new]\nName=New\n[Desktop Entry]\nType=Application\nName=Real\n")
                                               << true << "Real" << "" << true;
-        QTest::addRow("first key wins, CRLF") << QByteArray("[Desktop Entry]\r\nName=One\r\nName=Two\r\nType=Application\r\n") << true
-                                              << "One" << "" << true;
+        // Each key is allowed once: an entry that repeats one is not read at all.
+        QTest::addRow("repeated key, CRLF") << QByteArray("[Desktop Entry]\r\nName=One\r\nName=Two\r\nType=Application\r\n") << false
+                                            << "" << "" << false;
         QTest::addRow("hidden") << QByteArray("[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n") << true << "Gone" << ""
                                 << false;
         QTest::addRow("link, not an application") << QByteArray("[Desktop Entry]\nType=Link\nName=Site\n") << true << "Site" << ""
@@ -123,11 +124,11 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, icon);
         QFETCH(bool, visible);
-        const auto entry = DesktopEntry::parse(bytes);
+        const auto entry = DesktopEntry::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         QCOMPARE(entry.has_value(), parsed);
         if (!entry) return;
-        QCOMPARE(entry->name, name);
-        QCOMPARE(entry->icon, icon);
+        QCOMPARE(QString::fromStdString(entry->name), name);
+        QCOMPARE(QString::fromStdString(entry->icon), icon);
         QCOMPARE(entry->isVisibleApplication(), visible);
     }
 

@@ -214,6 +214,31 @@ private Q_SLOTS:
         QVERIFY(sessionTitles().contains(QJsonValue("Start the beta work")));
     }
 
+    // Texts beyond ASCII are typed character by character on keys the registry maps on the
+    // fly; each must arrive as it was asked for, whatever script, emoji, combining mark or
+    // line break it holds.
+    void anyTextArrivesExactly_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("arabic") << QString::fromUtf8("نسخة");
+        QTest::addRow("emoji, arabic and its digits") << QString::fromUtf8("🚀 نسخة ٣ ✨");
+        QTest::addRow("combining marks and a line break")
+            << QString::fromUtf8("Cafe\u0301 na\u0308ive \u2014 \u00FC\u00DF\nzweite Zeile \u65E5\u672C");
+    }
+    void anyTextArrivesExactly() {
+        QFETCH(QString, text);
+        const QJsonObject sent = result("submit", {{"text", text}, {"target", QJsonObject{{"session", "Deploy"}}}});
+        QCOMPARE(sent.value("sent"), QJsonValue(true));
+        // A paragraph of the transcript shows its line breaks as spaces.
+        QVERIFY2(pageShowsText(QString(text).replace('\n', ' ').toUtf8()), qPrintable(text));
+
+        QCOMPARE(result("rename", {{"title", "Deploy"}, {"newTitle", QString(text).replace('\n', ' ')}}),
+                 parsed(R"({"renamed": true, "restored": true})"));
+        QVERIFY(sessionTitles().contains(QJsonValue(QString(text).replace('\n', ' '))));
+        QCOMPARE(result("rename", {{"title", QString(text).replace('\n', ' ')}, {"newTitle", "Deploy"}}),
+                 parsed(R"({"renamed": true, "restored": true})"));
+        QVERIFY(sessionTitles().contains(QJsonValue("Deploy")));
+    }
+
     void anAppThatEndsIsNoLongerRunning() {
         endTheApp();
         QTRY_COMPARE_WITH_TIMEOUT(error("sessions").value("code"), QJsonValue("app-not-running"), 20000);

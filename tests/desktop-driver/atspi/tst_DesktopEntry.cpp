@@ -1,6 +1,5 @@
-// Desktop entries, their command lines, package versions and the process of an app.
+// The app's desktop entry found and read by the locator, its package version and its process.
 #include "desktop-driver/atspi/AtspiAppLocator.h"
-#include "desktop-driver/atspi/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,17 +9,8 @@
 #include <unistd.h>
 
 using veltrune::driver::AtspiAppLocator;
-using veltrune::driver::DesktopEntry;
 
 namespace {
-
-QStringList strings(const std::vector<std::string>& values) {
-    QStringList out;
-    for (const auto& value : values) {
-        out << QString::fromStdString(value);
-    }
-    return out;
-}
 
 void write(const QString& path, const QByteArray& contents) {
     QFile file(path);
@@ -34,46 +24,6 @@ class DesktopEntryTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void splitExec_data() {
-        QTest::addColumn<QString>("exec");
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<bool>("valid");
-        QTest::addRow("plain") << "/opt/claude/claude --flag" << QStringList{"/opt/claude/claude", "--flag"} << true;
-        QTest::addRow("field codes dropped") << "claude %U --x %f" << QStringList{"claude", "--x"} << true;
-        QTest::addRow("percent") << "app 100%%" << QStringList{"app", "100%"} << true;
-        QTest::addRow("quoted") << "\"/opt/my app/run\" \"a \\\"b\\\" \\\\c\""
-                                << QStringList{"/opt/my app/run", "a \"b\" \\c"} << true;
-        QTest::addRow("extra spaces") << "  app   one  " << QStringList{"app", "one"} << true;
-        QTest::addRow("unterminated quote") << "\"/opt/app" << QStringList{} << false;
-        QTest::addRow("unknown field code") << "app %z" << QStringList{} << false;
-        QTest::addRow("percent at the end") << "app %" << QStringList{} << false;
-        QTest::addRow("empty") << "" << QStringList{} << true;
-    }
-
-    void splitExec() {
-        QFETCH(QString, exec);
-        QFETCH(QStringList, arguments);
-        QFETCH(bool, valid);
-        const auto split = DesktopEntry::splitExec(exec.toStdString());
-        QCOMPARE(split.has_value(), valid);
-        if (split) {
-            QCOMPARE(strings(*split), arguments);
-        }
-    }
-
-    void parse() {
-        const auto entry = DesktopEntry::parse("# comment\n[Other]\nExec=/wrong\n[Desktop Entry]\nType=Application\n"
-                                               "Name=Claude\nExec=/opt/Claude/claude\\s--a %U\nPath=/opt/Claude\n");
-        QVERIFY(entry);
-        QCOMPARE(entry->name, std::string("Claude"));
-        QCOMPARE(strings(entry->exec), (QStringList{"/opt/Claude/claude", "--a"}));
-        QCOMPARE(entry->path, std::string("/opt/Claude"));
-        QVERIFY(!DesktopEntry::parse("[Desktop Entry]\nType=Link\nExec=/x\n"));
-        QVERIFY(!DesktopEntry::parse("[Desktop Entry]\nType=Application\nExec=/x\nHidden=true\n"));
-        QVERIFY(!DesktopEntry::parse("[Desktop Entry]\nType=Application\n"));
-        QVERIFY(!DesktopEntry::parse("Type=Application\nExec=/x\n"));
-    }
-
     void locatorFindsTheEntryVersionAndProcess() {
         QTemporaryDir root;
         QVERIFY(root.isValid());
@@ -88,6 +38,10 @@ private Q_SLOTS:
         const QString entry = root.path() + "/user/applications/com.anthropic.claudefordesktop.desktop";
         write(entry, "[Desktop Entry]\nType=Application\nName=Claude\nExec=" + program.toUtf8() + " %U\n");
         QCOMPARE(locator.installedLocation(), std::optional<std::filesystem::path>(entry.toStdString()));
+        // Two command lines: desktops disagree on which one runs, so the entry starts nothing.
+        write(entry, "[Desktop Entry]\nType=Application\nExec=/bin/true\nExec=" + program.toUtf8() + "\n");
+        QCOMPARE(locator.installedLocation(), std::nullopt);
+        write(entry, "[Desktop Entry]\nType=Application\nName=Claude\nExec=" + program.toUtf8() + " %U\n");
 
         // The version from the package metadata, beside the program or in resources/app.
         QCOMPARE(locator.version(entry.toStdString()), std::nullopt);

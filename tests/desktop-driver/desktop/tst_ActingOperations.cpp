@@ -31,6 +31,15 @@ Arguments arguments(const char* json) { return Arguments(nlohmann::json::parse(j
 
 std::string shownTitle(SimulatorRig& rig) { return rig.shown().title.value_or(std::string()); }
 
+// An answer to "Asks" with `count` labels.
+QString labelsArgument(int count) {
+    nlohmann::json labels = nlohmann::json::array();
+    for (int index = 0; index < count; ++index) {
+        labels.push_back("Yes");
+    }
+    return QString::fromStdString(nlohmann::json{{"title", "Asks"}, {"labels", labels}}.dump());
+}
+
 } // namespace
 
 class ActingOperationsTest : public QObject {
@@ -46,6 +55,9 @@ private Q_SLOTS:
         QTest::addRow("rename without title") << "rename" << R"({"newTitle": "N"})" << "Missing title";
         QTest::addRow("rename without new title") << "rename" << R"({"title": "Calm"})" << "Missing newTitle";
         QTest::addRow("archive") << "archive" << R"({})" << "Missing title";
+        // Checked before the app is looked at: the app in this table is not running.
+        QTest::addRow("answer with more labels than a card holds")
+            << "answer" << labelsArgument(65) << "Too many labels";
     }
     void requiredArguments() {
         QFETCH(QString, op);
@@ -109,6 +121,13 @@ private Q_SLOTS:
                  nlohmann::json::parse(R"({"answered": true, "restored": true})"));
         QVERIFY(!rig.app->session("Asks")->card);
         QCOMPARE(shownTitle(rig), std::string("Calm"));
+    }
+
+    void sixtyFourLabelsAreStillAnAnswer() {
+        SimulatorRig rig(app);
+        nlohmann::json args = nlohmann::json::parse(labelsArgument(64).toStdString());
+        args["labels"][0] = "Deny";
+        QCOMPARE(rig.desktop->answer(Arguments(args)), nlohmann::json::parse(R"({"answered": true, "restored": true})"));
     }
 
     void permissionAnswerPressesTheNamedButton() {
@@ -210,6 +229,21 @@ private Q_SLOTS:
         QVERIFY(rig.app->session("Busier"));
         QCOMPARE(shownTitle(rig), std::string("Calm"));
         QCOMPARE(rig.app->record.keys, std::vector<std::uint16_t>{AX::returnKey});
+    }
+
+    // A field that does not hold exactly the new title is never committed: the edit is
+    // cancelled, the session keeps its title and the caller learns that nothing happened.
+    void titleFieldThatGarblesTheTitleIsCancelled() {
+        SimulatorRig rig(app);
+        rig.state().faults.truncateTitleField = true;
+        const DriverError error =
+            thrownBy([&] { rig.desktop->rename(arguments(R"({"title": "Busy", "newTitle": "Docs for release"})")); });
+        QCOMPARE(error, DriverError("compose-failed", "Claude Desktop did not accept the new title"));
+        QVERIFY(!error.sent());
+        QCOMPARE(rig.app->record.keys, std::vector<std::uint16_t>{AX::escape});
+        rig.app->clock().sleep(10.0);
+        QVERIFY(rig.app->session("Busy"));
+        QCOMPARE(shownTitle(rig), std::string("Calm"));
     }
 
     void renamingTheOpenSessionReturnsUnderTheNewName() {

@@ -35,6 +35,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addRow("no text") << R"({"target": {"session": "T"}})" << "Missing text";
         QTest::addRow("empty text") << R"({"text": "", "target": {"session": "T"}})" << "Missing text";
+        QTest::addRow("zero width space") << R"({"text": "\u200b", "target": {"session": "T"}})" << "Missing text";
+        QTest::addRow("spaces") << R"({"text": "   ", "target": {"session": "T"}})" << "Missing text";
+        QTest::addRow("line breaks and invisible characters")
+            << R"({"text": "\n \u200d\ufeff\r\n", "target": {"session": "T"}})" << "Missing text";
         QTest::addRow("no target") << R"({"text": "hi"})" << "Missing target";
         QTest::addRow("target not an object") << R"({"text": "hi", "target": "T"})" << "Missing target";
     }

@@ -32,6 +32,12 @@ private Q_SLOTS:
         QFETCH(QRect, frame);
         QCOMPARE(bannerPlacement::frame(screens, pointer, 200), frame);
     }
+
+    void bannerNeverOutgrowsTheScreen() {
+        const bannerPlacement::Screen small{{0, 0, 1280, 800}, {0, 32, 1280, 768}};
+        QCOMPARE(bannerPlacement::frame({small}, QPoint(10, 10), 10153), QRect(1280 - 392, 44, 380, 768 - 24));
+        QCOMPARE(bannerPlacement::frame({}, QPoint(0, 0), 5000), QRect(1440 - 392, 12, 380, 900 - 24));
+    }
 };
 
 QTEST_GUILESS_MAIN(BannerPlacementTest)

@@ -193,11 +193,15 @@ private Q_SLOTS:
         const std::string longText =
             "Please run the whole migration again on the staging database, then tell me which tables changed "
             "and whether any index had to be rebuilt while it ran";
-        auto banner = makeBanner(60s, true, longText, "one\ntwo\nthree\nfour\nfive");
+        // A message that wraps to more than one line but no more than three is shown whole.
+        const std::string wrappingMessage =
+            "Please run the whole migration again on the staging database, then tell me which tables changed";
+        auto banner = makeBanner(60s, true, wrappingMessage, "one\ntwo\nthree\nfour\nfive");
         const QLabel* message = part<QLabel>(*banner, "message");
         QVERIFY(message->wordWrap());
         QCOMPARE(message->width(), 348);
-        QCOMPARE(message->text(), QString::fromStdString(longText));
+        QCOMPARE(message->text(), QString::fromStdString(wrappingMessage));
+        QVERIFY(message->heightForWidth(348) > QFontMetrics(message->font()).lineSpacing() * 3 / 2);
         const QStringList lines = part<QLabel>(*banner, "detail")->text().split('\n');
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines.at(0), "one");
@@ -214,6 +218,37 @@ private Q_SLOTS:
         }
         QCOMPARE(makeBanner(60s, true, "m", "short\ndetail")->panel()->findChild<QLabel*>("detail")->text(),
                  "short\ndetail");
+    }
+
+    // A message of thousands of words: three lines of it, and the whole banner, both buttons
+    // included, on the screen under the pointer.
+    void longMessageKeepsThreeLinesAndTheButtonsOnScreen() {
+        std::string words;
+        for (int index = 0; index < 5000; ++index) {
+            words += "word" + std::to_string(index) + " ";
+        }
+        QCursor::setPos(QPoint(100, 100));
+        auto banner = makeBanner(60s, true, words, words);
+        const QLabel* message = part<QLabel>(*banner, "message");
+        const QStringList lines = message->text().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.at(0).startsWith("word0 word1"));
+        QVERIFY(lines.at(2).endsWith(QChar(0x2026)));
+        for (const QString& line : lines) {
+            QVERIFY(QFontMetricsF(message->font()).horizontalAdvance(line) <= 348);
+        }
+
+        banner->show();
+        const QRect screen = QGuiApplication::screenAt(QCursor::pos())->availableGeometry();
+        QVERIFY2(screen.contains(banner->shownFrame()), qPrintable(QString::number(banner->shownFrame().height())));
+        const QWidget* panel = banner->panel();
+        for (const char* name : {"rejectButton", "approveButton"}) {
+            const QPushButton* button = part<QPushButton>(*banner, name);
+            QVERIFY(button->isVisible());
+            const QRect inPanel(button->mapTo(panel, QPoint(0, 0)), button->size());
+            QVERIFY2(QRect(QPoint(0, 0), banner->shownFrame().size()).contains(inPanel), name);
+        }
+        banner->close();
     }
 
     void buttonsReportTheChoiceOnce_data() {

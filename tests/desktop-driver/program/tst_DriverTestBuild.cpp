@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -19,6 +20,26 @@ QString testableProgram() { return qEnvironmentVariable("VELTRUNE_DESKTOP_DRIVER
 QJsonObject replyObject(const QByteArray& reply) { return QJsonDocument::fromJson(reply).object(); }
 
 QByteArray line(const QJsonObject& request) { return QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n'; }
+
+// A memory figure of a process from /proc, in bytes ("VmRSS", "VmHWM"); -1 when unreadable.
+qint64 memoryOf(qint64 pid, const QByteArray& field) {
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& row : status.readAll().split('\n')) {
+        if (row.startsWith(field + ':')) {
+            return row.mid(field.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
+// Starts the peak figure VmHWM afresh at the current resident size.
+bool resetPeakMemory(qint64 pid) {
+    QFile clear(QString("/proc/%1/clear_refs").arg(pid));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
 
 } // namespace
 
@@ -71,10 +92,81 @@ private Q_SLOTS:
         QVERIFY2(waited.elapsed() >= 250, qPrintable(QString::number(waited.elapsed())));
     }
 
+    // Callers without the token whose lines are nearly all id: each costs the driver about
+    // twice its line at most, all at once, and the memory goes back once they are gone.
+    void longIdsBeforeTheTokenCostAboutTwiceTheLine() {
+        // Time enough to send 64 MiB on a busy machine.
+        startDriver({{"RECEIVE_TIMEOUT_MS", 120000}});
+        QCOMPARE(replyObject(m_driver->send("ping")).value("ok").toBool(), true);
+        constexpr int callers = 16;
+        const QByteArray head = "{\"v\":1,\"token\":\"wrong\",\"op\":\"ping\",\"id\":\"";
+        const QByteArray line = head + QByteArray(4194300 - head.size(), 'i') + "\"}";
+        const qint64 before = memoryOf(m_driver->pid(), "VmRSS");
+        QVERIFY(before > 0);
+        QVERIFY(resetPeakMemory(m_driver->pid()));
+
+        std::vector<std::unique_ptr<DriverClient>> clients;
+        for (int index = 0; index < callers; ++index) {
+            clients.push_back(std::make_unique<DriverClient>(m_driver->socketPath()));
+            QVERIFY(clients.back()->write(line));
+        }
+        // Every line is held in full; now all of them end at once.
+        for (const auto& client : clients) {
+            QVERIFY(client->write("\n"));
+        }
+        for (const auto& client : clients) {
+            const QJsonObject reply = replyObject(client->readAll());
+            QCOMPARE(reply.value("error").toObject().value("code").toString(), "unauthorized");
+            QCOMPARE(reply.value("id").toString().size(), line.size() - head.size() - 2);
+        }
+        const qint64 peak = memoryOf(m_driver->pid(), "VmHWM") - before;
+        const qint64 allowed = qint64(callers) * line.size() * 5 / 2;
+        qInfo("peak %.1f MiB for %d lines of 4 MiB", double(peak) / 1048576.0, callers);
+        QVERIFY2(peak <= allowed, qPrintable(QString("peak %1 MiB for %2 lines of 4 MiB")
+                                                 .arg(peak / 1048576.0, 0, 'f', 1)
+                                                 .arg(callers)));
+        clients.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(memoryOf(m_driver->pid(), "VmRSS") - before < 16 * 1048576, 5000);
+    }
+
+    // The time-out counts from the connection, not from the last byte: a caller that sends
+    // one byte every tenth of a second is dropped as surely as one that sends nothing.
+    void tricklingCallerIsDroppedAtTheTimeOut() {
+        startDriver({{"RECEIVE_TIMEOUT_MS", 500}});
+        DriverClient client(m_driver->socketPath());
+        const QByteArray bytes = line(m_driver->request("ping"));
+        QElapsedTimer waited;
+        waited.start();
+        bool closed = false;
+        for (qsizetype index = 0; index + 1 < bytes.size() && waited.elapsed() < 5000; ++index) {
+            if (!client.write(bytes.mid(index, 1))) {
+                closed = true;
+                break;
+            }
+            QThread::msleep(100);
+        }
+        QVERIFY(closed || client.closedWithoutReply(std::chrono::seconds(5)));
+        QVERIFY2(waited.elapsed() >= 450 && waited.elapsed() < 3000, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(replyObject(m_driver->send("ping")).value("ok").toBool(), true);
+    }
+
+    // A caller that sends its line in pieces within the time-out is served.
+    void lineInPiecesWithinTheTimeOutIsServed() {
+        startDriver({{"RECEIVE_TIMEOUT_MS", 2000}});
+        DriverClient client(m_driver->socketPath());
+        const QByteArray bytes = line(m_driver->request("ping", {{"id", "pieces"}}));
+        for (qsizetype index = 0; index < bytes.size(); index += bytes.size() / 4 + 1) {
+            QVERIFY(client.write(bytes.mid(index, bytes.size() / 4 + 1)));
+            QThread::msleep(100);
+        }
+        QCOMPARE(replyObject(client.readAll()).value("id").toString(), "pieces");
+    }
+
     // A caller that never reads its reply: the write gives up after the time-out, so the
     // request leaves the in-flight count and the idle exit comes.
+    // The whole line must arrive within the time-out, so it is long enough for 3 MiB.
     void callerThatNeverReadsDoesNotHoldTheIdleExit() {
-        startDriver({{"RECEIVE_TIMEOUT_MS", 300}, {"IDLE_EXIT_MS", 1000}, {"IDLE_CHECK_MS", 50}});
+        startDriver({{"RECEIVE_TIMEOUT_MS", 2000}, {"IDLE_EXIT_MS", 1000}, {"IDLE_CHECK_MS", 50}});
         DriverClient client(m_driver->socketPath());
         // The reply repeats the id, far more than the socket buffers hold.
         QVERIFY(client.write(line(m_driver->request("ping", {{"id", QString(3 * 1024 * 1024, 'i')}}))));

@@ -57,6 +57,46 @@ private Q_SLOTS:
         QCOMPARE(Request::parse(line.toStdString()).has_value(), isRequest);
     }
 
+    // Long strings are read from the line itself: the same members and the same refusals as
+    // when the parser reads them.
+    void longStringsReadAsThePaserReadsThem_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addRow("plain id") << QByteArray("{\"id\":\"abcdef\",\"op\":\"ping\"}");
+        QTest::addRow("escapes") << QByteArray("{\"id\":\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\",\"op\":\"p\\u0069ng\"}");
+        QTest::addRow("unicode escapes") << QByteArray("{\"id\":\"\\u00e9\\u65e5\\ud83d\\ude80x\"}");
+        QTest::addRow("raw UTF-8") << QByteArray("{\"id\":\"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x9a\x80\"}");
+        QTest::addRow("long key, kept members after it") << QByteArray("{\"a long key\":1,\"token\":\"tttttt\",\"v\":1}");
+        QTest::addRow("strings deeper down") << QByteArray("{\"args\":{\"text\":\"hello there\"},\"id\":\"xy\"}");
+        QTest::addRow("escaped key") << QByteArray("{\"\\u0069d\":\"named by an escape\"}");
+        QTest::addRow("id given twice") << QByteArray("{\"id\":\"first one\",\"id\":\"second\"}");
+        QTest::addRow("lone high surrogate") << QByteArray("{\"id\":\"\\ud83dxxxxxx\"}");
+        QTest::addRow("lone low surrogate") << QByteArray("{\"id\":\"\\ude80xxxxxx\"}");
+        QTest::addRow("unknown escape") << QByteArray("{\"id\":\"abc\\qdef\"}");
+        QTest::addRow("short unicode escape") << QByteArray("{\"id\":\"abc\\u12\"}");
+        QTest::addRow("control character") << QByteArray("{\"id\":\"ab\x01" "cd\"}");
+        QTest::addRow("overlong UTF-8") << QByteArray("{\"id\":\"ab\xc0\xaf" "cd\"}");
+        QTest::addRow("UTF-8 surrogate") << QByteArray("{\"id\":\"ab\xed\xa0\x80" "cd\"}");
+        QTest::addRow("cut UTF-8") << QByteArray("{\"id\":\"abcd\xe6\x97\"}");
+        QTest::addRow("long string in the wrong place") << QByteArray("{\"id\" \"abcdef\"}");
+        QTest::addRow("unterminated") << QByteArray("{\"id\":\"abcdef");
+    }
+    void longStringsReadAsThePaserReadsThem() {
+        QFETCH(QByteArray, line);
+        const std::string text = line.toStdString();
+        const auto whole = Request::parse(text, std::size_t(1) << 30);
+        const auto skipping = Request::parse(text, 2);
+        const nlohmann::json tree = nlohmann::json::parse(text, nullptr, false);
+        QCOMPARE(whole.has_value(), tree.is_object());
+        QCOMPARE(skipping.has_value(), whole.has_value());
+        if (whole) {
+            QCOMPARE(skipping->id, whole->id);
+            QCOMPARE(skipping->op, whole->op);
+            QCOMPARE(skipping->token, whole->token);
+            QCOMPARE(skipping->version, whole->version);
+            QCOMPARE(skipping->id, tree.value("id", std::string()));
+        }
+    }
+
     void membersFallBackToTheirDefaults() {
         const auto request =
             Request::parse(R"({"id":5,"op":["ping"],"passive":1,"args":[1],"extra":true})");

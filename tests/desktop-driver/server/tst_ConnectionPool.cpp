@@ -2,12 +2,17 @@
 
 #include <QtTest>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using veltrune::driver::ConnectionPool;
@@ -53,17 +58,35 @@ bool closedByThePool(int socket) {
 class ConnectionPoolTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_root;
+    sockaddr_un m_address{};
     std::vector<int> m_callers;
 
-    // Submits a new connection; its caller's end is kept for the test.
-    void connect(ConnectionPool& pool) {
-        int ends[2];
-        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-        m_callers.push_back(ends[0]);
-        pool.submit(ends[1]);
+    // A new listening socket for a pool; it stays open for the pool's threads.
+    int listen() {
+        static int count = 0;
+        const QByteArray path = QFile::encodeName(m_root.path() + "/s" + QString::number(++count));
+        m_address = {};
+        m_address.sun_family = AF_UNIX;
+        std::memcpy(m_address.sun_path, path.constData(), std::size_t(path.size()) + 1);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&m_address), sizeof m_address) != 0 ||
+            ::listen(listener, 16) != 0) {
+            return -1;
+        }
+        return listener;
+    }
+
+    // Connects a new caller to the pool's listener; the caller's end is kept for the test.
+    void connect() {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QCOMPARE(::connect(socket, reinterpret_cast<const sockaddr*>(&m_address), sizeof m_address), 0);
+        m_callers.push_back(socket);
     }
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_root.isValid()); }
+
     void cleanup() {
         for (const int socket : m_callers) {
             ::close(socket);
@@ -73,34 +96,38 @@ private Q_SLOTS:
 
     void connectionPastTheBoundIsClosedAtOnce() {
         Gate gate;
-        // The pool must outlive its threads: they end `idleLifetime` after their last connection.
-        ConnectionPool pool([&](int) { gate.hold(); }, std::chrono::milliseconds(100), 3);
+        // The pool must outlive its threads, and one of them waits for connections for good.
+        ConnectionPool& pool = *new ConnectionPool([&](int) { gate.hold(); }, std::chrono::milliseconds(100), 3);
         const auto releaseOnFailure = qScopeGuard([&] { gate.release(); });
+        pool.start(listen());
         for (int index = 0; index < 3; ++index) {
-            connect(pool);
+            connect();
         }
         QTRY_COMPARE(gate.count(&Gate::serving), 3);
-        connect(pool);
+        connect();
         QVERIFY(closedByThePool(m_callers.back()));
-        QCOMPARE(pool.threads(), std::size_t(3));
+        // Three serving and the one waiting for the next connection.
+        QCOMPARE(pool.threads(), std::size_t(4));
 
         gate.release();
         QTRY_COMPARE(pool.connections(), std::size_t(0));
         // Room again once the held connections are closed.
-        connect(pool);
+        connect();
         QTRY_COMPARE(gate.count(&Gate::served), 4);
-        QTRY_COMPARE(pool.threads(), std::size_t(0));
+        // Only the thread that waits for the next connection stays.
+        QTRY_COMPARE(pool.threads(), std::size_t(1));
     }
 
     void idleThreadsEnd() {
         Gate gate;
         gate.release();
-        ConnectionPool pool([&](int) { gate.hold(); }, std::chrono::milliseconds(50), 16);
+        ConnectionPool& pool = *new ConnectionPool([&](int) { gate.hold(); }, std::chrono::milliseconds(50), 16);
+        pool.start(listen());
         for (int index = 0; index < 5; ++index) {
-            connect(pool);
+            connect();
         }
         QTRY_COMPARE(gate.count(&Gate::served), 5);
-        QTRY_COMPARE(pool.threads(), std::size_t(0));
+        QTRY_COMPARE(pool.threads(), std::size_t(1));
         for (const int socket : m_callers) {
             QVERIFY(closedByThePool(socket));
         }

@@ -5,7 +5,7 @@
 // Input: the role on the first line; then "key:value" attribute lines up to an empty line;
 // then state names, one a line. The whole input is also read as a desktop entry.
 #include "desktop-driver/atspi/AtspiMapping.h"
-#include "desktop-driver/atspi/DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 using veltrune::driver::AtspiFacts;
 using veltrune::driver::AtspiMapping;
-using veltrune::driver::DesktopEntry;
+using veltrune::DesktopEntry;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -55,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)AtspiMapping::checkedNumber(facts);
     (void)AtspiMapping::hasToken(facts.attribute("xml-roles"), facts.role);
 
-    if (const auto entry = DesktopEntry::parse(input); entry && entry->exec.empty()) {
-        std::abort();
+    if (const auto entry = DesktopEntry::parse(input); entry) {
+        if (const auto command = entry->command(); command && command->empty()) {
+            std::abort();
+        }
     }
     (void)DesktopEntry::splitExec(input);
     return 0;

@@ -1,3 +1,3 @@
 veltrune_add_fuzzer(fuzz_desktop_entry
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/DesktopEntryFuzz.cpp
-    LIBRARIES veltrune_ui)
+    LIBRARIES veltrune_platform)

@@ -242,6 +242,9 @@ Node SimulatedDesktop::buildMain() {
             field->onSet = [this](const std::string& name, const AxValue& value) {
                 if (name == "AXValue" && std::holds_alternative<std::string>(value)) {
                     m_titleField = std::get<std::string>(value);
+                    if (m_state.faults.truncateTitleField) {
+                        m_titleField.resize(m_titleField.size() / 2);
+                    }
                 } else if (name == "AXFocused") {
                     m_focus = "titleField";
                 }

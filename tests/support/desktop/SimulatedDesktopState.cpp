@@ -138,6 +138,7 @@ SimulatedDesktopState SimulatedDesktopState::fromJson(const nlohmann::json& json
         read(*faults, "answerIgnored", f.answerIgnored);
         read(*faults, "renameIgnored", f.renameIgnored);
         read(*faults, "renameWithoutField", f.renameWithoutField);
+        read(*faults, "truncateTitleField", f.truncateTitleField);
         read(*faults, "archiveIgnored", f.archiveIgnored);
         read(*faults, "navigationIgnored", f.navigationIgnored);
         read(*faults, "pickerIgnored", f.pickerIgnored);

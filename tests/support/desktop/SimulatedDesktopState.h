@@ -76,6 +76,7 @@ struct SimulatedDesktopState {
         bool answerIgnored = false;
         bool renameIgnored = false;
         bool renameWithoutField = false;   // the rename control opens no title field
+        bool truncateTitleField = false;   // the title field keeps only the first half of a text
         bool archiveIgnored = false;
         bool navigationIgnored = false;
         bool pickerIgnored = false;        // a chosen menu entry changes nothing

@@ -1,8 +1,8 @@
-#include "desktop-driver/atspi/DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 
 #include <fstream>
 
-namespace veltrune::driver {
+namespace veltrune {
 
 namespace {
 
@@ -98,7 +98,7 @@ std::optional<std::vector<std::string>> DesktopEntry::splitExec(std::string_view
                 inArgument = true;
                 onlyFieldCode = false;
             } else if (std::string_view("fFuUdDnNickvm").find(code) != std::string_view::npos) {
-                // Files, links and the like: the driver passes none. An argument made of a
+                // Files, links and the like: none is ever passed. An argument made of a
                 // field code alone disappears.
                 if (!inArgument) {
                     inArgument = true;
@@ -124,9 +124,9 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
     DesktopEntry entry;
     bool inGroup = false;
     bool sawGroup = false;
-    std::string type;
-    std::string exec;
-    bool hidden = false;
+    // The keys read so far, in the order of the fields.
+    enum Key { typeKey, nameKey, iconKey, execKey, pathKey, hiddenKey, keyCount };
+    bool seen[keyCount] = {};
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -151,28 +151,59 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
             continue;
         }
         const std::string_view key = trimmed(line.substr(0, equals));
-        const std::string value = unescapedValue(trimmed(line.substr(equals + 1)));
-        if (key == "Type") {
-            type = value;
-        } else if (key == "Name") {
-            entry.name = value;
-        } else if (key == "Exec") {
-            exec = value;
-        } else if (key == "Path") {
-            entry.path = value;
-        } else if (key == "Hidden") {
-            hidden = value == "true";
+        const Key which = key == "Type"     ? typeKey
+                          : key == "Name"   ? nameKey
+                          : key == "Icon"   ? iconKey
+                          : key == "Exec"   ? execKey
+                          : key == "Path"   ? pathKey
+                          : key == "Hidden" ? hiddenKey
+                                            : keyCount;
+        if (which == keyCount) {
+            continue;
+        }
+        if (seen[which]) {
+            return std::nullopt;
+        }
+        seen[which] = true;
+        std::string value = unescapedValue(trimmed(line.substr(equals + 1)));
+        switch (which) {
+        case typeKey:
+            entry.type = std::move(value);
+            break;
+        case nameKey:
+            entry.name = std::move(value);
+            break;
+        case iconKey:
+            entry.icon = std::move(value);
+            break;
+        case execKey:
+            entry.exec = std::move(value);
+            break;
+        case pathKey:
+            entry.path = std::move(value);
+            break;
+        case hiddenKey:
+            entry.hidden = value == "true";
+            break;
+        case keyCount:
+            break;
         }
     }
-    if (!sawGroup || type != "Application" || hidden) {
+    if (!sawGroup) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+std::optional<std::vector<std::string>> DesktopEntry::command() const {
+    if (!isVisibleApplication()) {
         return std::nullopt;
     }
     auto arguments = splitExec(exec);
     if (!arguments || arguments->empty()) {
         return std::nullopt;
     }
-    entry.exec = std::move(*arguments);
-    return entry;
+    return arguments;
 }
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::filesystem::path& file) {
@@ -191,4 +222,4 @@ std::optional<DesktopEntry> DesktopEntry::read(const std::filesystem::path& file
     return parse(text);
 }
 
-} // namespace veltrune::driver
+} // namespace veltrune
