@@ -11,7 +11,8 @@ TelegramIdentity ada(std::optional<QString> username = QStringLiteral("ada_b")) 
 }
 
 TelegramConnection linkState(bool configured, bool linked) {
-    TelegramConnection state{.configured = configured, .botUsername = QStringLiteral("veltrune_bot"), .connection = std::nullopt};
+    TelegramConnection state{
+        .configured = configured, .botUsername = QStringLiteral("veltrune_bot"), .connection = std::nullopt};
     if (linked) {
         state.connection = TelegramConnection::Connection{
             QStringLiteral("c1"), ada(), QStringLiteral("2025-02-01T09:00:00Z"), std::nullopt};
