@@ -55,6 +55,8 @@ TelegramSection::TelegramSection(SetupStore& store, TelegramCalls::PassThrough s
     outer->setContentsMargins(0, 0, 0, 0);
     m_body = new QWidget;
     outer->addWidget(m_body);
+    // Given more room than it needs, the section keeps to the top.
+    outer->addStretch(1);
     auto* stack = new QVBoxLayout(m_body);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);

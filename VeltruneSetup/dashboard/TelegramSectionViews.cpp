@@ -80,7 +80,6 @@ public:
         auto* hint = new VTText(QStringLiteral("Must match the code in Telegram"), TextStyle::body);
         hint->setColor(AppTheme::muted());
         layout->addWidget(hint, 0, Qt::AlignVCenter);
-        layout->addStretch(1);
         setAccessibleName(QStringLiteral("Verification code ") + code);
     }
 
@@ -137,6 +136,7 @@ QWidget* pendingContent(const TelegramPairing& pairing, const std::optional<QUrl
         column->addWidget(countdown);
     }
     row->addLayout(column, 1);
+    row->setAlignment(column, Qt::AlignVCenter);
     return content;
 }
 
@@ -153,7 +153,7 @@ QWidget* approvalContent(const TelegramPairing& pairing, const TelegramIdentity&
     account->setObjectName(QStringLiteral("claimedAccountLine"));
     column->addWidget(account);
     column->addWidget(mutedText(QStringLiteral("Telegram ID: ") + identity.id, TextStyle::caption));
-    column->addWidget(new VerificationBox(pairing.verification));
+    column->addWidget(new VerificationBox(pairing.verification), 0, Qt::AlignLeft);
     column->addWidget(
         mutedText(QStringLiteral("Approving lets this Telegram account reach your computers and chats, "
                                  "send prompts and answer requests.")));
