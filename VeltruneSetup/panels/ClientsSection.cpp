@@ -70,7 +70,12 @@ ClientsSection::ClientsSection(LocalWebClientProbeOptions options, QWidget* pare
 
     // Queued: the row's trailing button may be the one being clicked.
     connect(m_probe, &LocalWebClientProbe::stateChanged, this, &ClientsSection::sync, Qt::QueuedConnection);
-    connect(&AppActivation::shared(), &AppActivation::becameActive, this, &ClientsSection::startCheck);
+    // Coming back to the app: the web client may have started or stopped meanwhile.
+    connect(&AppActivation::shared(), &AppActivation::becameActive, this, [this] {
+        if (isVisible()) {
+            startCheck();
+        }
+    });
     new ViewLifecycle(this, [this] { startCheck(); });
     sync();
 }

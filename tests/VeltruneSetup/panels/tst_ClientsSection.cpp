@@ -344,6 +344,18 @@ private Q_SLOTS:
         QVERIFY(isShown(byObjectName<VTButton>(h.window(), QStringLiteral("openLocalButton"))));
     }
 
+    void aSectionOffScreenDoesNotCheckOnActivation() {
+        ScreenHarness h;
+        auto* section = showSection(h, optionsFor(freePort()));
+        QTRY_COMPARE(section->probe().state(), State::stopped);
+        section->hide();
+        h.activate();
+        QCOMPARE(section->probe().state(), State::stopped);
+        section->show();
+        QCOMPARE(section->probe().state(), State::checking);
+        QTRY_COMPARE(section->probe().state(), State::stopped);
+    }
+
     void theWebApp() {
         ScreenHarness h;
         showSection(h, optionsFor(freePort()));

@@ -143,26 +143,26 @@ private Q_SLOTS:
 
     void canAsk_data() {
         QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("lowest");
         QTest::addColumn<bool>("machine");
         QTest::addColumn<bool>("view");
         QTest::addColumn<bool>("busy");
         QTest::addColumn<bool>("allowed");
-        QTest::addRow("an hour") << 3600 << true << true << false << true;
-        QTest::addRow("below the lowest minute") << 3600 << true << true << false << false;
-        QTest::addRow("no machine: nothing would be sent") << 3600 << false << true << false << false;
-        QTest::addRow("no view: nothing would be sent") << 3600 << true << false << false << false;
-        QTest::addRow("busy") << 3600 << true << true << true << false;
+        QTest::addRow("an hour") << 3600 << 1 << true << true << false << true;
+        QTest::addRow("below the lowest minute") << 3600 << 66 << true << true << false << false;
+        QTest::addRow("no machine: nothing would be sent") << 3600 << 1 << false << true << false << false;
+        QTest::addRow("no view: nothing would be sent") << 3600 << 1 << true << false << false << false;
+        QTest::addRow("busy") << 3600 << 1 << true << true << true << false;
+        QTest::addRow("no custom range at all") << 3600 << 721 << true << true << false << false;
     }
     void canAsk() {
         QFETCH(int, chosen);
+        QFETCH(int, lowest);
         QFETCH(bool, machine);
         QFETCH(bool, view);
         QFETCH(bool, busy);
         QFETCH(bool, allowed);
-        const KeepAwakeMinuteRange range = QByteArray(QTest::currentDataTag()) == "below the lowest minute"
-                                               ? KeepAwakeMinuteRange{66, 83}
-                                               : KeepAwakeMinuteRange{1, 720};
-        QCOMPARE(keepAwakeCanAsk(chosen, range, machine, view, busy), allowed);
+        QCOMPARE(keepAwakeCanAsk(chosen, KeepAwakeMinuteRange{lowest, 720}, machine, view, busy), allowed);
     }
 
     void withoutAViewSixPresetsAndNoRequest() {
