@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/UiEnv.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTAnnounce.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
@@ -247,6 +248,7 @@ QWidget* PairingPanel::buildCodeCard() {
     m_scannedLine = new QWidget;
     m_scannedLine->setObjectName(QStringLiteral("scannedLine"));
     m_scannedLine->setAccessibleName(scannedText);
+    makeAccessibilityElement(m_scannedLine, QAccessible::StaticText);
     auto* scanned = new QHBoxLayout(m_scannedLine);
     scanned->setContentsMargins(0, 0, 0, 0);
     scanned->setSpacing(6);
@@ -259,6 +261,7 @@ QWidget* PairingPanel::buildCodeCard() {
     m_waitingLine = new QWidget;
     m_waitingLine->setObjectName(QStringLiteral("waitingLine"));
     m_waitingLine->setAccessibleName(QStringLiteral("Waiting for your phone\u2026"));
+    makeAccessibilityElement(m_waitingLine, QAccessible::StaticText);
     auto* waiting = new QHBoxLayout(m_waitingLine);
     waiting->setContentsMargins(0, 0, 0, 0);
     waiting->setSpacing(8);

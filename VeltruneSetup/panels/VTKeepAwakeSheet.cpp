@@ -1,6 +1,7 @@
 #include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTField.h"
@@ -176,7 +177,7 @@ VTKeepAwakeSheet::VTKeepAwakeSheet(SetupStore& store, QWidget* parent)
     header->setSpacing(4);
     m_title->setObjectName(QStringLiteral("keepAwakeTitleText"));
     m_title->setStyle(TextStyle::title2, FontWeight::semibold);
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    makeAccessibilityElement(m_title, QAccessible::Heading);
     header->addWidget(m_title);
     header->addWidget(mutedText(QStringLiteral("It won't go to sleep on its own before the time you pick."), TextStyle::body));
     root->addLayout(header);

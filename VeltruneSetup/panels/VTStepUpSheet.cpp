@@ -1,6 +1,7 @@
 #include "VeltruneSetup/panels/VTStepUpSheet.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTAnnounce.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCodeField.h"
@@ -57,7 +58,7 @@ VTStepUpSheet::VTStepUpSheet(SetupStore& store, StepUpPrompt prompt, QWidget* pa
     title->setObjectName(QStringLiteral("stepUpTitleText"));
     title->setStyle(TextStyle::title2, FontWeight::semibold);
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    title->setAccessibleDescription(QStringLiteral("heading"));
+    makeAccessibilityElement(title, QAccessible::Heading);
     header->addWidget(title);
     m_purpose = mutedText(QString(), TextStyle::body);
     m_purpose->setObjectName(QStringLiteral("purposeText"));
