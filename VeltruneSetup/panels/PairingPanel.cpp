@@ -165,7 +165,8 @@ PairingPanel::~PairingPanel() {
 void PairingPanel::setNeedsApp(bool needsApp) {
     m_needsApp = needsApp && m_showsDownload;
     if (m_picker) {
-        const QString segment = m_needsApp ? QStringLiteral("needAppSegment") : QStringLiteral("haveAppSegment");
+        const QString segment =
+            m_needsApp ? QStringLiteral("needAppSegment") : QStringLiteral("haveAppSegment");
         if (auto* chosen = m_picker->findChild<QAbstractButton*>(segment)) {
             chosen->setChecked(true);
         }
@@ -186,8 +187,8 @@ QWidget* PairingPanel::buildStartCard() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(text(QStringLiteral("Sign in on a phone"), TextStyle::headline));
-    texts->addWidget(text(QStringLiteral("Show a one-time code and scan it with your phone."), TextStyle::body,
-                          AppTheme::muted()));
+    texts->addWidget(text(QStringLiteral("Show a one-time code and scan it with your phone."),
+                          TextStyle::body, AppTheme::muted()));
     row->addLayout(texts, 1);
     auto* show = new VTButton(QStringLiteral("Show pairing code"), VTButton::Style::borderedProminent);
     show->setObjectName(QStringLiteral("showPairingButton"));
@@ -204,8 +205,8 @@ QWidget* PairingPanel::buildConnectedCard() {
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new VTSymbolView(QStringLiteral("checkmark.circle.fill"), 28, AppTheme::statusSuccess()), 0,
-                   Qt::AlignVCenter);
+    row->addWidget(new VTSymbolView(QStringLiteral("checkmark.circle.fill"), 28, AppTheme::statusSuccess()),
+                   0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_connectedTitle = text(QString(), TextStyle::title3);
@@ -229,7 +230,8 @@ QWidget* PairingPanel::buildCodeCard() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(24);
 
-    m_qrCode = new VTQRCode(QString(), 196, QStringLiteral("Pairing code. Scan it with your phone's camera."));
+    m_qrCode =
+        new VTQRCode(QString(), 196, QStringLiteral("Pairing code. Scan it with your phone's camera."));
     m_qrCode->setObjectName(QStringLiteral("pairingQRCode"));
     row->addWidget(m_qrCode, 0, Qt::AlignTop);
     m_placeholder = new QWidget;
@@ -266,7 +268,8 @@ QWidget* PairingPanel::buildCodeCard() {
     waiting->setContentsMargins(0, 0, 0, 0);
     waiting->setSpacing(8);
     waiting->addWidget(new VTSpinner(VTSpinner::Size::small), 0, Qt::AlignVCenter);
-    waiting->addWidget(text(QStringLiteral("Waiting for your phone\u2026"), TextStyle::body, AppTheme::muted()), 1);
+    waiting->addWidget(
+        text(QStringLiteral("Waiting for your phone\u2026"), TextStyle::body, AppTheme::muted()), 1);
     side->addWidget(m_waitingLine);
 
     m_countdown = new VTCountdown(QDateTime(), VTCountdown::Style::clock, QStringLiteral("Code expires in"));
@@ -289,7 +292,8 @@ QWidget* PairingPanel::buildCodeCard() {
     const QUrl webApp = VeltruneLinks::webApp();
     auto* web = new QHBoxLayout;
     web->setSpacing(4);
-    web->addWidget(text(QStringLiteral("Or use the web:"), TextStyle::footnote, AppTheme::muted()), 0, Qt::AlignVCenter);
+    web->addWidget(text(QStringLiteral("Or use the web:"), TextStyle::footnote, AppTheme::muted()), 0,
+                   Qt::AlignVCenter);
     auto* link = new VTButton(webApp.host(), VTButton::Style::link);
     link->setObjectName(QStringLiteral("webAppLink"));
     link->setTextStyle(TextStyle::footnote);
@@ -311,14 +315,16 @@ QWidget* PairingPanel::buildDownloadCard() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(24);
     const QUrl download = VeltruneLinks::download();
-    auto* code = new VTQRCode(download.toString(), 160, QStringLiteral("Download link. Scan it with your phone's camera."));
+    auto* code = new VTQRCode(download.toString(), 160,
+                              QStringLiteral("Download link. Scan it with your phone's camera."));
     code->setObjectName(QStringLiteral("downloadQRCode"));
     row->addWidget(code, 0, Qt::AlignTop);
 
     auto* side = new QVBoxLayout;
     side->setSpacing(12);
     side->addWidget(text(QStringLiteral("Get Veltrune for your phone"), TextStyle::headline));
-    side->addWidget(text(QStringLiteral("Scan this with your phone's camera, or open ") + typedAddress(download) +
+    side->addWidget(text(QStringLiteral("Scan this with your phone's camera, or open ") +
+                             typedAddress(download) +
                              QStringLiteral(" on it. Then come back to \u201cI have the app\u201d."),
                          TextStyle::body, AppTheme::muted()));
     auto* buttons = new QHBoxLayout;
@@ -326,7 +332,8 @@ QWidget* PairingPanel::buildDownloadCard() {
     auto* iphone = new VTButton(QStringLiteral("Download for iPhone"), VTButton::Style::bordered);
     iphone->setObjectName(QStringLiteral("downloadIPhoneButton"));
     iphone->setSymbol(QStringLiteral("apple.logo"));
-    connect(iphone, &QAbstractButton::clicked, this, [] { UiEnv::current().openUrl(VeltruneLinks::downloadIPhone()); });
+    connect(iphone, &QAbstractButton::clicked, this,
+            [] { UiEnv::current().openUrl(VeltruneLinks::downloadIPhone()); });
     auto* android = new VTButton(QStringLiteral("Download for Android"), VTButton::Style::bordered);
     android->setObjectName(QStringLiteral("downloadAndroidButton"));
     android->setSymbol(QStringLiteral("candybarphone"));

@@ -26,7 +26,8 @@ Q_DECLARE_METATYPE(veltrune::PairingCard)
 namespace {
 
 const QString pairingPath = QStringLiteral("/v1/account/phone-pairings");
-const QString pairingLink = QStringLiteral("veltrune://pair?v=2&s=https%3A%2F%2Fapi.veltrune.com&c=K7QF-93XD-PLMA");
+const QString pairingLink =
+    QStringLiteral("veltrune://pair?v=2&s=https%3A%2F%2Fapi.veltrune.com&c=K7QF-93XD-PLMA");
 
 PairingState pairingWith(bool visible, std::optional<QString> link, std::optional<QDateTime> expiresAt = {},
                          bool scanned = false, std::optional<QString> device = {}) {
@@ -76,8 +77,9 @@ bool shown(ScreenHarness& h, const char* name) {
 }
 
 ErrorCopy pairingFailure() {
-    return ErrorCopy{QStringLiteral("Couldn't make a pairing code."), QStringLiteral("Check your connection."),
-                     ErrorCopy::Fix::tryAgain, QStringLiteral("rate_limited"), false};
+    return ErrorCopy{QStringLiteral("Couldn't make a pairing code."),
+                     QStringLiteral("Check your connection."), ErrorCopy::Fix::tryAgain,
+                     QStringLiteral("rate_limited"), false};
 }
 
 } // namespace
@@ -124,15 +126,17 @@ private Q_SLOTS:
         QCOMPARE(pairingRequests(h), 1);
         QCOMPARE(panel->card(), PairingCard::code);
         QVERIFY(shown(h, "pairingQRCode"));
-        QVERIFY(byObjectName<VTQRCode>(h.window(), QStringLiteral("pairingQRCode"))->text().startsWith(
-            QStringLiteral("veltrune://pair?v=2&s=")));
+        QVERIFY(byObjectName<VTQRCode>(h.window(), QStringLiteral("pairingQRCode"))
+                    ->text()
+                    .startsWith(QStringLiteral("veltrune://pair?v=2&s=")));
     }
 
     void preparingShowsThePlaceholder() {
         ScreenHarness h;
         showPanel(h, false, pairingWith(true, std::nullopt));
         QVERIFY(shown(h, "pairingPlaceholder"));
-        QCOMPARE(byObjectName<QWidget>(h.window(), QStringLiteral("pairingPlaceholder"))->size(), QSize(220, 220));
+        QCOMPARE(byObjectName<QWidget>(h.window(), QStringLiteral("pairingPlaceholder"))->size(),
+                 QSize(220, 220));
         QCOMPARE(byObjectName<QWidget>(h.window(), QStringLiteral("pairingPlaceholder"))->accessibleName(),
                  QStringLiteral("Preparing a pairing code"));
         QVERIFY(!shown(h, "pairingQRCode"));
@@ -155,7 +159,8 @@ private Q_SLOTS:
         QVERIFY(isShown(countdown));
         QCOMPARE(countdown->text()->text(), QStringLiteral("Code expires in 5:00"));
         QVERIFY(shown(h, "copyLinkButton"));
-        QVERIFY(showsText(h.window(), QStringLiteral("Open the Camera or Veltrune on your phone and scan this code.")));
+        QVERIFY(showsText(h.window(),
+                          QStringLiteral("Open the Camera or Veltrune on your phone and scan this code.")));
         QVERIFY(showsText(h.window(), VeltruneLinks::webApp().host()));
         h.snapshot(QStringLiteral("panels-pairing-code"));
         click(byObjectName<VTButton>(h.window(), QStringLiteral("webAppLink")));
@@ -169,7 +174,8 @@ private Q_SLOTS:
         QVERIFY(shown(h, "copyLinkButton"));
         QVERIFY(!shown(h, "pairingCountdown"));
         // The store replaces the code: the QR code follows.
-        const QString next = QStringLiteral("veltrune://pair?v=2&s=https%3A%2F%2Fapi.veltrune.com&c=NEXT-CODE");
+        const QString next =
+            QStringLiteral("veltrune://pair?v=2&s=https%3A%2F%2Fapi.veltrune.com&c=NEXT-CODE");
         h.store().setPairing(pairingWith(true, next));
         h.settle();
         QCOMPARE(byObjectName<VTQRCode>(h.window(), QStringLiteral("pairingQRCode"))->text(), next);
@@ -183,7 +189,8 @@ private Q_SLOTS:
         QVERIFY(h.ui().clipboard().sensitive());
         QVERIFY(byObjectName<VTCopyButton>(h.window(), QStringLiteral("copyLinkButton"))->isConfirming());
         // A rotated code: the button copies the new link.
-        const QString next = QStringLiteral("veltrune://pair?v=2&s=https%3A%2F%2Fapi.veltrune.com&c=NEXT-CODE");
+        const QString next =
+            QStringLiteral("veltrune://pair?v=2&s=https%3A%2F%2Fapi.veltrune.com&c=NEXT-CODE");
         h.store().setPairing(pairingWith(true, next, inFiveMinutes()));
         h.settle();
         h.advance(60);
@@ -252,7 +259,8 @@ private Q_SLOTS:
     void aConnectedPhoneStaysUntilAnotherIsPaired() {
         ScreenHarness h;
         h.fixture.transport().reply(200, claimJSON());
-        auto* panel = showPanel(h, true, pairingWith(false, std::nullopt, std::nullopt, false, QStringLiteral("Ada's iPhone")));
+        auto* panel = showPanel(
+            h, true, pairingWith(false, std::nullopt, std::nullopt, false, QStringLiteral("Ada's iPhone")));
         QCOMPARE(panel->card(), PairingCard::connected);
         QVERIFY(showsText(h.window(), QStringLiteral("Ada's iPhone connected")));
         QVERIFY(showsText(h.window(), QStringLiteral("It can now use this Mac.")));
@@ -279,9 +287,10 @@ private Q_SLOTS:
         QFETCH(bool, needsApp);
         QFETCH(bool, connected);
         ScreenHarness h;
-        auto* panel = showPanel(h, true,
-                                pairingWith(false, std::nullopt, std::nullopt, false,
-                                            connected ? std::optional(QStringLiteral("Ada's Pixel")) : std::nullopt));
+        auto* panel =
+            showPanel(h, true,
+                      pairingWith(false, std::nullopt, std::nullopt, false,
+                                  connected ? std::optional(QStringLiteral("Ada's Pixel")) : std::nullopt));
         panel->setNeedsApp(needsApp);
         h.store().setErrors({{StoreArea::pairing, pairingFailure()}});
         h.settle();
@@ -333,7 +342,8 @@ private Q_SLOTS:
 
     void aPhoneThatConnectedStaysNamedAfterHide() {
         ScreenHarness h;
-        auto* panel = showPanel(h, false, pairingWith(false, std::nullopt, std::nullopt, false, QStringLiteral("Ada's Pixel")));
+        auto* panel = showPanel(
+            h, false, pairingWith(false, std::nullopt, std::nullopt, false, QStringLiteral("Ada's Pixel")));
         panel->hide();
         h.settle();
         QCOMPARE(h.store().pairing().connectedDevice, std::optional(QStringLiteral("Ada's Pixel")));
