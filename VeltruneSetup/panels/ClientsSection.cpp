@@ -28,12 +28,14 @@ ClientsSection::ClientsSection(LocalWebClientProbeOptions options, QWidget* pare
     setObjectName(QStringLiteral("clientsSection"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* section = new VTSection(QStringLiteral("Clients"),
-                                  QStringLiteral("Scan the code with a phone's camera to open the web app. Pairing a "
-                                                 "phone to this Mac is above."));
+    auto* section =
+        new VTSection(QStringLiteral("Clients"),
+                      QStringLiteral("Scan the code with a phone's camera to open the web app. Pairing a "
+                                     "phone to this Mac is above."));
     layout->addWidget(section);
 
-    m_localRow = new VTRow(QStringLiteral("Veltrune on this Mac"), std::nullopt, std::nullopt, true, m_localTile);
+    m_localRow =
+        new VTRow(QStringLiteral("Veltrune on this Mac"), std::nullopt, std::nullopt, true, m_localTile);
     m_localRow->setObjectName(QStringLiteral("localWebRow"));
     section->addWidget(m_localRow);
 
@@ -70,7 +72,12 @@ ClientsSection::ClientsSection(LocalWebClientProbeOptions options, QWidget* pare
 
     // Queued: the row's trailing button may be the one being clicked.
     connect(m_probe, &LocalWebClientProbe::stateChanged, this, &ClientsSection::sync, Qt::QueuedConnection);
-    connect(&AppActivation::shared(), &AppActivation::becameActive, this, &ClientsSection::startCheck);
+    // Coming back to the app: the web client may have started or stopped meanwhile.
+    connect(&AppActivation::shared(), &AppActivation::becameActive, this, [this] {
+        if (isVisible()) {
+            startCheck();
+        }
+    });
     new ViewLifecycle(this, [this] { startCheck(); });
     sync();
 }

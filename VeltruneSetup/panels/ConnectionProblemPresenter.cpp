@@ -2,7 +2,8 @@
 
 namespace veltrune {
 
-std::optional<ConnectionProblem> connectionProblem(const std::optional<LocalAgentStatus>& local, bool enrolled) {
+std::optional<ConnectionProblem> connectionProblem(const std::optional<LocalAgentStatus>& local,
+                                                   bool enrolled) {
     if (!local || !enrolled) {
         return std::nullopt;
     }
@@ -11,7 +12,8 @@ std::optional<ConnectionProblem> connectionProblem(const std::optional<LocalAgen
             ConnectionProblem::Action::repair,
             QStringLiteral("wrench.and.screwdriver"),
             QStringLiteral("This Mac's saved connection needs a one-time repair"),
-            QStringLiteral("macOS may ask you to allow Veltrune to use its saved item in your Keychain once."),
+            QStringLiteral(
+                "macOS may ask you to allow Veltrune to use its saved item in your Keychain once."),
             QStringLiteral("Repair"),
         };
     }
@@ -20,8 +22,9 @@ std::optional<ConnectionProblem> connectionProblem(const std::optional<LocalAgen
             ConnectionProblem::Action::shareAgain,
             QStringLiteral("exclamationmark.triangle"),
             QStringLiteral("Veltrune no longer accepts this Mac's connection"),
-            QStringLiteral("Your phone can't use this Mac until you share it again. Your folders and settings on "
-                           "this Mac stay as they are."),
+            QStringLiteral(
+                "Your phone can't use this Mac until you share it again. Your folders and settings on "
+                "this Mac stay as they are."),
             QStringLiteral("Share this Mac again"),
         };
     }

@@ -23,6 +23,7 @@ struct ConnectionProblem {
 
 // The problem the connection card shows: the agent's connectivity text taken exactly as sent,
 // and only while this Mac is enrolled for the signed-in user; none otherwise.
-std::optional<ConnectionProblem> connectionProblem(const std::optional<LocalAgentStatus>& local, bool enrolled);
+std::optional<ConnectionProblem> connectionProblem(const std::optional<LocalAgentStatus>& local,
+                                                   bool enrolled);
 
 } // namespace veltrune

@@ -8,7 +8,8 @@
 
 namespace veltrune {
 
-InlineErrorSlot::InlineErrorSlot(int topPadding, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {
+InlineErrorSlot::InlineErrorSlot(int topPadding, QWidget* parent)
+    : QWidget(parent), m_layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("inlineErrorSlot"));
     m_layout->setContentsMargins(0, topPadding, 0, 0);
     m_layout->setSpacing(0);

@@ -18,7 +18,8 @@ KeepAwakeMinuteRange keepAwakeMinuteRange(const std::optional<KeepAwakeView>& vi
     }
     // Kept within what a duration in seconds can hold.
     const auto minutes = [](std::int64_t seconds) {
-        return static_cast<int>(std::clamp<std::int64_t>(seconds / 60, 0, std::numeric_limits<int>::max() / 60));
+        return static_cast<int>(
+            std::clamp<std::int64_t>(seconds / 60, 0, std::numeric_limits<int>::max() / 60));
     };
     return {std::max(1, minutes(view->minDurationSeconds)), minutes(view->maxDurationSeconds)};
 }
@@ -27,7 +28,8 @@ int clampedKeepAwakeMinutes(int minutes, const KeepAwakeMinuteRange& range) {
     return std::min(std::max(minutes, range.lowest), range.highest);
 }
 
-bool keepAwakeCanAsk(int chosenSeconds, const KeepAwakeMinuteRange& range, bool hasMachine, bool hasView, bool busy) {
+bool keepAwakeCanAsk(int chosenSeconds, const KeepAwakeMinuteRange& range, bool hasMachine, bool hasView,
+                     bool busy) {
     if (!hasMachine || !hasView || busy || range.isEmpty()) {
         return false;
     }

@@ -32,6 +32,7 @@ int clampedKeepAwakeMinutes(int minutes, const KeepAwakeMinuteRange& range);
 // Whether "Keep awake" can ask for `chosenSeconds`: a request needs this Mac's machine record and
 // its keep-awake view (without them the store sends nothing), a custom range, no request in flight,
 // and a duration of at least the range's lowest minute.
-bool keepAwakeCanAsk(int chosenSeconds, const KeepAwakeMinuteRange& range, bool hasMachine, bool hasView, bool busy);
+bool keepAwakeCanAsk(int chosenSeconds, const KeepAwakeMinuteRange& range, bool hasMachine, bool hasView,
+                     bool busy);
 
 } // namespace veltrune

@@ -103,7 +103,8 @@ QCoro::Task<bool> LocalWebClientProbe::accepts(quint16 port, double limitSeconds
     QFuture<bool> answer = attempt->promise.future();
     Attempt* raw = attempt.get();
     QObject::connect(&raw->socket, &QAbstractSocket::connected, &raw->socket, [raw] { raw->finish(true); });
-    QObject::connect(&raw->socket, &QAbstractSocket::errorOccurred, &raw->socket, [raw] { raw->finish(false); });
+    QObject::connect(&raw->socket, &QAbstractSocket::errorOccurred, &raw->socket,
+                     [raw] { raw->finish(false); });
     UiEnv::current().scheduler().after(limitSeconds, &raw->socket, [raw] { raw->finish(false); });
     raw->socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     const bool accepted = co_await answer;

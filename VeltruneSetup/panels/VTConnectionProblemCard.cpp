@@ -21,7 +21,8 @@ VTConnectionProblemCard::VTConnectionProblemCard(SetupStore& store, bool showsFa
       m_icon(new VTIconTile(QStringLiteral("wrench.and.screwdriver"), VTRole::warning)),
       m_title(new VTText(QString(), TextStyle::headline)), m_detail(new VTText(QString(), TextStyle::body)),
       m_repairButton(new VTButton(QStringLiteral("Repair"), VTButton::Style::borderedProminent)),
-      m_shareAgainButton(new VTButton(QStringLiteral("Share this Mac again"), VTButton::Style::borderedProminent)),
+      m_shareAgainButton(
+          new VTButton(QStringLiteral("Share this Mac again"), VTButton::Style::borderedProminent)),
       m_failure(new InlineErrorSlot(12)), m_serviceError(new InlineErrorSlot(12)) {
     setObjectName(QStringLiteral("connectionProblemCard"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

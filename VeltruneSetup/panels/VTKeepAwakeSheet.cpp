@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/UiEnv.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTPaint.h"
@@ -153,13 +154,17 @@ VTText* mutedText(const QString& text, TextStyle style) {
 
 VTKeepAwakeSheet::VTKeepAwakeSheet(SetupStore& store, QWidget* parent)
     : SheetDialog(parent), m_store(store), m_title(new VTText(QString(), TextStyle::title2)),
-      m_chipGrid(new QGridLayout), m_stepper(new QWidget), m_stepperText(new VTText(QString(), TextStyle::body)),
-      m_decrement(new VTButton(QStringLiteral("\u2212"), VTButton::Style::bordered, VTButton::ControlSize::small)),
+      m_chipGrid(new QGridLayout), m_stepper(new QWidget),
+      m_stepperText(new VTText(QString(), TextStyle::body)),
+      m_decrement(
+          new VTButton(QStringLiteral("\u2212"), VTButton::Style::bordered, VTButton::ControlSize::small)),
       m_increment(new VTButton(QStringLiteral("+"), VTButton::Style::bordered, VTButton::ControlSize::small)),
-      m_endTime(new VTText(QString(), TextStyle::headline)), m_noteToggle(new DisclosureToggle(QStringLiteral("Add a note"))),
-      m_noteBox(new QWidget), m_note(new VTField(QStringLiteral("Note"), QString())),
-      m_wakeWarning(mutedText(QStringLiteral("If it sleeps anyway, Veltrune can't wake it until someone opens it."),
-                              TextStyle::footnote)),
+      m_endTime(new VTText(QString(), TextStyle::headline)),
+      m_noteToggle(new DisclosureToggle(QStringLiteral("Add a note"))), m_noteBox(new QWidget),
+      m_note(new VTField(QStringLiteral("Note"), QString())),
+      m_wakeWarning(
+          mutedText(QStringLiteral("If it sleeps anyway, Veltrune can't wake it until someone opens it."),
+                    TextStyle::footnote)),
       m_error(new InlineErrorSlot), m_pendingPlace(new QWidget),
       m_cancelButton(new VTButton(QStringLiteral("Cancel"), VTButton::Style::bordered)),
       m_keepAwakeButton(new VTButton(QStringLiteral("Keep awake"), VTButton::Style::borderedProminent)),
@@ -176,9 +181,10 @@ VTKeepAwakeSheet::VTKeepAwakeSheet(SetupStore& store, QWidget* parent)
     header->setSpacing(4);
     m_title->setObjectName(QStringLiteral("keepAwakeTitleText"));
     m_title->setStyle(TextStyle::title2, FontWeight::semibold);
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    makeAccessibilityElement(m_title, QAccessible::Heading);
     header->addWidget(m_title);
-    header->addWidget(mutedText(QStringLiteral("It won't go to sleep on its own before the time you pick."), TextStyle::body));
+    header->addWidget(mutedText(QStringLiteral("It won't go to sleep on its own before the time you pick."),
+                                TextStyle::body));
     root->addLayout(header);
 
     m_chipGrid->setHorizontalSpacing(chipSpacing);
@@ -287,7 +293,8 @@ void VTKeepAwakeSheet::sync() {
     }
     for (QAbstractButton* chip : m_chips) {
         const int seconds = chip->property("presetSeconds").toInt();
-        static_cast<DurationChip*>(chip)->setSelected(seconds > 0 ? (!m_custom && m_seconds == seconds) : m_custom);
+        static_cast<DurationChip*>(chip)->setSelected(seconds > 0 ? (!m_custom && m_seconds == seconds)
+                                                                  : m_custom);
     }
 
     const KeepAwakeMinuteRange range = customRange();
@@ -333,7 +340,8 @@ void VTKeepAwakeSheet::rebuildChips(const std::vector<int>& choices) {
     connect(custom, &QAbstractButton::clicked, this, &VTKeepAwakeSheet::chooseCustom);
     m_chips.append(custom);
     // Columns of at least the chip's width across the sheet's content width.
-    const int columns = std::max(1, (sheetWidth - 2 * padding + chipSpacing) / (chipMinimumWidth + chipSpacing));
+    const int columns =
+        std::max(1, (sheetWidth - 2 * padding + chipSpacing) / (chipMinimumWidth + chipSpacing));
     for (int i = 0; i < m_chips.size(); ++i) {
         m_chipGrid->addWidget(m_chips[i], i / columns, i % columns);
     }
@@ -390,8 +398,9 @@ void VTKeepAwakeSheet::request() {
     launchTask(requestAndClose(&m_store, this, chosen(), m_note->text()), "keep awake");
 }
 
-QCoro::Task<void> VTKeepAwakeSheet::requestAndClose(QPointer<SetupStore> store, QPointer<VTKeepAwakeSheet> sheet,
-                                                    int seconds, QString note) {
+QCoro::Task<void> VTKeepAwakeSheet::requestAndClose(QPointer<SetupStore> store,
+                                                    QPointer<VTKeepAwakeSheet> sheet, int seconds,
+                                                    QString note) {
     co_await store->keepAwake(seconds, note);
     if (!store || !sheet || !sheet->isVisible()) {
         co_return;

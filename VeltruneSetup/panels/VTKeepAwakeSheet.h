@@ -59,8 +59,8 @@ private:
     void refreshEndTime();
     void scheduleEndTime();
     void request();
-    static QCoro::Task<void> requestAndClose(QPointer<SetupStore> store, QPointer<VTKeepAwakeSheet> sheet, int seconds,
-                                             QString note);
+    static QCoro::Task<void> requestAndClose(QPointer<SetupStore> store, QPointer<VTKeepAwakeSheet> sheet,
+                                             int seconds, QString note);
 
     SetupStore& m_store;
     int m_seconds = 3600;

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/panels/VTStepUpSheet.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTAnnounce.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCodeField.h"
@@ -25,7 +26,8 @@ namespace {
 
 constexpr int sheetWidth = 400;
 
-VTText* mutedText(const QString& text, TextStyle style, Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop) {
+VTText* mutedText(const QString& text, TextStyle style,
+                  Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop) {
     auto* label = new VTText(text, style);
     label->setColor(AppTheme::muted());
     label->setAlignment(alignment);
@@ -57,7 +59,7 @@ VTStepUpSheet::VTStepUpSheet(SetupStore& store, StepUpPrompt prompt, QWidget* pa
     title->setObjectName(QStringLiteral("stepUpTitleText"));
     title->setStyle(TextStyle::title2, FontWeight::semibold);
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    title->setAccessibleDescription(QStringLiteral("heading"));
+    makeAccessibilityElement(title, QAccessible::Heading);
     header->addWidget(title);
     m_purpose = mutedText(QString(), TextStyle::body);
     m_purpose->setObjectName(QStringLiteral("purposeText"));
@@ -107,15 +109,16 @@ VTStepUpSheet::VTStepUpSheet(SetupStore& store, StepUpPrompt prompt, QWidget* pa
     m_totpOpenLayout = new QVBoxLayout(m_totpOpen);
     m_totpOpenLayout->setContentsMargins(0, 0, 0, 0);
     m_totpOpenLayout->setSpacing(8);
-    m_totpOpenLayout->addWidget(mutedText(QStringLiteral("Enter the code from your authenticator app"),
-                                          TextStyle::subheadline));
+    m_totpOpenLayout->addWidget(
+        mutedText(QStringLiteral("Enter the code from your authenticator app"), TextStyle::subheadline));
     totpColumn->addWidget(m_totpOpen);
     connect(m_totpExpander, &QAbstractButton::clicked, this, [this] { expand(Factor::totp); });
 
     m_recoveryBox = new QWidget;
     auto* recoveryColumn = new QVBoxLayout(m_recoveryBox);
     recoveryColumn->setContentsMargins(0, 0, 0, 0);
-    m_recoveryExpander = expanderButton(QStringLiteral("Use a recovery code"), QStringLiteral("recoveryExpander"));
+    m_recoveryExpander =
+        expanderButton(QStringLiteral("Use a recovery code"), QStringLiteral("recoveryExpander"));
     recoveryColumn->addWidget(m_recoveryExpander, 0, Qt::AlignHCenter);
     m_recoveryOpen = new QWidget;
     auto* recoveryRow = new QHBoxLayout(m_recoveryOpen);
@@ -143,8 +146,8 @@ VTStepUpSheet::VTStepUpSheet(SetupStore& store, StepUpPrompt prompt, QWidget* pa
     auto* passwordColumn = new QVBoxLayout(m_passwordBox);
     passwordColumn->setContentsMargins(0, 0, 0, 0);
     passwordColumn->setSpacing(8);
-    passwordColumn->addWidget(
-        mutedText(QStringLiteral("Enter your Veltrune password"), TextStyle::subheadline, Qt::AlignLeft | Qt::AlignTop));
+    passwordColumn->addWidget(mutedText(QStringLiteral("Enter your Veltrune password"),
+                                        TextStyle::subheadline, Qt::AlignLeft | Qt::AlignTop));
     auto* passwordRow = new QHBoxLayout;
     passwordRow->setSpacing(8);
     m_passwordField = new VTField(QStringLiteral("Password"), QStringLiteral("Password"), std::nullopt, true,
@@ -157,8 +160,9 @@ VTStepUpSheet::VTStepUpSheet(SetupStore& store, StepUpPrompt prompt, QWidget* pa
     passwordRow->addWidget(m_passwordField, 1, Qt::AlignVCenter);
     passwordRow->addWidget(m_passwordConfirm, 0, Qt::AlignVCenter);
     passwordColumn->addLayout(passwordRow);
-    passwordColumn->addWidget(mutedText(QStringLiteral("Add a passkey in Account so this is one click next time."),
-                                        TextStyle::footnote, Qt::AlignLeft | Qt::AlignTop));
+    passwordColumn->addWidget(
+        mutedText(QStringLiteral("Add a passkey in Account so this is one click next time."),
+                  TextStyle::footnote, Qt::AlignLeft | Qt::AlignTop));
     connect(m_passwordField, &VTField::textChanged, this, &VTStepUpSheet::sync);
     connect(m_passwordConfirm, &QAbstractButton::clicked, this, &VTStepUpSheet::submitPassword);
 
@@ -182,8 +186,9 @@ VTStepUpSheet::VTStepUpSheet(SetupStore& store, StepUpPrompt prompt, QWidget* pa
     checkingRow->setContentsMargins(0, 0, 0, 0);
     checkingRow->setSpacing(6);
     checkingRow->addWidget(new VTSpinner(VTSpinner::Size::small), 0, Qt::AlignVCenter);
-    checkingRow->addWidget(mutedText(QStringLiteral("Checking\u2026"), TextStyle::body, Qt::AlignLeft | Qt::AlignVCenter),
-                           0, Qt::AlignVCenter);
+    checkingRow->addWidget(
+        mutedText(QStringLiteral("Checking\u2026"), TextStyle::body, Qt::AlignLeft | Qt::AlignVCenter), 0,
+        Qt::AlignVCenter);
     m_checking->hide();
     bar->addWidget(m_checking);
     bar->addStretch(1);
@@ -238,7 +243,8 @@ void VTStepUpSheet::sync() {
     m_totpOpen->setVisible(m_expanded == Factor::totp);
     m_recoveryExpander->setVisible(m_expanded != Factor::recoveryCode);
     m_recoveryOpen->setVisible(m_expanded == Factor::recoveryCode);
-    m_recoveryConfirm->setEnabled(normalizedRecoveryCode(m_recoveryField->text()).size() >= recoveryCodeMinimum);
+    m_recoveryConfirm->setEnabled(normalizedRecoveryCode(m_recoveryField->text()).size() >=
+                                  recoveryCodeMinimum);
     m_passwordConfirm->setEnabled(!m_passwordField->text().isEmpty());
 
     m_ways->setEnabled(!m_prompt.working);

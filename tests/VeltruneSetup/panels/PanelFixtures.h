@@ -45,7 +45,8 @@ inline MachineView thisMachine() {
     return machine;
 }
 
-inline KeepAwakeView keepAwakeLimits(std::int64_t minSeconds, std::int64_t maxSeconds, bool scheduledWake = true) {
+inline KeepAwakeView keepAwakeLimits(std::int64_t minSeconds, std::int64_t maxSeconds,
+                                     bool scheduledWake = true) {
     KeepAwakeView view;
     view.machineId = QStringLiteral("machine-1");
     view.revision = QStringLiteral("rev-1");
@@ -87,9 +88,10 @@ inline StepUpPrompt promptFor(QStringList accepted, bool passkeyOffered = false,
 
 // The service's step-up challenge for "machine.remove" accepting a password and a code.
 inline QByteArray challengeJSON(const QString& id) {
-    return QStringLiteral("{\"challengeId\":\"%1\",\"operation\":\"machine.remove\",\"bindingHash\":\"bind-1\","
-                          "\"accepted\":[\"password\",\"totp\"],\"recoveryCodeAccepted\":false,"
-                          "\"expiresAt\":\"2030-01-01T00:00:00Z\"}")
+    return QStringLiteral(
+               "{\"challengeId\":\"%1\",\"operation\":\"machine.remove\",\"bindingHash\":\"bind-1\","
+               "\"accepted\":[\"password\",\"totp\"],\"recoveryCodeAccepted\":false,"
+               "\"expiresAt\":\"2030-01-01T00:00:00Z\"}")
         .arg(id)
         .toUtf8();
 }
@@ -109,7 +111,8 @@ struct ConfirmationOutcome {
     std::optional<HostedError> error;
 };
 
-inline QCoro::Task<void> recordConfirmation(QCoro::Task<QString> task, std::shared_ptr<ConfirmationOutcome> outcome) {
+inline QCoro::Task<void> recordConfirmation(QCoro::Task<QString> task,
+                                            std::shared_ptr<ConfirmationOutcome> outcome) {
     try {
         outcome->receipt = co_await std::move(task);
     } catch (const HostedError& error) {
@@ -143,8 +146,9 @@ inline QStringList snapshotDialog(ScreenHarness& h, QWidget* dialog, const QStri
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         h.ui().setScheme(scheme);
         h.settle();
-        const QString path = dir + QLatin1Char('/') + name +
-                             (scheme == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+        const QString path =
+            dir + QLatin1Char('/') + name +
+            (scheme == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
         if (dialog->grab().save(path)) {
             paths.append(path);
         }

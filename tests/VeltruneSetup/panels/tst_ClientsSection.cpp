@@ -16,11 +16,11 @@
 #include "hosted/local/VeltruneLinks.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
-#include <QtEndian>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -39,8 +39,9 @@ namespace {
 
 using State = LocalWebClientProbe::State;
 
-const QByteArray header = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout "
-                          "inode\n";
+const QByteArray header =
+    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout "
+    "inode\n";
 
 // A line of /proc/net/tcp or /proc/net/tcp6.
 QByteArray line(const QByteArray& local, const QByteArray& state, const QByteArray& uid) {
@@ -96,7 +97,8 @@ struct Listener {
         QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
             while (QTcpSocket* socket = server.nextPendingConnection()) {
                 connections.append(socket);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { received += socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { received += socket->readAll(); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { ++closed; });
             }
         });
@@ -168,35 +170,35 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("ipv6");
         QTest::addColumn<Owners>("owners");
-        QTest::addRow("loopback listener") << header + line(v4("127.0.0.1") + ":" + port(4820), "0A", "1000") << false
-                                           << Owners{1000};
-        QTest::addRow("every IPv4 address") << header + line(v4("0.0.0.0") + ":" + port(4820), "0A", "0") << false
-                                            << Owners{0};
-        QTest::addRow("another port") << header + line(v4("127.0.0.1") + ":" + port(4821), "0A", "1000") << false
-                                      << Owners{};
-        QTest::addRow("not listening") << header + line(v4("127.0.0.1") + ":" + port(4820), "01", "1000") << false
-                                       << Owners{};
-        QTest::addRow("another address") << header + line(v4("192.168.1.4") + ":" + port(4820), "0A", "1000")
-                                         << false << Owners{};
-        QTest::addRow("other loopback address") << header + line(v4("127.0.0.2") + ":" + port(4820), "0A", "1000")
-                                                << false << Owners{};
-        QTest::addRow("every address, IPv6") << header + line(v6("::") + ":" + port(4820), "0A", "1001") << true
-                                             << Owners{1001};
-        QTest::addRow("mapped loopback") << header + line(v6("::ffff:127.0.0.1") + ":" + port(4820), "0A", "7")
-                                         << true << Owners{7};
-        QTest::addRow("IPv6 loopback only") << header + line(v6("::1") + ":" + port(4820), "0A", "7") << true
-                                            << Owners{};
+        QTest::addRow("loopback listener")
+            << header + line(v4("127.0.0.1") + ":" + port(4820), "0A", "1000") << false << Owners{1000};
+        QTest::addRow("every IPv4 address")
+            << header + line(v4("0.0.0.0") + ":" + port(4820), "0A", "0") << false << Owners{0};
+        QTest::addRow("another port")
+            << header + line(v4("127.0.0.1") + ":" + port(4821), "0A", "1000") << false << Owners{};
+        QTest::addRow("not listening")
+            << header + line(v4("127.0.0.1") + ":" + port(4820), "01", "1000") << false << Owners{};
+        QTest::addRow("another address")
+            << header + line(v4("192.168.1.4") + ":" + port(4820), "0A", "1000") << false << Owners{};
+        QTest::addRow("other loopback address")
+            << header + line(v4("127.0.0.2") + ":" + port(4820), "0A", "1000") << false << Owners{};
+        QTest::addRow("every address, IPv6")
+            << header + line(v6("::") + ":" + port(4820), "0A", "1001") << true << Owners{1001};
+        QTest::addRow("mapped loopback")
+            << header + line(v6("::ffff:127.0.0.1") + ":" + port(4820), "0A", "7") << true << Owners{7};
+        QTest::addRow("IPv6 loopback only")
+            << header + line(v6("::1") + ":" + port(4820), "0A", "7") << true << Owners{};
         QTest::addRow("two listeners") << header + line(v4("127.0.0.1") + ":" + port(4820), "0A", "1000") +
                                               line(v4("0.0.0.0") + ":" + port(4820), "0A", "1002")
                                        << false << Owners{1000, 1002};
-        QTest::addRow("lower-case hex") << header + line(v4("127.0.0.1").toLower() + ":12d4", "0a", "5") << false
-                                        << Owners{5};
-        QTest::addRow("truncated line") << header + QByteArray("   0: 0100007F:12D4 00000000:0000 0A\n") << false
-                                        << Owners{};
-        QTest::addRow("uid too large") << header + line(v4("127.0.0.1") + ":" + port(4820), "0A", "4294967296")
-                                       << false << Owners{};
-        QTest::addRow("address of the other family") << header + line(v4("127.0.0.1") + ":" + port(4820), "0A", "3")
-                                                     << true << Owners{};
+        QTest::addRow("lower-case hex")
+            << header + line(v4("127.0.0.1").toLower() + ":12d4", "0a", "5") << false << Owners{5};
+        QTest::addRow("truncated line")
+            << header + QByteArray("   0: 0100007F:12D4 00000000:0000 0A\n") << false << Owners{};
+        QTest::addRow("uid too large")
+            << header + line(v4("127.0.0.1") + ":" + port(4820), "0A", "4294967296") << false << Owners{};
+        QTest::addRow("address of the other family")
+            << header + line(v4("127.0.0.1") + ":" + port(4820), "0A", "3") << true << Owners{};
         QTest::addRow("junk") << QByteArray("\0\xff::\n:\n 0: :\n", 13) << false << Owners{};
     }
     void socketTables() {
@@ -222,14 +224,16 @@ private Q_SLOTS:
         auto* section = showSection(h, optionsFor(listener.port()));
         QTRY_COMPARE(section->probe().state(), State::running);
         h.settle();
-        QCOMPARE(subtitle(h.window()), QStringLiteral("Running at 127.0.0.1:%1. Signs in as this Mac's account.")
-                                           .arg(listener.port()));
+        QCOMPARE(
+            subtitle(h.window()),
+            QStringLiteral("Running at 127.0.0.1:%1. Signs in as this Mac's account.").arg(listener.port()));
         QCOMPARE(h.window()->findChild<VTIconTile*>()->role(), VTRole::success);
         QTRY_COMPARE(listener.connections.size(), 1);
         QTRY_COMPARE(listener.closed, 1);
         QCOMPARE(listener.received, QByteArray());
         click(byObjectName<VTButton>(h.window(), QStringLiteral("openLocalButton")));
-        QCOMPARE(h.ui().openedUrls().value(0), QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(listener.port())));
+        QCOMPARE(h.ui().openedUrls().value(0),
+                 QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(listener.port())));
     }
 
     void nothingListeningIsStopped() {
@@ -240,8 +244,10 @@ private Q_SLOTS:
         h.show(section, QSize(720, 420));
         QTRY_COMPARE(section->probe().state(), State::stopped);
         h.settle();
-        QCOMPARE(subtitle(h.window()),
-                 QStringLiteral("Not running. Start it from a Veltrune checkout with ./webclient/run.sh, then check again."));
+        QCOMPARE(
+            subtitle(h.window()),
+            QStringLiteral(
+                "Not running. Start it from a Veltrune checkout with ./webclient/run.sh, then check again."));
         QVERIFY(isShown(byObjectName<VTButton>(h.window(), QStringLiteral("checkAgainButton"))));
     }
 
@@ -323,7 +329,8 @@ private Q_SLOTS:
         Listener listener(probed);
         QCOMPARE(listener.port(), probed);
         QList<State> seen;
-        connect(&section->probe(), &LocalWebClientProbe::stateChanged, this, [&seen](State state) { seen.append(state); });
+        connect(&section->probe(), &LocalWebClientProbe::stateChanged, this,
+                [&seen](State state) { seen.append(state); });
         AppActivation::shared().notifyBecameActive();
         QCOMPARE(section->probe().state(), State::checking);
         QTRY_COMPARE(section->probe().state(), State::running);
@@ -344,6 +351,18 @@ private Q_SLOTS:
         QVERIFY(isShown(byObjectName<VTButton>(h.window(), QStringLiteral("openLocalButton"))));
     }
 
+    void aSectionOffScreenDoesNotCheckOnActivation() {
+        ScreenHarness h;
+        auto* section = showSection(h, optionsFor(freePort()));
+        QTRY_COMPARE(section->probe().state(), State::stopped);
+        section->hide();
+        h.activate();
+        QCOMPARE(section->probe().state(), State::stopped);
+        section->show();
+        QCOMPARE(section->probe().state(), State::checking);
+        QTRY_COMPARE(section->probe().state(), State::stopped);
+    }
+
     void theWebApp() {
         ScreenHarness h;
         showSection(h, optionsFor(freePort()));
@@ -356,7 +375,8 @@ private Q_SLOTS:
         QCOMPARE(code->accessibleName(), QStringLiteral("QR code for ") + webApp.host());
         click(byObjectName<VTButton>(h.window(), QStringLiteral("openWebAppButton")));
         QCOMPARE(h.ui().openedUrls().value(0), webApp);
-        QVERIFY(showsText(h.window(), QStringLiteral("CLIENTS")) || showsText(h.window(), QStringLiteral("Clients")));
+        QVERIFY(showsText(h.window(), QStringLiteral("CLIENTS")) ||
+                showsText(h.window(), QStringLiteral("Clients")));
     }
 
     void snapshots() {

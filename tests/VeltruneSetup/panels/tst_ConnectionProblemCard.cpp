@@ -65,14 +65,17 @@ private Q_SLOTS:
         using A = ConnectionProblem::Action;
         const std::optional<A> none;
         QTest::addRow("no status yet") << false << QString() << true << none;
-        QTest::addRow("unavailable, enrolled") << true << QStringLiteral("credential_unavailable") << true
-                                               << std::optional(A::repair);
-        QTest::addRow("rejected, enrolled") << true << QStringLiteral("credential_rejected") << true
-                                            << std::optional(A::shareAgain);
-        QTest::addRow("unavailable, not enrolled") << true << QStringLiteral("credential_unavailable") << false << none;
-        QTest::addRow("rejected, not enrolled") << true << QStringLiteral("credential_rejected") << false << none;
+        QTest::addRow("unavailable, enrolled")
+            << true << QStringLiteral("credential_unavailable") << true << std::optional(A::repair);
+        QTest::addRow("rejected, enrolled")
+            << true << QStringLiteral("credential_rejected") << true << std::optional(A::shareAgain);
+        QTest::addRow("unavailable, not enrolled")
+            << true << QStringLiteral("credential_unavailable") << false << none;
+        QTest::addRow("rejected, not enrolled")
+            << true << QStringLiteral("credential_rejected") << false << none;
         QTest::addRow("other case") << true << QStringLiteral("Credential_Unavailable") << true << none;
-        QTest::addRow("surrounding blanks") << true << QStringLiteral(" credential_rejected ") << true << none;
+        QTest::addRow("surrounding blanks")
+            << true << QStringLiteral(" credential_rejected ") << true << none;
         QTest::addRow("connected") << true << QStringLiteral("online") << true << none;
         QTest::addRow("empty") << true << QString() << true << none;
     }
@@ -99,8 +102,9 @@ private Q_SLOTS:
         const auto again = connectionProblem(enrolledStatus(QStringLiteral("credential_rejected")), true);
         QVERIFY(again);
         QCOMPARE(again->symbol, QStringLiteral("exclamationmark.triangle"));
-        QCOMPARE(again->detail, QStringLiteral("Your phone can't use this Mac until you share it again. Your folders "
-                                               "and settings on this Mac stay as they are."));
+        QCOMPARE(again->detail,
+                 QStringLiteral("Your phone can't use this Mac until you share it again. Your folders "
+                                "and settings on this Mac stay as they are."));
         QCOMPARE(again->buttonTitle, QStringLiteral("Share this Mac again"));
     }
 
@@ -128,8 +132,10 @@ private Q_SLOTS:
         const Placed placed = placeCard(h, false);
         enroll(h, QStringLiteral("credential_unavailable"));
         QVERIFY(showsText(h.window(), QStringLiteral("This Mac's saved connection needs a one-time repair")));
-        QVERIFY(showsText(h.window(), QStringLiteral(
-                                          "macOS may ask you to allow Veltrune to use its saved item in your Keychain once.")));
+        QVERIFY(showsText(
+            h.window(),
+            QStringLiteral(
+                "macOS may ask you to allow Veltrune to use its saved item in your Keychain once.")));
         QVERIFY(!isShown(byObjectName<VTButton>(h.window(), QStringLiteral("shareAgainButton"))));
         click(button(h.window(), QStringLiteral("Repair")));
         h.settle();
@@ -195,7 +201,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cardShown");
         QTest::addColumn<bool>("failureShown");
         QTest::addRow("asked, problem") << true << QStringLiteral("credential_rejected") << true << true;
-        QTest::addRow("not asked, problem") << false << QStringLiteral("credential_rejected") << true << false;
+        QTest::addRow("not asked, problem")
+            << false << QStringLiteral("credential_rejected") << true << false;
         QTest::addRow("asked, no problem") << true << QStringLiteral("online") << false << false;
     }
     void enrollmentFailureShowsOnlyWhenAsked() {
@@ -231,7 +238,8 @@ private Q_SLOTS:
     // A failed repair is filed under the service area; the wizard shows that area nowhere else.
     void failedRepairShowsInTheCard() {
         ScreenHarness h;
-        h.fixture.agent->fail(QStringLiteral("reown"), HostedError::agent(QStringLiteral("The keychain item is locked.")));
+        h.fixture.agent->fail(QStringLiteral("reown"),
+                              HostedError::agent(QStringLiteral("The keychain item is locked.")));
         placeCard(h, false);
         enroll(h, QStringLiteral("credential_unavailable"));
         click(button(h.window(), QStringLiteral("Repair")));
@@ -243,7 +251,8 @@ private Q_SLOTS:
         QVERIFY(slot->card());
         QVERIFY(!slot->card()->fixButton());
         // The next repair clears it as it starts.
-        h.fixture.agent->answer(QStringLiteral("reown"), enrolledStatus(QStringLiteral("credential_unavailable")));
+        h.fixture.agent->answer(QStringLiteral("reown"),
+                                enrolledStatus(QStringLiteral("credential_unavailable")));
         click(button(h.window(), QStringLiteral("Repair")));
         h.settle();
         QVERIFY(!showsText(h.window(), title));
@@ -252,7 +261,9 @@ private Q_SLOTS:
     void serviceErrorWithoutAProblemShowsNothing() {
         ScreenHarness h;
         const Placed placed = placeCard(h, true);
-        h.store().setErrors({{StoreArea::service, ErrorCopy{QStringLiteral("Couldn't restart the service."), std::nullopt, ErrorCopy::Fix::tryAgain, std::nullopt, false}}});
+        h.store().setErrors(
+            {{StoreArea::service, ErrorCopy{QStringLiteral("Couldn't restart the service."), std::nullopt,
+                                            ErrorCopy::Fix::tryAgain, std::nullopt, false}}});
         enroll(h, QStringLiteral("online"));
         QVERIFY(!isShown(placed.card));
     }

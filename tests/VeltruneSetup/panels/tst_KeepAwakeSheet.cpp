@@ -67,17 +67,20 @@ QStringList selectedChips(QWidget* sheet) {
     return titles;
 }
 
-QByteArray answer(const QString& kind, const QString& grantedUntil, std::optional<QString> code = std::nullopt) {
-    JSONValue state = JSONValue::object({{QStringLiteral("kind"), kind},
-                                         {QStringLiteral("observedAt"), QStringLiteral("2025-03-04T05:06:07Z")},
-                                         {QStringLiteral("code"), JSONValue::optional(code)}});
+QByteArray answer(const QString& kind, const QString& grantedUntil,
+                  std::optional<QString> code = std::nullopt) {
+    JSONValue state =
+        JSONValue::object({{QStringLiteral("kind"), kind},
+                           {QStringLiteral("observedAt"), QStringLiteral("2025-03-04T05:06:07Z")},
+                           {QStringLiteral("code"), JSONValue::optional(code)}});
     if (!grantedUntil.isEmpty()) {
-        state = JSONValue::object({{QStringLiteral("kind"), kind},
-                                   {QStringLiteral("observedAt"), QStringLiteral("2025-03-04T05:06:07Z")},
-                                   {QStringLiteral("grant"),
-                                    JSONValue::object({{QStringLiteral("grantedUntil"), grantedUntil},
-                                                       {QStringLiteral("scheduledWakeArmed"), true},
-                                                       {QStringLiteral("reason"), QStringLiteral("note")}})}});
+        state =
+            JSONValue::object({{QStringLiteral("kind"), kind},
+                               {QStringLiteral("observedAt"), QStringLiteral("2025-03-04T05:06:07Z")},
+                               {QStringLiteral("grant"),
+                                JSONValue::object({{QStringLiteral("grantedUntil"), grantedUntil},
+                                                   {QStringLiteral("scheduledWakeArmed"), true},
+                                                   {QStringLiteral("reason"), QStringLiteral("note")}})}});
     }
     return JSONValue::object({{QStringLiteral("machineId"), QStringLiteral("machine-1")},
                               {QStringLiteral("revision"), QStringLiteral("rev-2")},
@@ -90,7 +93,8 @@ QByteArray answer(const QString& kind, const QString& grantedUntil, std::optiona
 }
 
 std::optional<QJsonObject> lastKeepAwakeBody(ScreenHarness& h) {
-    for (auto it = h.fixture.transport().requests().rbegin(); it != h.fixture.transport().requests().rend(); ++it) {
+    for (auto it = h.fixture.transport().requests().rbegin(); it != h.fixture.transport().requests().rend();
+         ++it) {
         if (it->url.path() == keepAwakePath && it->body) {
             return QJsonDocument::fromJson(*it->body).object();
         }
@@ -143,26 +147,26 @@ private Q_SLOTS:
 
     void canAsk_data() {
         QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("lowest");
         QTest::addColumn<bool>("machine");
         QTest::addColumn<bool>("view");
         QTest::addColumn<bool>("busy");
         QTest::addColumn<bool>("allowed");
-        QTest::addRow("an hour") << 3600 << true << true << false << true;
-        QTest::addRow("below the lowest minute") << 3600 << true << true << false << false;
-        QTest::addRow("no machine: nothing would be sent") << 3600 << false << true << false << false;
-        QTest::addRow("no view: nothing would be sent") << 3600 << true << false << false << false;
-        QTest::addRow("busy") << 3600 << true << true << true << false;
+        QTest::addRow("an hour") << 3600 << 1 << true << true << false << true;
+        QTest::addRow("below the lowest minute") << 3600 << 66 << true << true << false << false;
+        QTest::addRow("no machine: nothing would be sent") << 3600 << 1 << false << true << false << false;
+        QTest::addRow("no view: nothing would be sent") << 3600 << 1 << true << false << false << false;
+        QTest::addRow("busy") << 3600 << 1 << true << true << true << false;
+        QTest::addRow("no custom range at all") << 3600 << 721 << true << true << false << false;
     }
     void canAsk() {
         QFETCH(int, chosen);
+        QFETCH(int, lowest);
         QFETCH(bool, machine);
         QFETCH(bool, view);
         QFETCH(bool, busy);
         QFETCH(bool, allowed);
-        const KeepAwakeMinuteRange range = QByteArray(QTest::currentDataTag()) == "below the lowest minute"
-                                               ? KeepAwakeMinuteRange{66, 83}
-                                               : KeepAwakeMinuteRange{1, 720};
-        QCOMPARE(keepAwakeCanAsk(chosen, range, machine, view, busy), allowed);
+        QCOMPARE(keepAwakeCanAsk(chosen, KeepAwakeMinuteRange{lowest, 720}, machine, view, busy), allowed);
     }
 
     void withoutAViewSixPresetsAndNoRequest() {
@@ -276,7 +280,8 @@ private Q_SLOTS:
         ScreenHarness h;
         arrange(h, keepAwakeLimits(1800, 43200));
         auto sheet = openSheet(h);
-        h.fixture.transport().reply(200, answer(QStringLiteral("active"), QStringLiteral("2025-03-04T07:06:07Z")));
+        h.fixture.transport().reply(200,
+                                    answer(QStringLiteral("active"), QStringLiteral("2025-03-04T07:06:07Z")));
         click(button(sheet, QStringLiteral("2 h")));
         int result = -1;
         connect(sheet, &QDialog::finished, sheet, [&result](int code) { result = code; });
@@ -286,7 +291,8 @@ private Q_SLOTS:
         QVERIFY(body);
         QCOMPARE(body->value(QStringLiteral("durationSeconds")).toInt(), 7200);
         // An empty note: the store's own reason.
-        QCOMPARE(body->value(QStringLiteral("reason")).toString(), QStringLiteral("From Veltrune on Ada's MacBook Pro"));
+        QCOMPARE(body->value(QStringLiteral("reason")).toString(),
+                 QStringLiteral("From Veltrune on Ada's MacBook Pro"));
         QCOMPARE(result, int(QDialog::Accepted));
         QVERIFY(!sheet);
     }
@@ -304,11 +310,13 @@ private Q_SLOTS:
         typeText(note->input(), QStringLiteral("Overnight build"));
         h.settle();
         QCOMPARE(snapshotDialog(h, sheet, QStringLiteral("panels-keepawake-note")).size(), 2);
-        h.fixture.transport().reply(200, answer(QStringLiteral("active"), QStringLiteral("2025-03-04T06:06:07Z")));
+        h.fixture.transport().reply(200,
+                                    answer(QStringLiteral("active"), QStringLiteral("2025-03-04T06:06:07Z")));
         // Return in the note asks, as the default button.
         pressKey(note->input(), Qt::Key_Return);
         h.settle();
-        QCOMPARE(lastKeepAwakeBody(h)->value(QStringLiteral("reason")).toString(), QStringLiteral("Overnight build"));
+        QCOMPARE(lastKeepAwakeBody(h)->value(QStringLiteral("reason")).toString(),
+                 QStringLiteral("Overnight build"));
         QVERIFY(!sheet);
     }
 
@@ -316,8 +324,10 @@ private Q_SLOTS:
         ScreenHarness h;
         arrange(h, keepAwakeLimits(1800, 43200, false));
         auto sheet = openSheet(h);
-        QVERIFY(showsText(sheet, QStringLiteral("If it sleeps anyway, Veltrune can't wake it until someone opens it.")));
-        h.fixture.transport().reply(200, answer(QStringLiteral("failed"), QString(), QStringLiteral("power_source")));
+        QVERIFY(showsText(
+            sheet, QStringLiteral("If it sleeps anyway, Veltrune can't wake it until someone opens it.")));
+        h.fixture.transport().reply(
+            200, answer(QStringLiteral("failed"), QString(), QStringLiteral("power_source")));
         click(byObjectName<VTButton>(sheet, QStringLiteral("keepAwakeButton")));
         h.settle();
         QVERIFY(sheet);
@@ -330,8 +340,9 @@ private Q_SLOTS:
     void theErrorIsClearedWhenTheSheetAppears() {
         ScreenHarness h;
         arrange(h, keepAwakeLimits(1800, 43200));
-        h.store().setErrors({{StoreArea::keepAwake, ErrorCopy{QStringLiteral("Couldn't keep awake."), std::nullopt,
-                                                              ErrorCopy::Fix::tryAgain, std::nullopt, false}}});
+        h.store().setErrors(
+            {{StoreArea::keepAwake, ErrorCopy{QStringLiteral("Couldn't keep awake."), std::nullopt,
+                                              ErrorCopy::Fix::tryAgain, std::nullopt, false}}});
         auto sheet = openSheet(h);
         QVERIFY(!h.store().error(StoreArea::keepAwake));
         QVERIFY(!showsText(sheet, QStringLiteral("Couldn't keep awake.")));
@@ -357,7 +368,8 @@ private Q_SLOTS:
         ScreenHarness h;
         arrange(h, keepAwakeLimits(1800, 43200));
         auto sheet = openSheet(h);
-        h.fixture.transport().reply(200, answer(QStringLiteral("active"), QStringLiteral("2025-03-04T06:06:07Z")), {}, 5);
+        h.fixture.transport().reply(
+            200, answer(QStringLiteral("active"), QStringLiteral("2025-03-04T06:06:07Z")), {}, 5);
         click(byObjectName<VTButton>(sheet, QStringLiteral("keepAwakeButton")));
         h.settle();
         QVERIFY(h.store().isBusy(StoreActivity::keepAwake));
@@ -382,7 +394,9 @@ private Q_SLOTS:
         h.settle();
         QVERIFY(sheet->stepUpHost()->dialog());
         QVERIFY(!windowHost->dialog());
-        QCOMPARE(snapshotDialog(h, sheet->stepUpHost()->dialog(), QStringLiteral("panels-stepup-dialog")).size(), 2);
+        QCOMPARE(
+            snapshotDialog(h, sheet->stepUpHost()->dialog(), QStringLiteral("panels-stepup-dialog")).size(),
+            2);
         sheet->reject();
         h.settle();
         QCOMPARE(h.store().stepUpHosts(), QList<QUuid>{windowHost->id()});

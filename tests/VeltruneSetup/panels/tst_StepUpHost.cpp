@@ -248,7 +248,8 @@ private Q_SLOTS:
         h.store().setStepUp(promptFor({QStringLiteral("password")}));
         h.settle();
         QPointer<QDialog> first = host->dialog();
-        typeText(byObjectName<VTField>(first, QStringLiteral("passwordField"))->input(), QStringLiteral("abc"));
+        typeText(byObjectName<VTField>(first, QStringLiteral("passwordField"))->input(),
+                 QStringLiteral("abc"));
         StepUpPrompt next = promptFor({QStringLiteral("password")});
         next.purpose = QStringLiteral("To sign out a device");
         h.store().setStepUp(next);

@@ -9,7 +9,6 @@
 #include "VeltruneSetup/panels/StepUpFactors.h"
 #include "VeltruneSetup/panels/VTStepUpSheet.h"
 
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -44,7 +43,8 @@ void fit(ScreenHarness& h) {
 
 // The proof of the last request to complete the step-up.
 QJsonObject lastProof(ScreenHarness& h) {
-    for (auto it = h.fixture.transport().requests().rbegin(); it != h.fixture.transport().requests().rend(); ++it) {
+    for (auto it = h.fixture.transport().requests().rbegin(); it != h.fixture.transport().requests().rend();
+         ++it) {
         if (it->url.path() == completePath && it->body) {
             return QJsonDocument::fromJson(*it->body).object().value(QStringLiteral("proof")).toObject();
         }
@@ -81,19 +81,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("recoveryAccepted");
         QTest::addColumn<Factors>("expected");
         using F = StepUpFactor;
-        QTest::addRow("all four") << QStringList{"passkey", "totp", "recovery_code", "password"} << true << true
-                                  << Factors{F::passkey, F::totp, F::recoveryCode, F::password};
-        QTest::addRow("service order kept") << QStringList{"password", "totp"} << false << false
-                                            << Factors{F::password, F::totp};
-        QTest::addRow("passkey not offered") << QStringList{"passkey", "password"} << false << true
-                                             << Factors{F::password};
-        QTest::addRow("recovery not accepted") << QStringList{"recovery_code", "totp"} << false << false
-                                               << Factors{F::totp};
-        QTest::addRow("unknown codes dropped") << QStringList{"sms", "totp", "webauthn"} << true << true
-                                               << Factors{F::totp};
-        QTest::addRow("the app's own spelling is no code") << QStringList{"recoveryCode"} << true << true << Factors{};
+        QTest::addRow("all four") << QStringList{"passkey", "totp", "recovery_code", "password"} << true
+                                  << true << Factors{F::passkey, F::totp, F::recoveryCode, F::password};
+        QTest::addRow("service order kept")
+            << QStringList{"password", "totp"} << false << false << Factors{F::password, F::totp};
+        QTest::addRow("passkey not offered")
+            << QStringList{"passkey", "password"} << false << true << Factors{F::password};
+        QTest::addRow("recovery not accepted")
+            << QStringList{"recovery_code", "totp"} << false << false << Factors{F::totp};
+        QTest::addRow("unknown codes dropped")
+            << QStringList{"sms", "totp", "webauthn"} << true << true << Factors{F::totp};
+        QTest::addRow("the app's own spelling is no code")
+            << QStringList{"recoveryCode"} << true << true << Factors{};
         QTest::addRow("nothing usable") << QStringList{"passkey"} << false << true << Factors{};
-        QTest::addRow("named twice") << QStringList{"totp", "totp"} << false << false << Factors{F::totp, F::totp};
+        QTest::addRow("named twice") << QStringList{"totp", "totp"} << false << false
+                                     << Factors{F::totp, F::totp};
     }
     void factorsFollowTheChallenge() {
         QFETCH(QStringList, accepted);
@@ -109,7 +111,8 @@ private Q_SLOTS:
         QTest::addRow("lower case, spaces") << QStringLiteral(" abcd efgh ") << QStringLiteral("ABCDEFGH");
         QTest::addRow("hyphen kept") << QStringLiteral("abcd-1234") << QStringLiteral("ABCD-1234");
         QTest::addRow("dots and slashes go") << QStringLiteral("ab.cd/12_34") << QStringLiteral("ABCD1234");
-        QTest::addRow("letters of other scripts stay") << QStringLiteral("straße-1") << QStringLiteral("STRASSE-1");
+        QTest::addRow("letters of other scripts stay")
+            << QStringLiteral("straße-1") << QStringLiteral("STRASSE-1");
         QTest::addRow("empty") << QString() << QString();
     }
     void recoveryCodesAreNormalised() {
@@ -130,8 +133,9 @@ private Q_SLOTS:
     void codeLength() {
         QFETCH(int, digits);
         QFETCH(int, length);
-        const StepUpPrompt prompt = promptFor({QStringLiteral("totp")}, false, false,
-                                              digits < 0 ? std::nullopt : std::optional<std::int64_t>(digits));
+        const StepUpPrompt prompt =
+            promptFor({QStringLiteral("totp")}, false, false,
+                      digits < 0 ? std::nullopt : std::optional<std::int64_t>(digits));
         QCOMPARE(stepUpCodeLength(prompt.challenge), length);
     }
 
@@ -158,7 +162,8 @@ private Q_SLOTS:
     void passkeyButtonAsksTheStore() {
         ScreenHarness h;
         h.fixture.passkeys->answerAssertion(PasskeyAssertion{QStringLiteral("cred"), QStringLiteral("cdj"),
-                                                             QStringLiteral("ad"), QStringLiteral("sig"), std::nullopt});
+                                                             QStringLiteral("ad"), QStringLiteral("sig"),
+                                                             std::nullopt});
         StepUpPrompt prompt = promptFor({"passkey", "password"}, true);
         prompt.challenge.passkeyOptions = PasskeyAuthenticationOptions{};
         auto* sheet = showSheet(h, prompt);
@@ -228,7 +233,9 @@ private Q_SLOTS:
         ScreenHarness h;
         auto* sheet = showSheet(h, promptFor(accepted, passkeyOffered, recoveryAccepted));
         QVERIFY(showsText(
-            sheet, QStringLiteral("None of the ways you confirm are available on this Mac. Use your phone to do this.")));
+            sheet,
+            QStringLiteral(
+                "None of the ways you confirm are available on this Mac. Use your phone to do this.")));
         QVERIFY(isShown(button(sheet, QStringLiteral("Cancel"))));
         QVERIFY(!isShown(sheet->passwordField()));
         QVERIFY(!isShown(button(sheet, QStringLiteral("Use passkey"))));
@@ -283,7 +290,8 @@ private Q_SLOTS:
         // Cleared before any answer.
         QCOMPARE(sheet->passwordField()->text(), QString());
         h.settle();
-        QCOMPARE(lastProof(h).value(QStringLiteral("password")).toString(), QStringLiteral("  spaced secret "));
+        QCOMPARE(lastProof(h).value(QStringLiteral("password")).toString(),
+                 QStringLiteral("  spaced secret "));
         QCOMPARE(h.store().stepUp()->error, std::optional(QStringLiteral("That password didn't work.")));
         sheet->setPrompt(*h.store().stepUp());
         QCOMPARE(sheet->passwordField()->text(), QString());

@@ -1,0 +1,409 @@
+#include "VeltruneSetup/panels/PairingPanel.h"
+
+#include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/UiEnv.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/VTAnnounce.h"
+#include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTCard.h"
+#include "VeltruneSetup/components/VTCopyButton.h"
+#include "VeltruneSetup/components/VTCountdown.h"
+#include "VeltruneSetup/components/VTIconTile.h"
+#include "VeltruneSetup/components/VTPaint.h"
+#include "VeltruneSetup/components/VTQRCode.h"
+#include "VeltruneSetup/components/VTSpinner.h"
+#include "VeltruneSetup/components/VTSymbolView.h"
+#include "VeltruneSetup/components/VTText.h"
+#include "VeltruneSetup/components/ViewLifecycle.h"
+#include "VeltruneSetup/components/ViewTasks.h"
+#include "VeltruneSetup/panels/InlineErrorSlot.h"
+
+#include "hosted/local/VeltruneLinks.h"
+#include "hosted/store/SetupStore.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace veltrune {
+
+namespace {
+
+const QString scannedText = QStringLiteral("Code scanned. Finish signing in on your phone.");
+
+// The panel of the segmented picker: a rounded track the chosen segment sits on.
+class SegmentTrack : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(rect());
+        painter.fillPath(continuousRoundedRect(bounds, 8), AppTheme::fieldBackground().resolved());
+        strokeInside(painter, bounds, 8, AppTheme::separator().resolved(), 1);
+    }
+};
+
+// One segment: the chosen one drawn raised on the surface colour.
+class Segment : public QAbstractButton {
+public:
+    explicit Segment(const QString& title) {
+        setText(title);
+        setCheckable(true);
+        setAutoExclusive(true);
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(vtFont(TextStyle::callout, FontWeight::medium));
+        return QSize(metrics.horizontalAdvance(text()) + 24, 26);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
+            painter.fillPath(continuousRoundedRect(bounds, 6), AppTheme::surface().resolved());
+            strokeInside(painter, bounds, 6, AppTheme::separator().resolved(), 1);
+        }
+        painter.setFont(vtFont(TextStyle::callout, isChecked() ? FontWeight::semibold : FontWeight::medium));
+        painter.setPen(isChecked() ? AppTheme::label().resolved() : AppTheme::muted().resolved());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+VTText* text(const QString& value, TextStyle style, const std::optional<ThemeColor>& color = std::nullopt) {
+    auto* label = new VTText(value, style);
+    if (color) {
+        label->setColor(*color);
+    }
+    return label;
+}
+
+// A card whose content may wrap: the card's own top alignment would hold it to the height it has
+// at its widest.
+VTCard* makeCard(QWidget* content) {
+    auto* card = new VTCard(16);
+    card->contentLayout()->setAlignment(Qt::Alignment());
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    card->addWidget(content);
+    return card;
+}
+
+// "host/path" as a person types it.
+QString typedAddress(const QUrl& url) {
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    return url.host() + path;
+}
+
+} // namespace
+
+PairingPanel::PairingPanel(SetupStore& store, bool showsDownload, QWidget* parent)
+    : QWidget(parent), m_store(store), m_showsDownload(showsDownload), m_error(new InlineErrorSlot) {
+    setObjectName(QStringLiteral("pairingPanel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    if (showsDownload) {
+        m_picker = new SegmentTrack;
+        m_picker->setObjectName(QStringLiteral("phonePicker"));
+        m_picker->setAccessibleName(QStringLiteral("Phone"));
+        m_picker->setMaximumWidth(320);
+        auto* segments = new QHBoxLayout(m_picker);
+        segments->setContentsMargins(2, 2, 2, 2);
+        segments->setSpacing(2);
+        auto* have = new Segment(QStringLiteral("I have the app"));
+        auto* need = new Segment(QStringLiteral("I need the app"));
+        have->setObjectName(QStringLiteral("haveAppSegment"));
+        need->setObjectName(QStringLiteral("needAppSegment"));
+        have->setChecked(true);
+        segments->addWidget(have);
+        segments->addWidget(need);
+        connect(have, &QAbstractButton::clicked, this, [this] { setNeedsApp(false); });
+        connect(need, &QAbstractButton::clicked, this, [this] { setNeedsApp(true); });
+        column->addWidget(m_picker, 0, Qt::AlignLeft);
+    }
+
+    m_startCard = buildStartCard();
+    m_connectedCard = buildConnectedCard();
+    m_codeCard = buildCodeCard();
+    m_downloadCard = buildDownloadCard();
+    for (QWidget* card : {m_startCard, m_connectedCard, m_codeCard, m_downloadCard}) {
+        card->hide();
+        column->addWidget(card);
+    }
+    m_error->setObjectName(QStringLiteral("pairingErrorSlot"));
+    column->addWidget(m_error);
+    column->addStretch(1);
+
+    // Leaving the screen hands the code back; minimising is not leaving.
+    m_lifecycle = new ViewLifecycle(
+        this, [this] { sync(); },
+        [this] {
+            m_scannedInView = false;
+            m_store.hidePairing();
+        });
+    connect(&m_store, &SetupStore::changed, this, &PairingPanel::sync);
+    sync();
+}
+
+PairingPanel::~PairingPanel() {
+    if (m_lifecycle->isOnScreen()) {
+        m_store.hidePairing();
+    }
+}
+
+void PairingPanel::setNeedsApp(bool needsApp) {
+    m_needsApp = needsApp && m_showsDownload;
+    if (m_picker) {
+        const QString segment =
+            m_needsApp ? QStringLiteral("needAppSegment") : QStringLiteral("haveAppSegment");
+        if (auto* chosen = m_picker->findChild<QAbstractButton*>(segment)) {
+            chosen->setChecked(true);
+        }
+    }
+    sync();
+}
+
+void PairingPanel::showPairing() {
+    launchTask(m_store.showPairing(), "show pairing code");
+}
+
+QWidget* PairingPanel::buildStartCard() {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new VTIconTile(QStringLiteral("qrcode"), VTRole::info), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(text(QStringLiteral("Sign in on a phone"), TextStyle::headline));
+    texts->addWidget(text(QStringLiteral("Show a one-time code and scan it with your phone."),
+                          TextStyle::body, AppTheme::muted()));
+    row->addLayout(texts, 1);
+    auto* show = new VTButton(QStringLiteral("Show pairing code"), VTButton::Style::borderedProminent);
+    show->setObjectName(QStringLiteral("showPairingButton"));
+    show->setToolTip(QStringLiteral("Show Pairing Code (\u21e7\u2318P)"));
+    connect(show, &QAbstractButton::clicked, this, &PairingPanel::showPairing);
+    row->addWidget(show, 0, Qt::AlignVCenter);
+    VTCard* card = makeCard(content);
+    card->setObjectName(QStringLiteral("startCard"));
+    return card;
+}
+
+QWidget* PairingPanel::buildConnectedCard() {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new VTSymbolView(QStringLiteral("checkmark.circle.fill"), 28, AppTheme::statusSuccess()),
+                   0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_connectedTitle = text(QString(), TextStyle::title3);
+    m_connectedTitle->setObjectName(QStringLiteral("connectedTitleText"));
+    m_connectedTitle->setStyle(TextStyle::title3, FontWeight::semibold);
+    texts->addWidget(m_connectedTitle);
+    texts->addWidget(text(QStringLiteral("It can now use this Mac."), TextStyle::body, AppTheme::muted()));
+    row->addLayout(texts, 1);
+    auto* again = new VTButton(QStringLiteral("Pair another phone"), VTButton::Style::bordered);
+    again->setObjectName(QStringLiteral("pairAnotherButton"));
+    connect(again, &QAbstractButton::clicked, this, &PairingPanel::showPairing);
+    row->addWidget(again, 0, Qt::AlignVCenter);
+    VTCard* card = makeCard(content);
+    card->setObjectName(QStringLiteral("connectedCard"));
+    return card;
+}
+
+QWidget* PairingPanel::buildCodeCard() {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(24);
+
+    m_qrCode =
+        new VTQRCode(QString(), 196, QStringLiteral("Pairing code. Scan it with your phone's camera."));
+    m_qrCode->setObjectName(QStringLiteral("pairingQRCode"));
+    row->addWidget(m_qrCode, 0, Qt::AlignTop);
+    m_placeholder = new QWidget;
+    m_placeholder->setObjectName(QStringLiteral("pairingPlaceholder"));
+    m_placeholder->setFixedSize(220, 220);
+    m_placeholder->setAccessibleName(QStringLiteral("Preparing a pairing code"));
+    auto* placeholderLayout = new QVBoxLayout(m_placeholder);
+    placeholderLayout->addWidget(new VTSpinner(VTSpinner::Size::regular), 0, Qt::AlignCenter);
+    row->addWidget(m_placeholder, 0, Qt::AlignTop);
+
+    auto* side = new QVBoxLayout;
+    side->setSpacing(12);
+    side->addWidget(text(QStringLiteral("Open the Camera or Veltrune on your phone and scan this code."),
+                         TextStyle::headline));
+
+    m_scannedLine = new QWidget;
+    m_scannedLine->setObjectName(QStringLiteral("scannedLine"));
+    m_scannedLine->setAccessibleName(scannedText);
+    makeAccessibilityElement(m_scannedLine, QAccessible::StaticText);
+    auto* scanned = new QHBoxLayout(m_scannedLine);
+    scanned->setContentsMargins(0, 0, 0, 0);
+    scanned->setSpacing(6);
+    scanned->addWidget(new VTSymbolView(QStringLiteral("iphone.radiowaves.left.and.right"),
+                                        symbolPixelSize(vtFont(TextStyle::body)), AppTheme::statusInfo()),
+                       0, Qt::AlignVCenter);
+    scanned->addWidget(text(scannedText, TextStyle::body, AppTheme::statusInfo()), 1);
+    side->addWidget(m_scannedLine);
+
+    m_waitingLine = new QWidget;
+    m_waitingLine->setObjectName(QStringLiteral("waitingLine"));
+    m_waitingLine->setAccessibleName(QStringLiteral("Waiting for your phone\u2026"));
+    makeAccessibilityElement(m_waitingLine, QAccessible::StaticText);
+    auto* waiting = new QHBoxLayout(m_waitingLine);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->setSpacing(8);
+    waiting->addWidget(new VTSpinner(VTSpinner::Size::small), 0, Qt::AlignVCenter);
+    waiting->addWidget(
+        text(QStringLiteral("Waiting for your phone\u2026"), TextStyle::body, AppTheme::muted()), 1);
+    side->addWidget(m_waitingLine);
+
+    m_countdown = new VTCountdown(QDateTime(), VTCountdown::Style::clock, QStringLiteral("Code expires in"));
+    m_countdown->setObjectName(QStringLiteral("pairingCountdown"));
+    side->addWidget(m_countdown);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_copyPlace = new QWidget;
+    auto* copyLayout = new QHBoxLayout(m_copyPlace);
+    copyLayout->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(m_copyPlace);
+    auto* hide = new VTButton(QStringLiteral("Hide"), VTButton::Style::bordered);
+    hide->setObjectName(QStringLiteral("hideButton"));
+    connect(hide, &QAbstractButton::clicked, this, [this] { m_store.hidePairing(); });
+    buttons->addWidget(hide);
+    buttons->addStretch(1);
+    side->addLayout(buttons);
+
+    const QUrl webApp = VeltruneLinks::webApp();
+    auto* web = new QHBoxLayout;
+    web->setSpacing(4);
+    web->addWidget(text(QStringLiteral("Or use the web:"), TextStyle::footnote, AppTheme::muted()), 0,
+                   Qt::AlignVCenter);
+    auto* link = new VTButton(webApp.host(), VTButton::Style::link);
+    link->setObjectName(QStringLiteral("webAppLink"));
+    link->setTextStyle(TextStyle::footnote);
+    connect(link, &QAbstractButton::clicked, this, [webApp] { UiEnv::current().openUrl(webApp); });
+    web->addWidget(link, 0, Qt::AlignVCenter);
+    web->addStretch(1);
+    side->addLayout(web);
+    side->addStretch(1);
+    row->addLayout(side, 1);
+
+    VTCard* card = makeCard(content);
+    card->setObjectName(QStringLiteral("codeCard"));
+    return card;
+}
+
+QWidget* PairingPanel::buildDownloadCard() {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(24);
+    const QUrl download = VeltruneLinks::download();
+    auto* code = new VTQRCode(download.toString(), 160,
+                              QStringLiteral("Download link. Scan it with your phone's camera."));
+    code->setObjectName(QStringLiteral("downloadQRCode"));
+    row->addWidget(code, 0, Qt::AlignTop);
+
+    auto* side = new QVBoxLayout;
+    side->setSpacing(12);
+    side->addWidget(text(QStringLiteral("Get Veltrune for your phone"), TextStyle::headline));
+    side->addWidget(text(QStringLiteral("Scan this with your phone's camera, or open ") +
+                             typedAddress(download) +
+                             QStringLiteral(" on it. Then come back to \u201cI have the app\u201d."),
+                         TextStyle::body, AppTheme::muted()));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto* iphone = new VTButton(QStringLiteral("Download for iPhone"), VTButton::Style::bordered);
+    iphone->setObjectName(QStringLiteral("downloadIPhoneButton"));
+    iphone->setSymbol(QStringLiteral("apple.logo"));
+    connect(iphone, &QAbstractButton::clicked, this,
+            [] { UiEnv::current().openUrl(VeltruneLinks::downloadIPhone()); });
+    auto* android = new VTButton(QStringLiteral("Download for Android"), VTButton::Style::bordered);
+    android->setObjectName(QStringLiteral("downloadAndroidButton"));
+    android->setSymbol(QStringLiteral("candybarphone"));
+    connect(android, &QAbstractButton::clicked, this,
+            [] { UiEnv::current().openUrl(VeltruneLinks::downloadAndroid()); });
+    buttons->addWidget(iphone);
+    buttons->addWidget(android);
+    buttons->addStretch(1);
+    side->addLayout(buttons);
+    side->addStretch(1);
+    row->addLayout(side, 1);
+
+    VTCard* card = makeCard(content);
+    card->setObjectName(QStringLiteral("downloadCard"));
+    return card;
+}
+
+void PairingPanel::sync() {
+    const PairingState& pairing = m_store.pairing();
+    m_card = pairingCard(m_needsApp, pairing);
+    m_startCard->setVisible(m_card == PairingCard::start);
+    m_connectedCard->setVisible(m_card == PairingCard::connected);
+    m_codeCard->setVisible(m_card == PairingCard::code);
+    m_downloadCard->setVisible(m_card == PairingCard::download);
+
+    if (pairing.connectedDevice) {
+        const QString title = *pairing.connectedDevice + QStringLiteral(" connected");
+        m_connectedTitle->setText(title);
+        m_connectedCard->setAccessibleName(title + QStringLiteral(". It can now use this Mac."));
+    }
+    syncCodeCard(m_card == PairingCard::code);
+
+    m_error->setError(m_store.error(StoreArea::pairing), [this] { showPairing(); });
+}
+
+void PairingPanel::syncCodeCard(bool inView) {
+    const PairingState& pairing = m_store.pairing();
+    const bool hasLink = pairing.link.has_value();
+    if (hasLink && m_qrCode->text() != *pairing.link) {
+        m_qrCode->setText(*pairing.link);
+    }
+    m_qrCode->setVisible(hasLink);
+    m_placeholder->setVisible(!hasLink);
+
+    m_scannedLine->setVisible(pairing.scanned);
+    m_waitingLine->setVisible(!pairing.scanned);
+    // Spoken each time the scanned line comes into view, not once per code.
+    const bool scannedInView = inView && pairing.scanned && m_lifecycle && m_lifecycle->isOnScreen();
+    if (scannedInView && !m_scannedInView) {
+        VTAnnounce::post(scannedText, AnnouncementPriority::medium);
+    }
+    m_scannedInView = scannedInView;
+
+    if (pairing.expiresAt) {
+        m_countdown->setUntil(*pairing.expiresAt);
+    }
+    m_countdown->setVisible(pairing.expiresAt.has_value());
+
+    // A new button for a new link: the copy button keeps the text it was made with.
+    if (pairing.link != m_copiedLink) {
+        m_copiedLink = pairing.link;
+        delete m_copyButton;
+        m_copyButton = nullptr;
+        if (pairing.link) {
+            m_copyButton = new VTCopyButton(*pairing.link, QStringLiteral("Copy pairing link"), false);
+            m_copyButton->setObjectName(QStringLiteral("copyLinkButton"));
+            m_copyPlace->layout()->addWidget(m_copyButton);
+        }
+    }
+    m_copyPlace->setVisible(hasLink);
+}
+
+} // namespace veltrune
