@@ -108,6 +108,9 @@ bool WizardStepStage::show(const QString& identity, const std::function<QWidget*
     });
     m_animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+    if (m_startsPaused) {
+        animation->pause();
+    }
     return made;
 }
 

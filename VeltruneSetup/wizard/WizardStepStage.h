@@ -3,12 +3,12 @@
 #include "VeltruneSetup/wizard/WizardStepTransition.h"
 
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
-class QVariantAnimation;
 
 namespace veltrune {
 
@@ -26,6 +26,11 @@ public:
     // Holds the screen for `identity` (see IdentityHolder::hold), animating a replacement.
     bool show(const QString& identity, const std::function<QWidget*()>& make, const WizardStepTransition& transition);
 
+    // The running transition, if any: its progress goes from 0 to 1.
+    QVariantAnimation* animation() const { return m_animation; }
+    // Starts transitions paused at their first frame (for tests and pictures of a transition).
+    void setStartsTransitionsPaused(bool paused) { m_startsPaused = paused; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -35,6 +40,7 @@ private:
 
     IdentityHolder* m_holder;
     int m_offset = 0;
+    bool m_startsPaused = false;
     QPointer<QVariantAnimation> m_animation;
     QPointer<QLabel> m_leaving;
 };

@@ -22,6 +22,7 @@ public:
     explicit WizardView(SetupStore& store, QWidget* parent = nullptr);
 
     WizardRail* rail() const { return m_rail; }
+    WizardStepStage* stage() const { return m_stage; }
     // Holds the current step's screen, identified by the step.
     IdentityHolder* stepHolder() const;
     QWidget* currentStep() const;

@@ -12,9 +12,13 @@
 #include "VeltruneSetup/wizard/WizardRailPresenter.h"
 #include "VeltruneSetup/wizard/WizardRailRow.h"
 #include "VeltruneSetup/wizard/WizardStepFactory.h"
+#include "VeltruneSetup/wizard/WizardStepStage.h"
 #include "VeltruneSetup/wizard/WizardView.h"
 
 #include <QAccessible>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QVariantAnimation>
 #include <QPointer>
 #include <QTest>
 
@@ -219,6 +223,74 @@ private Q_SLOTS:
         QCOMPARE(view->transition(), normal);
         h.ui().env().setReduceMotion(true);
         QCOMPARE(view->transition(), reduced);
+    }
+
+    void aStepChangeStartsItsTransition_data() {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<int>("durationMs");
+        QTest::addColumn<int>("easing");
+        QTest::addColumn<int>("startOffset");
+        QTest::addRow("motion") << false << 280 << int(QEasingCurve::OutCubic) << 8;
+        QTest::addRow("reduce motion") << true << 120 << int(QEasingCurve::Linear) << 0;
+    }
+    void aStepChangeStartsItsTransition() {
+        QFETCH(bool, reduceMotion);
+        QFETCH(int, durationMs);
+        QFETCH(int, easing);
+        QFETCH(int, startOffset);
+        ScreenHarness h;
+        auto* view = new WizardView(h.store());
+        h.show(view);
+        view->stage()->setStartsTransitionsPaused(true);
+        h.ui().env().setAnimationsEnabled(true);
+        h.ui().env().setReduceMotion(reduceMotion);
+        const QPoint rest = view->stepHolder()->pos();
+        h.store().begin(AccountMode::create);
+        h.settle();
+        // The new step is there at once, transparent and (with motion) 8 points low; the old one's
+        // picture lies over it to fade out where it stood.
+        QVERIFY(qobject_cast<AccountStep*>(view->currentStep()));
+        QVariantAnimation* animation = view->stage()->animation();
+        QVERIFY(animation);
+        QCOMPARE(animation->duration(), durationMs);
+        QCOMPARE(int(animation->easingCurve().type()), easing);
+        auto* entering = qobject_cast<QGraphicsOpacityEffect*>(view->stepHolder()->graphicsEffect());
+        QVERIFY(entering);
+        QCOMPARE(entering->opacity(), 0.0);
+        QCOMPARE(view->stepHolder()->pos().y() - rest.y(), startOffset);
+        auto* leaving = byObjectName<QLabel>(h.window(), QStringLiteral("leavingStep"));
+        QVERIFY(leaving);
+        QVERIFY(!leaving->pixmap().isNull());
+        QCOMPARE(leaving->pos(), rest);
+
+        // Halfway, then the end: the new step in place and opaque, the picture gone.
+        animation->setCurrentTime(durationMs / 2);
+        QVERIFY(entering->opacity() > 0.0 && entering->opacity() < 1.0);
+        animation->setCurrentTime(durationMs);
+        h.settle();
+        QVERIFY(!view->stage()->animation());
+        QVERIFY(!byObjectName<QLabel>(h.window(), QStringLiteral("leavingStep")));
+        QVERIFY(!view->stepHolder()->graphicsEffect());
+        QCOMPARE(view->stepHolder()->pos(), rest);
+    }
+
+    void aNewChangeEndsTheRunningTransition() {
+        ScreenHarness h;
+        auto* view = new WizardView(h.store());
+        h.show(view);
+        view->stage()->setStartsTransitionsPaused(true);
+        h.ui().env().setAnimationsEnabled(true);
+        h.store().begin(AccountMode::create);
+        h.settle();
+        h.store().setStep(SetupStep::welcome);
+        h.settle();
+        QCOMPARE(h.window()->findChildren<QLabel*>(QStringLiteral("leavingStep")).size(), 1);
+        h.ui().env().setAnimationsEnabled(false);
+        h.store().setStep(SetupStep::account);
+        h.settle();
+        QVERIFY(!view->stage()->animation());
+        QVERIFY(!byObjectName<QLabel>(h.window(), QStringLiteral("leavingStep")));
+        QVERIFY(!view->stepHolder()->graphicsEffect());
     }
 
     void layout() {
