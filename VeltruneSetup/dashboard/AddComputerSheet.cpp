@@ -301,6 +301,8 @@ void AddComputerSheet::sync() {
     setShown(m_commandBody, face == CommandFace::command);
     if (m_commandText->text() != minted->command) {
         m_commandText->setText(minted->command);
+        // The sheet's width is fixed: the command takes as many lines as it needs at that width.
+        m_commandText->setMinimumHeight(m_commandText->heightForWidth(sheetWidth - 48));
         m_copy->setText(minted->command);
     }
     const VTButton::Style copyStyle = pending ? VTButton::Style::borderedProminent : VTButton::Style::bordered;
