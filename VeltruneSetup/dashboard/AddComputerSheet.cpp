@@ -303,7 +303,7 @@ void AddComputerSheet::sync() {
         m_commandText->setText(minted->command);
         // The sheet's width is fixed: the command takes as many lines as it needs at that width.
         m_commandText->setMinimumHeight(m_commandText->heightForWidth(sheetWidth - 48));
-        m_copy->setText(minted->command);
+        m_copy->setCopyText(minted->command);
     }
     const VTButton::Style copyStyle = pending ? VTButton::Style::borderedProminent : VTButton::Style::bordered;
     if (m_copy->buttonStyle() != copyStyle) {
