@@ -301,7 +301,9 @@ void AddComputerSheet::sync() {
     setShown(m_commandBody, face == CommandFace::command);
     if (m_commandText->text() != minted->command) {
         m_commandText->setText(minted->command);
-        m_copy->setText(minted->command);
+        // The sheet's width is fixed: the command takes as many lines as it needs at that width.
+        m_commandText->setMinimumHeight(m_commandText->heightForWidth(sheetWidth - 48));
+        m_copy->setCopyText(minted->command);
     }
     const VTButton::Style copyStyle = pending ? VTButton::Style::borderedProminent : VTButton::Style::bordered;
     if (m_copy->buttonStyle() != copyStyle) {

@@ -15,6 +15,7 @@
 #include "hosted/store/SetupStore.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -68,13 +69,14 @@ QString dashboardSymbol(const QString& name) {
         return name;
     }
     // Stand-ins for the symbols the set does not draw yet.
-    if (name == QStringLiteral("power")) {
-        return QStringLiteral("macwindow");
-    }
-    if (name == QStringLiteral("key")) {
-        return QStringLiteral("key.horizontal");
-    }
-    return name;
+    static const QHash<QString, QString> standIns = {
+        {QStringLiteral("power"), QStringLiteral("macwindow")},
+        {QStringLiteral("key"), QStringLiteral("key.horizontal")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("desktopcomputer")},
+        {QStringLiteral("globe"), QStringLiteral("macwindow")},
+        {QStringLiteral("candybarphone"), QStringLiteral("iphone")},
+    };
+    return standIns.value(name, name);
 }
 
 void openHttpsLink(SetupStore& store, const QUrl& url) {

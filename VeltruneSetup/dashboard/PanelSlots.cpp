@@ -1,11 +1,14 @@
 #include "VeltruneSetup/dashboard/PanelSlots.h"
 
-#include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTText.h"
+
+#include "VeltruneSetup/panels/ClientsSection.h"
+#include "VeltruneSetup/panels/VTConnectionProblemCard.h"
+#include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
+#include "VeltruneSetup/panels/VTStepUpHost.h"
 
 #include "hosted/store/SetupStore.h"
 
-#include <QDialog>
 #include <QVBoxLayout>
 
 namespace veltrune {
@@ -27,42 +30,22 @@ QWidget* placeholder(const QString& objectName, const QString& text) {
 } // namespace
 
 QWidget* makeConnectionProblemCard(SetupStore& store, bool showsFailure) {
-    (void)store;
-    (void)showsFailure;
-    auto* widget = new QWidget;
-    widget->setObjectName(QStringLiteral("connectionProblemCardPlaceholder"));
-    widget->hide();
-    return widget;
+    return new VTConnectionProblemCard(store, showsFailure);
 }
 
 void openKeepAwakeSheet(SetupStore& store, QWidget* parent) {
-    (void)store;
-    auto* sheet = new QDialog(parent);
-    sheet->setObjectName(QStringLiteral("keepAwakeSheetPlaceholder"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(new VTText(QStringLiteral("Keep awake"), TextStyle::title2));
-    auto* close = new VTButton(QStringLiteral("Close"));
-    QObject::connect(close, &QAbstractButton::clicked, sheet, &QDialog::reject);
-    layout->addWidget(close, 0, Qt::AlignRight);
+    auto* sheet = new VTKeepAwakeSheet(store, parent);
     sheet->open();
 }
 
-void attachStepUpHost(SetupStore& store, QWidget* host) {
-    (void)store;
-    (void)host;
-}
+void attachStepUpHost(SetupStore& store, QWidget* host) { new VTStepUpHost(store, host); }
 
 QWidget* makePairingPanel(SetupStore& store) {
     (void)store;
     return placeholder(QStringLiteral("pairingPanelPlaceholder"), QStringLiteral("Pairing"));
 }
 
-QWidget* makeClientsSection() {
-    return placeholder(QStringLiteral("clientsSectionPlaceholder"), QStringLiteral("Clients"));
-}
+QWidget* makeClientsSection() { return new ClientsSection; }
 
 QWidget* makeTelegramSection(SetupStore& store) {
     (void)store;

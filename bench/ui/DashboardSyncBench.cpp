@@ -5,6 +5,7 @@
 #include "tests/VeltruneSetup/dashboard/DashboardTestData.h"
 #include "tests/support/screens/ScreenHarness.h"
 
+#include "VeltruneSetup/dashboard/DevicesPage.h"
 #include "VeltruneSetup/dashboard/ThisMacPage.h"
 
 #include <QApplication>
@@ -62,6 +63,51 @@ void benchThisMac(int passes) {
                 passes);
 }
 
+void benchDevices(int passes) {
+    ScreenHarness h;
+    h.fixture.clock.set(referenceNow());
+    h.fixture.signIn();
+    // The page's own loads go to a transport with nothing queued: they fail and change nothing
+    // the benchmark sets.
+    DeviceSessionList list;
+    list.revision = QStringLiteral("devices-1");
+    const DeviceSessionList twelve = twelveDevices();
+    for (int index = 0; index < 100; ++index) {
+        DeviceSession session = twelve.sessions[static_cast<std::size_t>(index % 12)];
+        session.id = QStringLiteral("s%1").arg(index);
+        session.current = index == 0;
+        session.deviceName = QStringLiteral("%1 %2").arg(session.deviceName).arg(index);
+        list.sessions.push_back(session);
+    }
+    list.truncated = true;
+    std::vector<SetupCommandSummary> commands;
+    const std::vector<SetupCommandSummary> three = threeSetupCommands();
+    for (int index = 0; index < 20; ++index) {
+        SetupCommandSummary command = three[static_cast<std::size_t>(index % 3)];
+        command.id = QStringLiteral("t%1").arg(index);
+        command.scope.machineName = QStringLiteral("server-%1").arg(index);
+        commands.push_back(command);
+    }
+    h.store().setDevices(list);
+    h.store().setSetupCommands(commands);
+    h.show(new DevicesPage(h.store()), QSize(980, 4000));
+    h.store().setDevices(list);
+    h.store().setSetupCommands(commands);
+    h.store().setErrors({});
+    h.settle();
+    const double millis = medianMillis(h, passes, [&](int pass) {
+        // One device signs out (its spinner), another changes its last activity.
+        h.store().setActivities({StoreActivity(StoreActivity::revokeSession, QStringLiteral("s%1").arg(1 + pass % 99))});
+        DeviceSessionList changed = list;
+        changed.sessions[static_cast<std::size_t>(1 + pass % 99)].risk.lastActiveAt = at(pass % 60);
+        h.store().setDevices(changed);
+        h.store().setErrors({});
+    });
+    std::printf("Devices page (100 sessions, 20 setup commands): median %.3f ms per changed() -> sync() over %d "
+                "passes (goal < 2 ms)\n",
+                millis, passes);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,5 +115,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     benchThisMac(passes);
+    benchDevices(passes);
     return 0;
 }

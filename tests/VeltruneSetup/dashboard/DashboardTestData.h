@@ -101,4 +101,75 @@ inline void healthyMac(TestStore& store, bool keepAwakeActive = false) {
     store.setRelease(ReleaseState::upToDate(referenceNow().addSecs(-40 * 60)));
 }
 
+inline DeviceSession device(const QString& id, const QString& name, const QString& platform, int minutesAgo,
+                            bool current = false, bool revocable = true, std::vector<QString> signals = {}) {
+    DeviceSession session;
+    session.id = id;
+    session.deviceId = QStringLiteral("device-") + id;
+    session.deviceName = name;
+    session.platform = platform;
+    session.createdAt = at(minutesAgo + 60 * 24 * 3);
+    session.expiresAt = VTTime::iso(referenceNow().addDays(30));
+    session.current = current;
+    session.revision = QStringLiteral("r1");
+    session.risk.signals = std::move(signals);
+    session.risk.lastActiveAt = at(minutesAgo);
+    session.revocable = revocable;
+    return session;
+}
+
+// Twelve signed-in devices: this Mac first, phones, browsers, a Telegram link and one the app
+// does not know.
+inline DeviceSessionList twelveDevices() {
+    DeviceSessionList list;
+    list.revision = QStringLiteral("devices-1");
+    list.sessions = {
+        device("s1", "Ada's MacBook Pro", "macos", 0, true, false),
+        device("s2", "Ada's iPhone", "ios", 3),
+        device("s3", "Pixel 8", "android", 45, false, true, {QStringLiteral("new_device")}),
+        device("s4", "Firefox on Linux", "web", 120),
+        device("s5", "iPad Air", "ios", 60 * 26),
+        device("s6", "Chrome on Windows", "web", 60 * 24 * 5, false, true, {QStringLiteral("inactive_for_30_days")}),
+        device("s7", "Telegram", "telegram", 15, false, false),
+        device("s8", "Work iPhone", "ios", 8, false, true,
+               {QStringLiteral("never_used_second_factor"), QStringLiteral("delegated_without_second_factor")}),
+        device("s9", "Safari on Mac", "web", 300),
+        device("s10", "Galaxy Tab", "android", 60 * 24 * 12, false, true, {QStringLiteral("expiring_soon")}),
+        device("s11", "Vision headset", "visionos", 600),
+        device("s12", "Edge on Windows", "web", 60 * 24 * 2),
+    };
+    return list;
+}
+
+inline SetupCommandSummary setupCommand(const QString& id, const QString& name, const QString& state,
+                                        int createdMinutesAgo, int expiresInMinutes) {
+    SetupCommandSummary command;
+    command.id = id;
+    command.revision = QStringLiteral("r1");
+    command.state = state;
+    command.scope.machineName = name;
+    command.createdAt = at(createdMinutesAgo);
+    command.expiresAt = VTTime::iso(referenceNow().addSecs(60LL * expiresInMinutes));
+    return command;
+}
+
+inline std::vector<SetupCommandSummary> threeSetupCommands() {
+    return {setupCommand("t1", "build-server", "pending", 2, 13),
+            setupCommand("t2", "Home lab", "redeemed", 60 * 5, -60 * 5 + 15),
+            setupCommand("t3", "Old VPS", "expired", 60 * 24 * 2, -60 * 24 * 2 + 15)};
+}
+
+inline AccountSecuritySummary fullSecurity() {
+    AccountSecuritySummary security;
+    security.revision = QStringLiteral("sec-1");
+    security.secondFactorEnabled = true;
+    security.passkeys = {{QStringLiteral("pk1"), QStringLiteral("MacBook Pro")},
+                         {QStringLiteral("pk2"), QStringLiteral("iPhone")}};
+    security.totp = AccountSecuritySummary::Totp{at(60 * 24 * 40)};
+    security.recoveryCodes = {10, 3};
+    security.passwordHashUpgrade = QStringLiteral("rehash_required");
+    security.activeSessionCount = 12;
+    return security;
+}
+
 } // namespace veltrune::test::dashboard
