@@ -1,0 +1,22 @@
+#include "tests/app/Snapshot.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+namespace veltrune::test {
+
+QString saveSnapshot(const QString& name) {
+    const QString folder = qEnvironmentVariable("VELTRUNE_SNAPSHOTS", QStringLiteral("snapshots/app"));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || !QDir().mkpath(folder)) {
+        return {};
+    }
+    // Window 0 is the root window: everything on the display.
+    const QPixmap shot = screen->grabWindow(0);
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+    return !shot.isNull() && shot.save(file, "PNG") ? file : QString();
+}
+
+} // namespace veltrune::test
