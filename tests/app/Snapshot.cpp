@@ -7,14 +7,17 @@
 
 namespace veltrune::test {
 
-QString saveSnapshot(const QString& name) {
+QString saveSnapshot(const QString& name, const QRect& area) {
     const QString folder = qEnvironmentVariable("VELTRUNE_SNAPSHOTS", QStringLiteral("snapshots/app"));
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr || !QDir().mkpath(folder)) {
         return {};
     }
     // Window 0 is the root window: everything on the display.
-    const QPixmap shot = screen->grabWindow(0);
+    QPixmap shot = screen->grabWindow(0);
+    if (area.isValid()) {
+        shot = shot.copy(area.intersected(shot.rect()));
+    }
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
     return !shot.isNull() && shot.save(file, "PNG") ? file : QString();
 }
