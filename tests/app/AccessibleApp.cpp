@@ -38,8 +38,7 @@ void pause(int milliseconds) {
     }
 }
 
-template <typename Look>
-auto poll(int timeoutMs, Look look) -> decltype(look()) {
+template <typename Look> auto poll(int timeoutMs, Look look) -> decltype(look()) {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
@@ -77,7 +76,8 @@ AccessibleElement::~AccessibleElement() {
 }
 
 AccessibleElement::AccessibleElement(const AccessibleElement& other)
-    : m_handle(other.m_handle != nullptr ? static_cast<AtspiAccessible*>(g_object_ref(other.m_handle)) : nullptr) {}
+    : m_handle(other.m_handle != nullptr ? static_cast<AtspiAccessible*>(g_object_ref(other.m_handle))
+                                         : nullptr) {}
 
 AccessibleElement& AccessibleElement::operator=(const AccessibleElement& other) {
     if (this != &other) {
@@ -272,7 +272,8 @@ void AccessibleApp::walk(const AccessibleElement& element, int depth,
     }
 }
 
-std::optional<AccessibleElement> AccessibleApp::find(const QStringList& roles, const QString& name, int timeoutMs) {
+std::optional<AccessibleElement> AccessibleApp::find(const QStringList& roles, const QString& name,
+                                                     int timeoutMs) {
     return poll(timeoutMs, [&]() -> std::optional<AccessibleElement> {
         const std::optional<AccessibleElement> top = root(0);
         if (!top) {
@@ -309,12 +310,13 @@ std::optional<AccessibleElement> AccessibleApp::findText(const QString& text, in
 }
 
 bool AccessibleApp::waitGone(const QStringList& roles, const QString& name, int timeoutMs) {
-    return poll(timeoutMs, [&]() -> std::optional<bool> {
-               if (find(roles, name, 0)) {
-                   return std::nullopt;
-               }
-               return true;
-           })
+    return poll(timeoutMs,
+                [&]() -> std::optional<bool> {
+                    if (find(roles, name, 0)) {
+                        return std::nullopt;
+                    }
+                    return true;
+                })
         .value_or(false);
 }
 
@@ -352,7 +354,8 @@ bool AccessibleApp::activate() {
     Window* children = nullptr;
     unsigned int count = 0;
     Window chosen = 0;
-    if (pidAtom != 0 && XQueryTree(display, DefaultRootWindow(display), &rootWindow, &parent, &children, &count) != 0) {
+    if (pidAtom != 0 &&
+        XQueryTree(display, DefaultRootWindow(display), &rootWindow, &parent, &children, &count) != 0) {
         // Stacking order, bottom first: the last match is the one in front.
         for (unsigned int index = 0; index < count; ++index) {
             XWindowAttributes attributes;
@@ -365,8 +368,8 @@ bool AccessibleApp::activate() {
             unsigned long items = 0;
             unsigned long after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, children[index], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                                   &items, &after, &data) == Success &&
+            if (XGetWindowProperty(display, children[index], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &data) == Success &&
                 data != nullptr && items == 1 && format == 32 &&
                 static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == m_processId) {
                 chosen = children[index];
@@ -407,8 +410,8 @@ QString AccessibleApp::dump() {
     const std::optional<AccessibleElement> top = root(0);
     if (top) {
         walk(*top, 0, [&lines](const AccessibleElement& element, int depth) {
-            lines += QString(depth * 2, QLatin1Char(' ')) + element.role() + QStringLiteral(" '") + element.name() +
-                     QStringLiteral("'\n");
+            lines += QString(depth * 2, QLatin1Char(' ')) + element.role() + QStringLiteral(" '") +
+                     element.name() + QStringLiteral("'\n");
             return true;
         });
     }

@@ -65,7 +65,8 @@ public:
     std::optional<AccessibleElement> root(int timeoutMs = 10000);
     // The first showing element with one of the roles and exactly this accessible name
     // (blanks around it ignored), waiting up to `timeoutMs`.
-    std::optional<AccessibleElement> find(const QStringList& roles, const QString& name, int timeoutMs = 10000);
+    std::optional<AccessibleElement> find(const QStringList& roles, const QString& name,
+                                          int timeoutMs = 10000);
     // The first showing element whose name or text contains `text`.
     std::optional<AccessibleElement> findText(const QString& text, int timeoutMs = 10000);
     // Waits until no showing element has one of the roles and the name.
@@ -89,7 +90,8 @@ public:
     static bool click(const QPoint& point);
 
 private:
-    void walk(const AccessibleElement& element, int depth, const std::function<bool(const AccessibleElement&, int)>& visit);
+    void walk(const AccessibleElement& element, int depth,
+              const std::function<bool(const AccessibleElement&, int)>& visit);
 
     qint64 m_processId;
 };

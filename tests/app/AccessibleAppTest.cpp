@@ -41,7 +41,8 @@ private Q_SLOTS:
     }
 
     void typesPressesAndReads() {
-        const auto field = m_app->find({QStringLiteral("text"), QStringLiteral("entry")}, QStringLiteral("Name"));
+        const auto field =
+            m_app->find({QStringLiteral("text"), QStringLiteral("entry")}, QStringLiteral("Name"));
         QVERIFY(field);
         QVERIFY(m_app->activate());
         QVERIFY(field->focus());
@@ -54,7 +55,8 @@ private Q_SLOTS:
 
     void pressesShortcuts() {
         QVERIFY(AccessibleApp::key(QStringLiteral("2"), true));
-        QVERIFY2(m_app->findText(QStringLiteral("Second")), qPrintable(m_app->visibleTexts().join(QLatin1Char('|'))));
+        QVERIFY2(m_app->findText(QStringLiteral("Second")),
+                 qPrintable(m_app->visibleTexts().join(QLatin1Char('|'))));
     }
 
     void savesTheScreen() {

@@ -22,12 +22,12 @@ const QString userPassword = QStringLiteral("analytical-engine-1843");
 
 // Runs one helper of the walk, and ends the step when it failed (a failed check inside a helper
 // ends only the helper).
-#define WALK(call)                                                                                                     \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed()) {                                                                              \
-            return;                                                                                                    \
-        }                                                                                                              \
+#define WALK(call)                                                                                           \
+    do {                                                                                                     \
+        call;                                                                                                \
+        if (QTest::currentTestFailed()) {                                                                    \
+            return;                                                                                          \
+        }                                                                                                    \
     } while (false)
 
 // The finished app as one program, the way a person uses it: Veltrune-testable on a desktop of
@@ -70,20 +70,22 @@ private Q_SLOTS:
     void welcome() {
         WALK(startApp());
         QVERIFY2(m_accessible->root(screenTimeout), "the app did not appear on the accessibility bus");
-        expectScreen(QStringLiteral("Run your coding agents from anywhere."), QStringLiteral("Chat with your agents"),
-                     QStringLiteral("01-welcome"));
+        WALK(expectScreen(QStringLiteral("Run your coding agents from anywhere."),
+                          QStringLiteral("Chat with your agents"), QStringLiteral("01-welcome")));
         QCOMPARE(m_accessible->windowTitle(), QStringLiteral("Veltrune"));
         WALK(press(QStringLiteral("Get started")));
     }
 
     void createAccount() {
-        expectScreen(QStringLiteral("Create your account"), QStringLiteral("By continuing you agree to the"),
-                     QStringLiteral("02-create-account"));
+        WALK(expectScreen(QStringLiteral("Create your account"),
+                          QStringLiteral("By continuing you agree to the"),
+                          QStringLiteral("02-create-account")));
         WALK(typeInto(QStringLiteral("Name"), userName));
         WALK(typeInto(QStringLiteral("Email"), userEmail));
         WALK(typeInto(QStringLiteral("Password"), userPassword));
         WALK(press(QStringLiteral("Create account")));
-        WALK(expectScreen(QStringLiteral("Check your email"), userEmail, QStringLiteral("03-check-your-email")));
+        WALK(expectScreen(QStringLiteral("Check your email"), userEmail,
+                          QStringLiteral("03-check-your-email")));
     }
 
     // The confirmation link comes in through a second launch, which hands it to the running
@@ -99,47 +101,51 @@ private Q_SLOTS:
         second.setProcessChannelMode(QProcess::ForwardedChannels);
         second.start(m_appProgram, {link});
         QVERIFY(second.waitForStarted(10000));
-        QVERIFY2(second.waitForFinished(15000), "the second launch did not end: it should hand the link over");
+        QVERIFY2(second.waitForFinished(15000),
+                 "the second launch did not end: it should hand the link over");
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(m_app.state(), QProcess::Running);
     }
 
     void thisMac() {
-        expectScreen(QStringLiteral("Connect this Mac"), QStringLiteral("Signing in shares this Mac"),
-                     QStringLiteral("04-this-mac"));
+        WALK(expectScreen(QStringLiteral("Connect this Mac"), QStringLiteral("Signing in shares this Mac"),
+                          QStringLiteral("04-this-mac")));
         WALK(pressWhenEnabled(QStringLiteral("Continue")));
         const SimProcess::Reply state = m_sim.call("GET", QStringLiteral("/_sim/state"));
         QCOMPARE(state.body["machines"].size(), std::size_t(1));
     }
 
     void folders() {
-        expectScreen(QStringLiteral("Choose the folders your phone may open"), QStringLiteral("You can add folders later."),
-                     QStringLiteral("05-folders"));
+        WALK(expectScreen(QStringLiteral("Choose the folders your phone may open"),
+                          QStringLiteral("You can add folders later."), QStringLiteral("05-folders")));
         WALK(pressWhenEnabled(QStringLiteral("Continue")));
     }
 
     void providers() {
-        WALK(expectScreen(QStringLiteral("Your providers"), QStringLiteral("Claude Code"), QStringLiteral("06-providers")));
+        WALK(expectScreen(QStringLiteral("Your providers"), QStringLiteral("Claude Code"),
+                          QStringLiteral("06-providers")));
         WALK(pressWhenEnabled(QStringLiteral("Continue")));
     }
 
     void stayAvailable() {
-        expectScreen(QStringLiteral("Stay available while you're away"), QStringLiteral("Keep awake"),
-                     QStringLiteral("07-stay-available"));
+        WALK(expectScreen(QStringLiteral("Stay available while you're away"), QStringLiteral("Keep awake"),
+                          QStringLiteral("07-stay-available")));
         WALK(pressWhenEnabled(QStringLiteral("Continue")));
     }
 
     void phone() {
-        expectScreen(QStringLiteral("Pair your phone"), QStringLiteral("Sign in on your phone with one scan"),
-                     QStringLiteral("08-phone"));
+        WALK(expectScreen(QStringLiteral("Pair your phone"),
+                          QStringLiteral("Sign in on your phone with one scan"), QStringLiteral("08-phone")));
         if (const auto show = m_accessible->find(buttons, QStringLiteral("Show pairing code"), 3000)) {
             QVERIFY(show->press());
         }
-        QVERIFY2(m_accessible->findText(QStringLiteral("Pairing code. Scan it with your phone's camera."), screenTimeout),
+        QVERIFY2(m_accessible->findText(QStringLiteral("Pairing code. Scan it with your phone's camera."),
+                                        screenTimeout),
                  "the pairing code did not show");
         WALK(snapshot(QStringLiteral("09-pairing-code")));
-        QCOMPARE(m_sim.call("POST", QStringLiteral("/_sim/pairing/claim"), nlohmann::json::object()).status, 200);
+        QCOMPARE(m_sim.call("POST", QStringLiteral("/_sim/pairing/claim"), nlohmann::json::object()).status,
+                 200);
         // The store checks the code on its refresh; the phone then shows as connected.
         QVERIFY2(m_accessible->findText(QStringLiteral("iPhone"), 45000), "the paired phone did not show");
         WALK(snapshot(QStringLiteral("10-phone-connected")));
@@ -147,8 +153,8 @@ private Q_SLOTS:
     }
 
     void done() {
-        expectScreen(QStringLiteral("You're all set"), QStringLiteral("You can close this window."),
-                     QStringLiteral("11-done"));
+        WALK(expectScreen(QStringLiteral("You're all set"), QStringLiteral("You can close this window."),
+                          QStringLiteral("11-done")));
         WALK(press(QStringLiteral("Open dashboard")));
     }
 
@@ -157,9 +163,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addRow("this Mac") << QStringLiteral("1") << QString() << QStringLiteral("Keep awake");
-        QTest::addRow("folders") << QStringLiteral("2") << QStringLiteral("Folders") << QStringLiteral("folder");
-        QTest::addRow("providers") << QStringLiteral("3") << QStringLiteral("Providers") << QStringLiteral("Codex");
-        QTest::addRow("devices") << QStringLiteral("4") << QStringLiteral("Devices") << QStringLiteral("iPhone");
+        QTest::addRow("folders") << QStringLiteral("2") << QStringLiteral("Folders")
+                                 << QStringLiteral("folder");
+        QTest::addRow("providers") << QStringLiteral("3") << QStringLiteral("Providers")
+                                   << QStringLiteral("Codex");
+        QTest::addRow("devices") << QStringLiteral("4") << QStringLiteral("Devices")
+                                 << QStringLiteral("iPhone");
         QTest::addRow("account") << QStringLiteral("5") << QStringLiteral("Account") << userEmail;
     }
     void dashboardSections() {
@@ -169,7 +178,8 @@ private Q_SLOTS:
         QVERIFY(m_accessible->activate());
         QVERIFY(AccessibleApp::key(key, true));
         if (!title.isEmpty()) {
-            QVERIFY2(m_accessible->find({QStringLiteral("heading"), QStringLiteral("label")}, title, screenTimeout),
+            QVERIFY2(m_accessible->find({QStringLiteral("heading"), QStringLiteral("label")}, title,
+                                        screenTimeout),
                      qPrintable(QStringLiteral("no page titled ") + title));
         }
         QVERIFY2(m_accessible->findText(text, screenTimeout), qPrintable(QStringLiteral("no text ") + text));
@@ -182,7 +192,8 @@ private Q_SLOTS:
         stopApp();
         WALK(startApp());
         QVERIFY(m_accessible->root(screenTimeout));
-        QVERIFY2(m_accessible->findText(QStringLiteral("Keep awake"), screenTimeout), "the dashboard did not come back");
+        QVERIFY2(m_accessible->findText(QStringLiteral("Keep awake"), screenTimeout),
+                 "the dashboard did not come back");
         WALK(snapshot(QStringLiteral("13-resumed-dashboard")));
     }
 
@@ -193,7 +204,8 @@ private Q_SLOTS:
         WALK(press(QStringLiteral("Sign out…")));
         WALK(snapshot(QStringLiteral("14-sign-out-alert")));
         WALK(press(QStringLiteral("Sign out")));
-        WALK(expectScreen(QStringLiteral("Welcome back"), QStringLiteral("Email"), QStringLiteral("15-signed-out")));
+        WALK(expectScreen(QStringLiteral("Welcome back"), QStringLiteral("Email"),
+                          QStringLiteral("15-signed-out")));
         const SimProcess::Reply state = m_sim.call("GET", QStringLiteral("/_sim/state"));
         QVERIFY(state.body["machines"].empty());
     }
@@ -203,7 +215,8 @@ private Q_SLOTS:
         stopApp();
         WALK(startApp());
         QVERIFY(m_accessible->root(screenTimeout));
-        WALK(expectScreen(QStringLiteral("Welcome back"), QStringLiteral("Email"), QStringLiteral("16-resumed-signed-out")));
+        WALK(expectScreen(QStringLiteral("Welcome back"), QStringLiteral("Email"),
+                          QStringLiteral("16-resumed-signed-out")));
     }
 
 private:
@@ -243,15 +256,18 @@ private:
 
     // The screen's title and one key text, read through the accessibility bus, then its picture.
     void expectScreen(const QString& title, const QString& keyText, const QString& name) {
-        QVERIFY2(m_accessible->findText(title, screenTimeout), qPrintable(QStringLiteral("no screen titled ") + title));
-        QVERIFY2(m_accessible->findText(keyText, screenTimeout), qPrintable(QStringLiteral("no text ") + keyText));
+        QVERIFY2(m_accessible->findText(title, screenTimeout),
+                 qPrintable(QStringLiteral("no screen titled ") + title));
+        QVERIFY2(m_accessible->findText(keyText, screenTimeout),
+                 qPrintable(QStringLiteral("no text ") + keyText));
         snapshot(name);
     }
 
     void press(const QString& name) {
         const std::optional<AccessibleElement> button = m_accessible->find(buttons, name, screenTimeout);
         QVERIFY2(button, qPrintable(QStringLiteral("no button ") + name));
-        QVERIFY2(button->press(), qPrintable(QStringLiteral("the button ") + name + QStringLiteral(" did not press")));
+        QVERIFY2(button->press(),
+                 qPrintable(QStringLiteral("the button ") + name + QStringLiteral(" did not press")));
     }
 
     void pressWhenEnabled(const QString& name) {
@@ -264,7 +280,8 @@ private:
                 QVERIFY(button->press());
                 return;
             }
-            QVERIFY2(waited.elapsed() < 45000, qPrintable(QStringLiteral("the button ") + name + QStringLiteral(" stayed disabled")));
+            QVERIFY2(waited.elapsed() < 45000,
+                     qPrintable(QStringLiteral("the button ") + name + QStringLiteral(" stayed disabled")));
             QTest::qWait(200);
         }
     }

@@ -58,7 +58,8 @@ bool SimProcess::start(const QString& program, const QString& logPath, QString* 
     return false;
 }
 
-SimProcess::Reply SimProcess::call(const QByteArray& method, const QString& path, const nlohmann::json& body) const {
+SimProcess::Reply SimProcess::call(const QByteArray& method, const QString& path,
+                                   const nlohmann::json& body) const {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(m_origin.toString() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));

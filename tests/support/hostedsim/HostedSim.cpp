@@ -171,11 +171,12 @@ SimHTTPServer::Response HostedSim::route(const Request& request, const nlohmann:
         if (what == QLatin1String("requests") && method == "GET") {
             nlohmann::json lines = nlohmann::json::array();
             for (const LoggedRequest& logged : m_log) {
-                lines.push_back({{"method", logged.method.toStdString()},
-                                 {"path", logged.path.toStdString()},
-                                 {"status", logged.status},
-                                 {"user", logged.userId ? nlohmann::json(text(*logged.userId)) : nlohmann::json(nullptr)},
-                                 {"body", logged.body}});
+                lines.push_back(
+                    {{"method", logged.method.toStdString()},
+                     {"path", logged.path.toStdString()},
+                     {"status", logged.status},
+                     {"user", logged.userId ? nlohmann::json(text(*logged.userId)) : nlohmann::json(nullptr)},
+                     {"body", logged.body}});
             }
             return answer(lines);
         }
@@ -185,7 +186,8 @@ SimHTTPServer::Response HostedSim::route(const Request& request, const nlohmann:
                 const Account& account = m_accounts[user.id];
                 nlohmann::json pairing = nullptr;
                 if (account.pairing) {
-                    pairing = {{"claimed", account.pairing->claimed}, {"activated", account.pairing->activated}};
+                    pairing = {{"claimed", account.pairing->claimed},
+                               {"activated", account.pairing->activated}};
                 }
                 int sessions = 0;
                 for (const Session& session : m_sessions) {

@@ -25,8 +25,9 @@ nlohmann::json HostedSim::userRecord(const User& user) const {
 }
 
 nlohmann::json HostedSim::sessionRecord(const Session& session) const {
-    const auto user = std::find_if(m_users.begin(), m_users.end(),
-                                   [&session](const User& candidate) { return candidate.id == session.userId; });
+    const auto user = std::find_if(m_users.begin(), m_users.end(), [&session](const User& candidate) {
+        return candidate.id == session.userId;
+    });
     return {{"accessToken", text(session.accessToken)},
             {"refreshToken", text(session.refreshToken)},
             {"accessExpiresAt", time(session.accessExpiresAt)},
@@ -88,7 +89,8 @@ SimHTTPServer::Response HostedSim::verifyEmail(const nlohmann::json& body) {
 SimHTTPServer::Response HostedSim::resendVerification(const nlohmann::json& body) {
     User* user = userByEmail(member(body, "email").value_or(QString()).trimmed());
     if (user != nullptr && !user->confirmed) {
-        m_mailbox.emplace_back(user->email, QStringLiteral("veltrune://verify-email?token=") + user->confirmationToken);
+        m_mailbox.emplace_back(user->email,
+                               QStringLiteral("veltrune://verify-email?token=") + user->confirmationToken);
     }
     return answer({{"status", "verification_sent"}}, 202);
 }
@@ -206,8 +208,9 @@ SimHTTPServer::Response HostedSim::notificationSettings(const User& user) {
     nlohmann::json preferences = nlohmann::json::array();
     for (const char* kind : availabilityKinds) {
         const auto found = account.notificationKinds.find(QLatin1String(kind));
-        preferences.push_back(
-            {{"kind", kind}, {"enabled", found != account.notificationKinds.end() && found->second}, {"style", nullptr}});
+        preferences.push_back({{"kind", kind},
+                               {"enabled", found != account.notificationKinds.end() && found->second},
+                               {"style", nullptr}});
     }
     return answer({{"revision", std::to_string(account.notificationsRevision)},
                    {"enabled", account.notificationsEnabled},
@@ -223,7 +226,8 @@ SimHTTPServer::Response HostedSim::changeNotificationSettings(const User& user, 
     if (const auto enabled = body.find("enabled"); enabled != body.end() && enabled->is_boolean()) {
         account.notificationsEnabled = enabled->get<bool>();
     }
-    if (const auto preferences = body.find("preferences"); preferences != body.end() && preferences->is_array()) {
+    if (const auto preferences = body.find("preferences");
+        preferences != body.end() && preferences->is_array()) {
         for (const nlohmann::json& preference : *preferences) {
             const std::optional<QString> kind = member(preference, "kind");
             const auto enabled = preference.find("enabled");
@@ -245,11 +249,13 @@ nlohmann::json HostedSim::telegramPairingRecord(const TelegramPairing& pairing) 
             {"url", "https://t.me/VeltruneScriptedBot?start=" + text(pairing.id)}};
 }
 
-SimHTTPServer::Response HostedSim::telegram(const Request& request, const User& user, const QStringList& rest) {
+SimHTTPServer::Response HostedSim::telegram(const Request& request, const User& user,
+                                            const QStringList& rest) {
     Account& account = accountOf(user);
     const QByteArray& method = request.method;
     if (rest.isEmpty() && method == "GET") {
-        return answer({{"configured", true}, {"botUsername", "VeltruneScriptedBot"}, {"connection", nullptr}});
+        return answer(
+            {{"configured", true}, {"botUsername", "VeltruneScriptedBot"}, {"connection", nullptr}});
     }
     if (rest.isEmpty() && method == "DELETE") {
         return answer(nlohmann::json::object());
@@ -258,7 +264,8 @@ SimHTTPServer::Response HostedSim::telegram(const Request& request, const User& 
         return problem(404, "not_found", QStringLiteral("No such call."));
     }
     if (rest.size() == 1 && method == "POST") {
-        TelegramPairing pairing{nextId("tg"), QStringLiteral("pending"), QDateTime::currentDateTimeUtc().addSecs(600),
+        TelegramPairing pairing{nextId("tg"), QStringLiteral("pending"),
+                                QDateTime::currentDateTimeUtc().addSecs(600),
                                 QString::number(1000 + m_counter % 9000)};
         account.telegramPairings.push_back(pairing);
         return answer(telegramPairingRecord(pairing));
@@ -272,7 +279,8 @@ SimHTTPServer::Response HostedSim::telegram(const Request& request, const User& 
         }
         if (rest.size() == 3 && method == "POST" &&
             (rest[2] == QLatin1String("approve") || rest[2] == QLatin1String("reject"))) {
-            pairing.state = rest[2] == QLatin1String("approve") ? QStringLiteral("approved") : QStringLiteral("rejected");
+            pairing.state =
+                rest[2] == QLatin1String("approve") ? QStringLiteral("approved") : QStringLiteral("rejected");
             return answer(nlohmann::json::object());
         }
     }

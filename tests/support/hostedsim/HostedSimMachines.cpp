@@ -80,7 +80,8 @@ nlohmann::json HostedSim::telemetryRecord(const Machine& machine) const {
 
 nlohmann::json HostedSim::keepAwakeRecord(const Machine& machine) const {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    nlohmann::json state = {{"kind", "inactive"}, {"grant", nullptr}, {"code", nullptr}, {"observedAt", time(now)}};
+    nlohmann::json state = {
+        {"kind", "inactive"}, {"grant", nullptr}, {"code", nullptr}, {"observedAt", time(now)}};
     if (machine.awakeUntil && *machine.awakeUntil > now) {
         state["kind"] = "active";
         state["grant"] = {{"grantedUntil", time(*machine.awakeUntil)},
@@ -177,11 +178,12 @@ SimHTTPServer::Response HostedSim::machineList(const User& user) {
     return answer(machines);
 }
 
-SimHTTPServer::Response HostedSim::machineCall(const Request& request, const User& user, const QStringList& rest,
-                                               const nlohmann::json& body) {
+SimHTTPServer::Response HostedSim::machineCall(const Request& request, const User& user,
+                                               const QStringList& rest, const nlohmann::json& body) {
     Machine* machine = machineOf(user, rest.value(0));
     if (machine == nullptr) {
-        return problem(404, "machine_not_found", QStringLiteral("This computer is not shared with the account."));
+        return problem(404, "machine_not_found",
+                       QStringLiteral("This computer is not shared with the account."));
     }
     const QByteArray& method = request.method;
     const QString call = rest.mid(1).join(QLatin1Char('/'));
@@ -217,8 +219,10 @@ SimHTTPServer::Response HostedSim::machineCall(const Request& request, const Use
         }
         if (method == "POST") {
             const auto duration = body.is_object() ? body.find("durationSeconds") : body.end();
-            const qint64 seconds = duration != body.end() && duration->is_number_integer() ? duration->get<qint64>() : 3600;
-            machine->awakeUntil = QDateTime::currentDateTimeUtc().addSecs(std::clamp<qint64>(seconds, 900, 86400));
+            const qint64 seconds =
+                duration != body.end() && duration->is_number_integer() ? duration->get<qint64>() : 3600;
+            machine->awakeUntil =
+                QDateTime::currentDateTimeUtc().addSecs(std::clamp<qint64>(seconds, 900, 86400));
             machine->awakeReason = member(body, "reason").value_or(QString());
         } else {
             machine->awakeUntil.reset();
@@ -237,10 +241,12 @@ SimHTTPServer::Response HostedSim::machineCall(const Request& request, const Use
 }
 
 SimHTTPServer::Response HostedSim::providerInstallationCall(const Request& request, const User& user,
-                                                            const QStringList& rest, const nlohmann::json& body) {
+                                                            const QStringList& rest,
+                                                            const nlohmann::json& body) {
     const QString installation = rest.value(0);
     for (Machine& machine : m_machines) {
-        const ProviderEntry* entry = machine.ownerId == user.id ? providerEntry(machine.id, installation) : nullptr;
+        const ProviderEntry* entry =
+            machine.ownerId == user.id ? providerEntry(machine.id, installation) : nullptr;
         if (entry == nullptr) {
             continue;
         }
@@ -262,8 +268,8 @@ SimHTTPServer::Response HostedSim::providerInstallationCall(const Request& reque
     return problem(404, "provider_installation_not_found", QStringLiteral("No such provider installation."));
 }
 
-SimHTTPServer::Response HostedSim::setupCommands(const Request& request, const User& user, const QStringList& rest,
-                                                 const nlohmann::json& body) {
+SimHTTPServer::Response HostedSim::setupCommands(const Request& request, const User& user,
+                                                 const QStringList& rest, const nlohmann::json& body) {
     Account& account = accountOf(user);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (SetupCommand& command : account.setupCommands) {
@@ -274,15 +280,16 @@ SimHTTPServer::Response HostedSim::setupCommands(const Request& request, const U
     if (rest.isEmpty() && request.method == "GET") {
         nlohmann::json tokens = nlohmann::json::array();
         for (const SetupCommand& command : account.setupCommands) {
-            tokens.push_back({{"id", text(command.id)},
-                              {"revision", std::to_string(command.revision)},
-                              {"state", text(command.state)},
-                              {"scope",
-                               {{"machineName", text(command.machineName)},
-                                {"platform", command.platform ? nlohmann::json(text(*command.platform)) : nullptr}}},
-                              {"createdAt", time(command.createdAt)},
-                              {"expiresAt", time(command.expiresAt)},
-                              {"redeemedMachineId", nullptr}});
+            tokens.push_back(
+                {{"id", text(command.id)},
+                 {"revision", std::to_string(command.revision)},
+                 {"state", text(command.state)},
+                 {"scope",
+                  {{"machineName", text(command.machineName)},
+                   {"platform", command.platform ? nlohmann::json(text(*command.platform)) : nullptr}}},
+                 {"createdAt", time(command.createdAt)},
+                 {"expiresAt", time(command.expiresAt)},
+                 {"redeemedMachineId", nullptr}});
         }
         return answer({{"revision", std::to_string(account.setupCommandsRevision)}, {"tokens", tokens}});
     }
@@ -293,16 +300,18 @@ SimHTTPServer::Response HostedSim::setupCommands(const Request& request, const U
         }
         const auto ttl = body.find("ttlSeconds");
         const qint64 seconds = ttl != body.end() && ttl->is_number_integer() ? ttl->get<qint64>() : 1800;
-        SetupCommand command{nextId("setup"), name, member(body, "platform"), now, now.addSecs(seconds),
-                             QStringLiteral("pending"), 1};
+        SetupCommand command{
+            nextId("setup"),           name, member(body, "platform"), now, now.addSecs(seconds),
+            QStringLiteral("pending"), 1};
         account.setupCommands.push_back(command);
         ++account.setupCommandsRevision;
         const std::string secret = text(randomText(32));
-        return answer({{"id", text(command.id)},
-                       {"command", "curl -fsSL https://veltrune.com/install.sh | sh -s -- --setup-token " + secret},
-                       {"expiresAt", time(command.expiresAt)},
-                       {"revision", "1"}},
-                      201);
+        return answer(
+            {{"id", text(command.id)},
+             {"command", "curl -fsSL https://veltrune.com/install.sh | sh -s -- --setup-token " + secret},
+             {"expiresAt", time(command.expiresAt)},
+             {"revision", "1"}},
+            201);
     }
     if (rest.size() == 1 && request.method == "DELETE") {
         for (SetupCommand& command : account.setupCommands) {

@@ -1,10 +1,10 @@
+#include "tests/support/hostedsim/HostedSim.h"
 #include "hosted/client/HostedAPI.h"
 #include "hosted/client/Sleep.h"
 #include "hosted/client/URLSessionTransport.h"
 #include "hosted/local/ProcessAgentControl.h"
 #include "tests/support/StoreFixture.h"
 #include "tests/support/TaskRunner.h"
-#include "tests/support/hostedsim/HostedSim.h"
 #include "tests/support/hostedsim/SimAgentState.h"
 
 #include <QEventLoop>
@@ -29,8 +29,8 @@ struct Reply {
 };
 
 // One request to the service over real HTTP.
-Reply call(const QUrl& origin, const QByteArray& method, const QString& path, const nlohmann::json& body = nullptr,
-           const QString& token = {}) {
+Reply call(const QUrl& origin, const QByteArray& method, const QString& path,
+           const nlohmann::json& body = nullptr, const QString& token = {}) {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(origin.toString() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -55,14 +55,16 @@ Reply call(const QUrl& origin, const QByteArray& method, const QString& path, co
 class SimStore {
 public:
     explicit SimStore(HostedSim& sim, const SimAgentHome& home) {
-        fixture.api = std::make_shared<HostedAPI>(sim.origin(), std::make_unique<URLSessionTransport>(), fixture.vault,
-                                                  fixture.defaults, fixture.clock.function());
+        fixture.api = std::make_shared<HostedAPI>(sim.origin(), std::make_unique<URLSessionTransport>(),
+                                                  fixture.vault, fixture.defaults, fixture.clock.function());
         fixture.realAgent = std::make_shared<ProcessAgentControl>(
             AgentHome{home.dataHome().toStdString(), home.configHome().toStdString()}, sim.origin().port(),
             home.systemctl());
         fixture.passkeys->available = false;
         Environment environment = fixture.environment();
-        environment.sleep = [](double seconds, CancelToken token) { return veltrune::sleep(seconds, std::move(token)); };
+        environment.sleep = [](double seconds, CancelToken token) {
+            return veltrune::sleep(seconds, std::move(token));
+        };
         store = std::make_unique<TestStore>(environment);
     }
 
@@ -70,10 +72,12 @@ public:
     std::unique_ptr<TestStore> store;
 };
 
-int countOf(const std::vector<HostedSim::LoggedRequest>& log, const QByteArray& method, const QByteArray& path) {
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const HostedSim::LoggedRequest& request) {
-        return request.method == method && request.path == path;
-    }));
+int countOf(const std::vector<HostedSim::LoggedRequest>& log, const QByteArray& method,
+            const QByteArray& path) {
+    return static_cast<int>(
+        std::count_if(log.begin(), log.end(), [&](const HostedSim::LoggedRequest& request) {
+            return request.method == method && request.path == path;
+        }));
 }
 
 } // namespace
@@ -127,8 +131,8 @@ private Q_SLOTS:
         runTask(store.connectThisMac(), std::chrono::seconds(30));
         QTRY_VERIFY_WITH_TIMEOUT(!store.enrollment().is<EnrollmentState::Working>(), 30000);
         if (const auto* failed = store.enrollment().as<EnrollmentState::Failed>()) {
-            QFAIL(qPrintable(QStringLiteral("this Mac did not connect: ") + failed->copy.title + QLatin1Char(' ') +
-                             failed->copy.body.value_or(QString())));
+            QFAIL(qPrintable(QStringLiteral("this Mac did not connect: ") + failed->copy.title +
+                             QLatin1Char(' ') + failed->copy.body.value_or(QString())));
         }
         QVERIFY(store.enrollment().is<EnrollmentState::Connected>());
         QVERIFY(store.machine());
@@ -176,7 +180,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("code");
         QTest::addRow("not confirmed") << false << password << QStringLiteral("email_verification_required");
-        QTest::addRow("wrong password") << true << QStringLiteral("wrong password") << QStringLiteral("invalid_credentials");
+        QTest::addRow("wrong password")
+            << true << QStringLiteral("wrong password") << QStringLiteral("invalid_credentials");
     }
     void signInIsRefused() {
         QFETCH(bool, confirmed);
@@ -184,13 +189,16 @@ private Q_SLOTS:
         QFETCH(QString, code);
         const QUrl origin = m_sim->origin();
         QCOMPARE(call(origin, "POST", QStringLiteral("/v1/account/register"),
-                      {{"email", email.toStdString()}, {"password", password.toStdString()}, {"displayName", "Ada"}})
+                      {{"email", email.toStdString()},
+                       {"password", password.toStdString()},
+                       {"displayName", "Ada"}})
                      .status,
                  202);
         if (confirmed) {
             const QString link = *m_sim->confirmationLink(email);
             const QString token = link.mid(link.indexOf(QLatin1Char('=')) + 1);
-            QCOMPARE(call(origin, "POST", QStringLiteral("/v1/account/verify-email"), {{"token", token.toStdString()}})
+            QCOMPARE(call(origin, "POST", QStringLiteral("/v1/account/verify-email"),
+                          {{"token", token.toStdString()}})
                          .status,
                      200);
         }
@@ -212,16 +220,21 @@ private Q_SLOTS:
                                     {{"email", email.toStdString()}, {"password", password.toStdString()}});
         QCOMPARE(signedIn.status, 200);
         const std::string refresh = signedIn.body["refreshToken"];
-        const Reply renewed = call(origin, "POST", QStringLiteral("/v1/account/refresh"), {{"refreshToken", refresh}});
+        const Reply renewed =
+            call(origin, "POST", QStringLiteral("/v1/account/refresh"), {{"refreshToken", refresh}});
         QCOMPARE(renewed.status, 200);
         QVERIFY(renewed.body["accessToken"] != signedIn.body["accessToken"]);
-        QCOMPARE(call(origin, "POST", QStringLiteral("/v1/account/refresh"), {{"refreshToken", refresh}}).status, 401);
+        QCOMPARE(
+            call(origin, "POST", QStringLiteral("/v1/account/refresh"), {{"refreshToken", refresh}}).status,
+            401);
 
         const QString oldToken = QString::fromStdString(signedIn.body["accessToken"]);
         const QString token = QString::fromStdString(renewed.body["accessToken"]);
         QCOMPARE(call(origin, "GET", QStringLiteral("/v1/machines"), nullptr, oldToken).status, 401);
         QCOMPARE(call(origin, "GET", QStringLiteral("/v1/machines"), nullptr, token).status, 200);
-        QCOMPARE(call(origin, "POST", QStringLiteral("/v1/account/logout"), nlohmann::json::object(), token).status, 200);
+        QCOMPARE(call(origin, "POST", QStringLiteral("/v1/account/logout"), nlohmann::json::object(), token)
+                     .status,
+                 200);
         QCOMPARE(call(origin, "GET", QStringLiteral("/v1/machines"), nullptr, token).status, 401);
     }
 
@@ -241,8 +254,10 @@ private Q_SLOTS:
     }
 
     void claimingWithoutACodeOnShowIsRefused() {
-        QCOMPARE(call(m_sim->origin(), "POST", QStringLiteral("/_sim/pairing/claim"), nlohmann::json::object()).status,
-                 409);
+        QCOMPARE(
+            call(m_sim->origin(), "POST", QStringLiteral("/_sim/pairing/claim"), nlohmann::json::object())
+                .status,
+            409);
     }
 
     // The program as the walk and the README start it.
@@ -256,7 +271,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 10000);
         const QUrl origin(QString::fromUtf8(program.readLine()).trimmed());
         QCOMPARE(origin.scheme(), QStringLiteral("http"));
-        QTRY_VERIFY_WITH_TIMEOUT(program.bytesAvailable() > 0 && program.peek(4096).contains("XDG_CONFIG_HOME="), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            program.bytesAvailable() > 0 && program.peek(4096).contains("XDG_CONFIG_HOME="), 10000);
         const QByteArray environment = program.readAll();
         QVERIFY(environment.contains("VELTRUNE_TEST_SYSTEMCTL="));
         QVERIFY(environment.contains("VELTRUNE_TEST_AGENT_HEALTH_PORT=" + QByteArray::number(origin.port())));
@@ -264,7 +280,8 @@ private Q_SLOTS:
         QCOMPARE(health.status, 200);
         QVERIFY(health.body["ok"] == true);
         QVERIFY(call(origin, "GET", QStringLiteral("/api/health/")).body["service"] == "veltrune-agent");
-        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("home/.local/share/veltrune/install.json"))).isFile());
+        QVERIFY(
+            QFileInfo(folder.filePath(QStringLiteral("home/.local/share/veltrune/install.json"))).isFile());
         program.terminate();
         QVERIFY(program.waitForFinished(5000));
     }

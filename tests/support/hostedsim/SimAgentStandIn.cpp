@@ -82,7 +82,8 @@ std::optional<nlohmann::json> post(const QString& origin, const QString& path, c
 
 QString text(const nlohmann::json& json, const char* key) {
     const auto found = json.find(key);
-    return found != json.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+    return found != json.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                     : QString();
 }
 
 } // namespace
@@ -107,9 +108,9 @@ int runAgentStandIn(const QStringList& arguments) {
         if (!input.is_object() || text(input, "accessToken").isEmpty()) {
             return fail(QStringLiteral("enroll: no access token on standard input"));
         }
-        const std::optional<nlohmann::json> answer = post(
-            common.origin, QStringLiteral("/_sim/agent/enroll"),
-            {{"accessToken", input["accessToken"]}, {"name", rest.value(0).toStdString()}});
+        const std::optional<nlohmann::json> answer =
+            post(common.origin, QStringLiteral("/_sim/agent/enroll"),
+                 {{"accessToken", input["accessToken"]}, {"name", rest.value(0).toStdString()}});
         if (!answer || text(*answer, "machineId").isEmpty()) {
             return fail(QStringLiteral("The Veltrune service couldn't enroll this computer."));
         }
@@ -125,7 +126,8 @@ int runAgentStandIn(const QStringList& arguments) {
         }
     } else if (command == QLatin1String("unenroll")) {
         if (state.machineId) {
-            post(common.origin, QStringLiteral("/_sim/agent/unenroll"), {{"machineId", state.machineId->toStdString()}});
+            post(common.origin, QStringLiteral("/_sim/agent/unenroll"),
+                 {{"machineId", state.machineId->toStdString()}});
         }
         state.enrolled = false;
         state.machineId.reset();
@@ -137,7 +139,8 @@ int runAgentStandIn(const QStringList& arguments) {
             state.scopes.push_back({QStringLiteral("scope-%1").arg(state.nextScope++), label, path});
         }
     } else if (command == QLatin1String("revoke")) {
-        std::erase_if(state.scopes, [&rest](const SimAgentState::Scope& scope) { return scope.id == rest.value(0); });
+        std::erase_if(state.scopes,
+                      [&rest](const SimAgentState::Scope& scope) { return scope.id == rest.value(0); });
     } else if (command == QLatin1String("restrict")) {
         state.browseAll = false;
     } else if (command == QLatin1String("allow-all")) {

@@ -31,7 +31,8 @@ bool writeFile(const QString& path, const QByteArray& contents, bool runnable) {
     if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
         return false;
     }
-    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::Permissions permissions =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     if (runnable) {
         permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     }
@@ -80,13 +81,20 @@ SimAgentState SimAgentState::load(const QString& path) {
 bool SimAgentState::save(const QString& path) const {
     nlohmann::json scopeList = nlohmann::json::array();
     for (const Scope& scope : scopes) {
-        scopeList.push_back(
-            {{"id", scope.id.toStdString()}, {"label", scope.label.toStdString()}, {"path", scope.path.toStdString()}});
+        scopeList.push_back({{"id", scope.id.toStdString()},
+                             {"label", scope.label.toStdString()},
+                             {"path", scope.path.toStdString()}});
     }
     const nlohmann::json json = {
-        {"loaded", loaded},       {"helperLoaded", helperLoaded},       {"enrolled", enrolled},
-        {"browseAll", browseAll}, {"scopes", scopeList},                {"machineId", optionalJSON(machineId)},
-        {"ownerId", optionalJSON(ownerId)}, {"installationId", optionalJSON(installationId)}, {"nextScope", nextScope},
+        {"loaded", loaded},
+        {"helperLoaded", helperLoaded},
+        {"enrolled", enrolled},
+        {"browseAll", browseAll},
+        {"scopes", scopeList},
+        {"machineId", optionalJSON(machineId)},
+        {"ownerId", optionalJSON(ownerId)},
+        {"installationId", optionalJSON(installationId)},
+        {"nextScope", nextScope},
     };
     return writeFile(path, QByteArray::fromStdString(json.dump()), false);
 }
@@ -97,12 +105,9 @@ nlohmann::json SimAgentState::status() const {
         scopeList.push_back({{"id", scope.id.toStdString()}, {"label", scope.label.toStdString()}});
     }
     nlohmann::json json = {
-        {"installed", true},
-        {"loaded", loaded},
-        {"enrolled", enrolled},
-        {"connectivity", enrolled && loaded ? "online" : "offline"},
-        {"browseAll", browseAll},
-        {"scopes", scopeList},
+        {"installed", true},      {"loaded", loaded},
+        {"enrolled", enrolled},   {"connectivity", enrolled && loaded ? "online" : "offline"},
+        {"browseAll", browseAll}, {"scopes", scopeList},
     };
     if (machineId) {
         json["machineId"] = machineId->toStdString();
@@ -133,13 +138,14 @@ bool SimAgentHome::layOut(const QString& program, const QUrl& origin, QString* f
     const QByteArray shell = "#!/bin/sh\nexec " + shellQuoted(program);
     const QByteArray state = " --state " + shellQuoted(stateFile());
     if (!writeFile(frontEnd(),
-                   shell + " agent" + state + " --origin " + shellQuoted(origin.toString()) + " \"$@\"\n", true) ||
+                   shell + " agent" + state + " --origin " + shellQuoted(origin.toString()) + " \"$@\"\n",
+                   true) ||
         !writeFile(systemctl(), shell + " systemctl" + state + " \"$@\"\n", true)) {
         return fail(QStringLiteral("cannot write the stand-in programs under ") + repoRoot());
     }
     const nlohmann::json record = {{"repoRoot", repoRoot().toStdString()}};
-    if (!writeFile(dataHome() + QStringLiteral("/veltrune/install.json"), QByteArray::fromStdString(record.dump()),
-                   false)) {
+    if (!writeFile(dataHome() + QStringLiteral("/veltrune/install.json"),
+                   QByteArray::fromStdString(record.dump()), false)) {
         return fail(QStringLiteral("cannot write install.json under ") + dataHome());
     }
     for (const char* label : {"com.veltrune.agent", "com.veltrune.sentinel"}) {

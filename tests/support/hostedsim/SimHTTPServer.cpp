@@ -8,24 +8,38 @@ namespace {
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
 void write(QTcpSocket* socket, const SimHTTPServer::Response& response) {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     if (!response.body.isEmpty()) {
         out += "Content-Type: " + response.contentType + "\r\n";
     }
@@ -53,7 +67,9 @@ SimHTTPServer::SimHTTPServer(quint16 port, Handler handler, QObject* parent)
     }
 }
 
-QUrl SimHTTPServer::origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
+QUrl SimHTTPServer::origin() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
 
 void SimHTTPServer::accept() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {

@@ -12,10 +12,14 @@
 // Small helpers of the scripted hosted service for building its answers.
 namespace veltrune::test::simjson {
 
-inline std::string text(const QString& value) { return value.toStdString(); }
+inline std::string text(const QString& value) {
+    return value.toStdString();
+}
 
 // ISO-8601 in UTC with milliseconds, as the service writes its timestamps.
-inline std::string time(const QDateTime& value) { return value.toUTC().toString(Qt::ISODateWithMs).toStdString(); }
+inline std::string time(const QDateTime& value) {
+    return value.toUTC().toString(Qt::ISODateWithMs).toStdString();
+}
 
 inline nlohmann::json optionalTime(const std::optional<QDateTime>& value) {
     return value ? nlohmann::json(time(*value)) : nlohmann::json(nullptr);

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     const QString origin = sim.origin().toString();
     print(origin);
     print(QStringLiteral("VELTRUNE_TEST_API_ORIGIN=") + origin);
-    print(QStringLiteral("VELTRUNE_TEST_RELEASE_MANIFEST=") + origin + QStringLiteral("/downloads/latest.json"));
+    print(QStringLiteral("VELTRUNE_TEST_RELEASE_MANIFEST=") + origin +
+          QStringLiteral("/downloads/latest.json"));
     if (!agentHome.isEmpty()) {
         QString failure;
         if (!home.layOut(QCoreApplication::applicationFilePath(), sim.origin(), &failure)) {
