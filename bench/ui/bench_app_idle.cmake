@@ -4,7 +4,7 @@
 # The app signs in to the scripted hosted service through its own screens first.
 if(TARGET Veltrune-testable AND TARGET veltrune_walk)
     add_executable(bench_app_idle ${CMAKE_CURRENT_LIST_DIR}/bench_app_idle.cpp)
-    target_link_libraries(bench_app_idle PRIVATE veltrune_walk)
+    target_link_libraries(bench_app_idle PRIVATE veltrune_walk Qt6::Test)
     target_compile_definitions(bench_app_idle PRIVATE
         VELTRUNE_APP_PATH="$<TARGET_FILE:Veltrune-testable>"
         VELTRUNE_HOSTEDSIM_PATH="$<TARGET_FILE:veltrune-hostedsim>")
