@@ -125,8 +125,8 @@ void HostedSim::record(const Request& request, const Response& response, const s
     if (m_logFile.isOpen()) {
         const nlohmann::json line = {
             {"time", time(QDateTime::currentDateTimeUtc())},
-            {"method", request.method.toStdString()},
-            {"path", request.path.toStdString()},
+            {"method", text(QString::fromUtf8(request.method))},
+            {"path", text(QString::fromUtf8(request.path))},
             {"status", response.status},
             {"user", userId ? nlohmann::json(text(*userId)) : nlohmann::json(nullptr)},
             {"body", logged.body},
@@ -172,8 +172,8 @@ SimHTTPServer::Response HostedSim::route(const Request& request, const nlohmann:
             nlohmann::json lines = nlohmann::json::array();
             for (const LoggedRequest& logged : m_log) {
                 lines.push_back(
-                    {{"method", logged.method.toStdString()},
-                     {"path", logged.path.toStdString()},
+                    {{"method", text(QString::fromUtf8(logged.method))},
+                     {"path", text(QString::fromUtf8(logged.path))},
                      {"status", logged.status},
                      {"user", logged.userId ? nlohmann::json(text(*logged.userId)) : nlohmann::json(nullptr)},
                      {"body", logged.body}});

@@ -72,6 +72,8 @@ public:
     // A phone claims the pairing code on show and signs in; false when none is on show.
     bool claimPairing();
     const std::vector<LoggedRequest>& requests() const { return m_log; }
+    // Answers one request as if it had come over the socket.
+    SimHTTPServer::Response handle(const SimHTTPServer::Request& request);
 
 private:
     using Request = SimHTTPServer::Request;
@@ -148,7 +150,6 @@ private:
         int notificationsRevision = 1;
     };
 
-    Response handle(const Request& request);
     Response route(const Request& request, const nlohmann::json& body, std::optional<QString>& userId);
     void record(const Request& request, const Response& response, const std::optional<QString>& userId,
                 const nlohmann::json& body);

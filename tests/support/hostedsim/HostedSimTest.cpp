@@ -253,6 +253,50 @@ private Q_SLOTS:
         QVERIFY(!written.contains(password.toUtf8()));
     }
 
+    void requestsAreTakenWhole_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addRow("head incomplete")
+            << QByteArray("GET /health HTTP/1.1\r\n") << false << false << QByteArray();
+        QTest::addRow("body incomplete") << QByteArray("POST /x HTTP/1.1\r\nContent-Length: 5\r\n\r\nab")
+                                         << false << false << QByteArray();
+        QTest::addRow("whole") << QByteArray("POST /x HTTP/1.1\r\ncontent-length: 2\r\n\r\nabGET") << true
+                               << false << QByteArray("ab");
+        QTest::addRow("negative length")
+            << QByteArray("POST /x HTTP/1.1\r\nContent-Length: -4\r\n\r\n") << false << true << QByteArray();
+        QTest::addRow("length past the limit")
+            << QByteArray("POST /x HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n") << false << true
+            << QByteArray();
+        QTest::addRow("length not a number")
+            << QByteArray("POST /x HTTP/1.1\r\nContent-Length: 1e3\r\n\r\n") << false << true << QByteArray();
+    }
+    void requestsAreTakenWhole() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, taken);
+        QFETCH(bool, tooLarge);
+        QFETCH(QByteArray, body);
+        bool refused = false;
+        const std::optional<SimHTTPServer::Request> request = SimHTTPServer::take(bytes, refused);
+        QCOMPARE(request.has_value(), taken);
+        QCOMPARE(refused, tooLarge);
+        if (request) {
+            QCOMPARE(request->body, body);
+            // What follows the request stays for the next one.
+            QCOMPARE(bytes, QByteArray("GET"));
+        }
+    }
+
+    // A request line that is not UTF-8 still leaves a log that is JSON.
+    void theLogStaysJSONForAnyRequestLine() {
+        m_sim->handle(SimHTTPServer::Request{"G\xff", "/\xc3\x28", {}, {}, {}});
+        const SimHTTPServer::Response log =
+            m_sim->handle(SimHTTPServer::Request{"GET", "/_sim/requests", {}, {}, {}});
+        QCOMPARE(log.status, 200);
+        QVERIFY(!nlohmann::json::parse(log.body.toStdString(), nullptr, false).is_discarded());
+    }
+
     void claimingWithoutACodeOnShowIsRefused() {
         QCOMPARE(
             call(m_sim->origin(), "POST", QStringLiteral("/_sim/pairing/claim"), nlohmann::json::object())

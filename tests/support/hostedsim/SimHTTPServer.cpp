@@ -83,21 +83,15 @@ void SimHTTPServer::accept() {
     }
 }
 
-void SimHTTPServer::read(QTcpSocket* socket) {
-    const auto found = m_buffers.find(socket);
-    if (found == m_buffers.end()) {
-        return;
-    }
-    QByteArray& buffer = found->second;
-    buffer += socket->readAll();
-    if (buffer.size() > largestRequest) {
-        buffer.clear();
-        write(socket, Response{413, {}, {}});
-        return;
-    }
+std::optional<SimHTTPServer::Request> SimHTTPServer::take(QByteArray& buffer, bool& tooLarge) {
+    tooLarge = false;
     const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
     if (headEnd < 0) {
-        return;
+        tooLarge = buffer.size() > largestRequest;
+        if (tooLarge) {
+            buffer.clear();
+        }
+        return std::nullopt;
     }
     const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
@@ -118,20 +112,42 @@ void SimHTTPServer::read(QTcpSocket* socket) {
         const QByteArray value = lines[index].mid(colon + 1).trimmed();
         request.headers.append({name, value});
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-            length = value.toLongLong();
+            bool ok = false;
+            length = value.toLongLong(&ok);
+            if (!ok || length < 0 || length > largestRequest) {
+                tooLarge = true;
+                buffer.clear();
+                return std::nullopt;
+            }
         }
     }
-    if (length < 0 || length > largestRequest) {
-        buffer.clear();
-        write(socket, Response{413, {}, {}});
-        return;
-    }
     if (buffer.size() < headEnd + 4 + length) {
-        return;
+        tooLarge = headEnd + 4 + length > largestRequest;
+        if (tooLarge) {
+            buffer.clear();
+        }
+        return std::nullopt;
     }
     request.body = buffer.mid(headEnd + 4, length);
-    buffer.clear();
-    write(socket, m_handler(request));
+    buffer.remove(0, headEnd + 4 + length);
+    return request;
+}
+
+void SimHTTPServer::read(QTcpSocket* socket) {
+    const auto found = m_buffers.find(socket);
+    if (found == m_buffers.end()) {
+        return;
+    }
+    found->second += socket->readAll();
+    bool tooLarge = false;
+    const std::optional<Request> request = take(found->second, tooLarge);
+    if (tooLarge) {
+        write(socket, Response{413, {}, {}});
+    } else if (request) {
+        // One request per connection: whatever follows it is not read.
+        found->second.clear();
+        write(socket, m_handler(*request));
+    }
 }
 
 } // namespace veltrune::test

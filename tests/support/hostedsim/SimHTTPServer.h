@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class QTcpSocket;
 
@@ -42,6 +43,10 @@ public:
 
     // Listens on 127.0.0.1 at `port` (0: a free port); check isListening().
     SimHTTPServer(quint16 port, Handler handler, QObject* parent = nullptr);
+
+    // Takes one whole request off the front of `buffer`: nothing while it is incomplete, a
+    // request when it is whole; `tooLarge` when it can never fit (the buffer is then emptied).
+    static std::optional<Request> take(QByteArray& buffer, bool& tooLarge);
 
     bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
