@@ -239,41 +239,51 @@ void DesktopTerminalLauncher::launch(const TerminalScript& script) {
         }
     }
 
+    // Before anything is written: without an emulator there is nothing to run it.
+    commandLine(QDir(privateFolder()).filePath(script.fileName));
+    const QString path = writePrivateFile(script.fileName, scriptText(script));
+    openWindow(path);
+}
+
+QString DesktopTerminalLauncher::writePrivateFile(const QString& fileName, const QByteArray& content) const {
+    if (!plainFileName(fileName)) {
+        fail("The file's name is not a plain file name");
+    }
     QString folderPath;
     Descriptor folder(openPrivateFolder(owner(), &folderPath));
-    const QString path = QDir(folderPath).filePath(script.fileName);
-    // Before anything is written: without an emulator there is nothing to run it.
-    const QStringList arguments = commandLine(path);
 
-    // Written beside the script under a fresh name, then renamed over it: the script is
-    // replaced whole, and a link planted under either name is never followed.
-    const QByteArray finalName = QFile::encodeName(script.fileName);
+    // Written beside the file under a fresh name, then renamed over it: the file is replaced
+    // whole, and a link planted under either name is never followed.
+    const QByteArray finalName = QFile::encodeName(fileName);
     const QByteArray temporaryName =
-        QFile::encodeName(QStringLiteral(".") + script.fileName + QLatin1Char('.') +
-                          QUuid::createUuid().toString(QUuid::Id128));
+        QFile::encodeName(QStringLiteral(".") + fileName + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128));
     const int fd = ::openat(folder.get(), temporaryName.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
     if (fd < 0) {
-        failErrno("The script cannot be created", errno);
+        failErrno("The file cannot be created", errno);
     }
     try {
         Descriptor file(fd);
-        writeAll(file.get(), scriptText(script));
+        writeAll(file.get(), content);
         // The mode asked for at creation is narrowed by the umask; the owner must run it.
         if (::fchmod(file.get(), 0700) != 0) {
-            failErrno("The script's permissions cannot be set", errno);
+            failErrno("The file's permissions cannot be set", errno);
         }
         if (!file.close()) {
-            failErrno("The script cannot be written", errno);
+            failErrno("The file cannot be written", errno);
         }
         if (::renameat(folder.get(), temporaryName.constData(), folder.get(), finalName.constData()) != 0) {
-            failErrno("The script cannot be put in place", errno);
+            failErrno("The file cannot be put in place", errno);
         }
     } catch (...) {
         ::unlinkat(folder.get(), temporaryName.constData(), 0);
         throw;
     }
+    return QDir(folderPath).filePath(fileName);
+}
 
+void DesktopTerminalLauncher::openWindow(const QString& path) const {
+    const QStringList arguments = commandLine(path);
     if (!m_options.start(arguments.constFirst(), arguments.mid(1))) {
         fail("The terminal emulator could not be started");
     }

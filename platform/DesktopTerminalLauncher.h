@@ -48,6 +48,14 @@ public:
     // when either folder is not a real folder of the owner closed to group and others.
     QString privateFolder() const;
 
+    // Writes `content` as `fileName` (a plain name) in the private folder, replacing an earlier
+    // file of that name whole, mode 0700, never following a link; returns its path. Throws
+    // TerminalLaunchError.
+    QString writePrivateFile(const QString& fileName, const QByteArray& content) const;
+    // Opens a terminal window that runs the script at `path`. Throws TerminalLaunchError when
+    // no emulator is installed or it could not be started.
+    void openWindow(const QString& path) const;
+
     // The script's text: a POSIX login shell that prints the intro, runs the command, prints
     // the closing line and waits, so the window stays open. Every text is one single-quoted
     // word; the title's line breaks and other control characters become spaces.

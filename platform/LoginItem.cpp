@@ -29,10 +29,12 @@ bool nameable(const std::filesystem::path& program) {
     return true;
 }
 
-// The program as one quoted argument of the "Exec" key: inside the quotes `"`, `` ` ``, `$`
+} // namespace
+
+// Inside the quotes `"`, `` ` ``, `$`
 // and `\` take a backslash; then, as for any string value of an entry, every backslash is
 // doubled; `%` starts a field code, so it is doubled too.
-QByteArray execArgument(const std::filesystem::path& program) {
+QByteArray LoginItem::execArgument(const std::filesystem::path& program) {
     QByteArray quoted = "\"";
     for (const char c : program.native()) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') {
@@ -53,8 +55,6 @@ QByteArray execArgument(const std::filesystem::path& program) {
     }
     return value;
 }
-
-} // namespace
 
 LoginItem::LoginItem(std::filesystem::path program, std::filesystem::path autostartDirectory)
     : m_program(std::move(program)), m_directory(std::move(autostartDirectory)) {}

@@ -47,6 +47,8 @@ public:
     // Whether an entry's text starts the program at login: it has a "[Desktop Entry]" group
     // that is neither hidden nor switched off.
     static bool entryEnabled(const QByteArray& text);
+    // `program` as one quoted argument of an entry's "Exec" key.
+    static QByteArray execArgument(const std::filesystem::path& program);
 
 private:
     std::filesystem::path m_program;

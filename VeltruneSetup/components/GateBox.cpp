@@ -9,6 +9,10 @@
 
 namespace veltrune {
 
+namespace {
+const char* const gateDimmedProperty = "vtGateDimmed";
+} // namespace
+
 GateBox::GateBox(QWidget* control, const VTGate& gate, QWidget* parent)
     : QWidget(parent), m_control(control), m_holder(new QWidget(this)), m_reason(new VTText({}, TextStyle::footnote, this)),
       m_opacity(new QGraphicsOpacityEffect(m_holder)) {
@@ -37,6 +41,7 @@ void GateBox::setGate(const VTGate& gate) {
     m_gate = gate;
     const bool blocked = gate.kind() == VTGate::Kind::blocked;
     m_holder->setEnabled(!blocked);
+    m_holder->setProperty(gateDimmedProperty, blocked);
     m_opacity->setEnabled(blocked);
     m_opacity->setOpacity(blocked ? 0.4 : 1.0);
     m_reason->setText(gate.reason());
@@ -60,6 +65,14 @@ void GateBox::syncAccessibleName() {
         clearAccessibilityMode(this);
         setAccessibleName(QString());
     }
+}
+
+bool dimmedByGate(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(gateDimmedProperty).toBool())
+            return true;
+    }
+    return false;
 }
 
 GateBox* vtGate(QWidget* control, const VTGate& gate) {

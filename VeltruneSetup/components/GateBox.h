@@ -37,6 +37,10 @@ private:
     VTGate m_gate = VTGate::open();
 };
 
+// Whether `widget` stands in a blocked gate, whose 40 % opacity is then its whole dimming: a
+// control draws no disabled dimming of its own on top of it.
+bool dimmedByGate(const QWidget* widget);
+
 // Applies `gate` to `control`: the gated control to place where the control would stand.
 GateBox* vtGate(QWidget* control, const VTGate& gate);
 

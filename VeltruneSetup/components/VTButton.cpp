@@ -1,6 +1,7 @@
 #include "VeltruneSetup/components/VTButton.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTSymbol.h"
@@ -9,6 +10,7 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 
 #include <cmath>
 
@@ -144,7 +146,8 @@ void VTButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect());
     const bool enabled = isEnabled();
-    if (!enabled) {
+    // A blocked gate dims the whole control to 40 % itself.
+    if (!enabled && !dimmedByGate(this)) {
         painter.setOpacity(0.45);
     }
     const bool pressed = isDown();
@@ -191,23 +194,41 @@ void VTButton::paintEvent(QPaintEvent*) {
     if (m_busy) {
         return;
     }
+    const Content content = contentRects();
+    if (!m_symbol.isEmpty()) {
+        VTSymbol::paint(painter, content.symbol, m_symbol, foreground,
+                        m_style == Style::borderedProminent ? FontWeight::semibold : FontWeight::medium);
+    }
+    const QFont font = labelFont();
+    painter.setFont(font);
+    painter.setPen(foreground);
+    const QString shown = QFontMetricsF(font).elidedText(text(), Qt::ElideRight, content.title.width());
+    painter.drawText(content.title, QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter), shown);
+}
+
+qreal VTButton::firstBaseline(int height) const {
+    const QFontMetricsF metrics(labelFont());
+    return (height - metrics.height()) / 2.0 + metrics.ascent();
+}
+
+VTButton::Content VTButton::contentRects() const {
+    const QRectF bounds = QRectF(rect());
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
     const qreal textWidth = metrics.horizontalAdvance(text());
     const qreal symbolSize = m_symbol.isEmpty() ? 0 : symbolPixelSize(font);
     const qreal gap = (!m_symbol.isEmpty() && !text().isEmpty()) ? 6 : 0;
     const qreal contentWidth = symbolSize + gap + textWidth;
+    // Laid out from the left, then placed from the leading edge.
     qreal x = m_style == Style::link || m_style == Style::plain ? 0 : (bounds.width() - contentWidth) / 2.0;
     x = qMax<qreal>(x, 0);
+    Content content;
     if (!m_symbol.isEmpty()) {
-        VTSymbol::paint(painter, QRectF(x, (bounds.height() - symbolSize) / 2.0, symbolSize, symbolSize), m_symbol,
-                        foreground, m_style == Style::borderedProminent ? FontWeight::semibold : FontWeight::medium);
+        content.symbol = visualRect(this, QRectF(x, (bounds.height() - symbolSize) / 2.0, symbolSize, symbolSize));
         x += symbolSize + gap;
     }
-    painter.setFont(font);
-    painter.setPen(foreground);
-    const QString shown = metrics.elidedText(text(), Qt::ElideRight, bounds.width() - x);
-    painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    content.title = visualRect(this, QRectF(x, 0, qMax<qreal>(0, bounds.width() - x), bounds.height()));
+    return content;
 }
 
 void VTButton::resizeEvent(QResizeEvent* event) {
@@ -223,7 +244,7 @@ void VTButton::placeSpinner() {
 }
 
 void VTButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange) {
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::LayoutDirectionChange) {
         update();
     }
     QAbstractButton::changeEvent(event);

@@ -23,8 +23,9 @@ public:
     explicit VTButton(const QString& title = {}, Style style = Style::bordered,
                       ControlSize size = ControlSize::regular, QWidget* parent = nullptr);
 
+    // The title shown now.
     QString title() const { return text(); }
-    void setTitle(const QString& title);
+    virtual void setTitle(const QString& title);
 
     // A symbol drawn before the title; empty for none.
     void setSymbol(const QString& symbol);
@@ -45,6 +46,16 @@ public:
 
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
+
+    // Where the symbol and the title are drawn: the symbol first from the leading edge, so on
+    // the right in a right-to-left layout.
+    struct Content {
+        QRectF symbol;
+        QRectF title;
+    };
+    Content contentRects() const;
+    // Where the title's first baseline stands when the button is `height` high.
+    qreal firstBaseline(int height) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -107,7 +107,8 @@ QRectF VTCodeField::boxRect(int index) const {
     const QSize hint = sizeHint();
     const qreal left = (width() - hint.width()) / 2.0;
     const qreal top = (height() - boxHeight) / 2.0;
-    return QRectF(left + index * (boxWidth + boxSpacing), top, boxWidth, boxHeight);
+    // Box 0 stands at the leading edge: on the right in a right-to-left layout.
+    return visualRect(this, QRectF(left + index * (boxWidth + boxSpacing), top, boxWidth, boxHeight));
 }
 
 void VTCodeField::paintEvent(QPaintEvent*) {
@@ -139,6 +140,11 @@ void VTCodeField::mousePressEvent(QMouseEvent* event) {
 void VTCodeField::resizeEvent(QResizeEvent* event) {
     m_input->setGeometry(rect());
     QWidget::resizeEvent(event);
+}
+
+void VTCodeField::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange) update();
+    QWidget::changeEvent(event);
 }
 
 bool VTCodeField::eventFilter(QObject* watched, QEvent* event) {

@@ -37,6 +37,9 @@ public:
     // `length` characters.
     static QString filtered(const QString& text, int length);
 
+    // Where box `index` is drawn: box 0 at the leading edge.
+    QRectF boxRect(int index) const;
+
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -46,11 +49,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void codeDidChange(const QString& value);
-    QRectF boxRect(int index) const;
 
     int m_length;
     std::function<void(const QString&)> m_onComplete;

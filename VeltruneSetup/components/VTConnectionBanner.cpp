@@ -11,12 +11,15 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 
 namespace veltrune {
 
 namespace {
 constexpr int minHeight = 32;
-}
+constexpr int padX = 16;
+constexpr int spacing = 8;
+} // namespace
 
 VTConnectionBanner::VTConnectionBanner(ConnectionState state, QWidget* parent)
     : QWidget(parent), m_state(state),
@@ -27,12 +30,11 @@ VTConnectionBanner::VTConnectionBanner(ConnectionState state, QWidget* parent)
     makeAccessibilityElement(this, QAccessible::StatusBar);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(padX, 0, padX, 0);
+    row->setSpacing(spacing);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     m_text->setObjectName(QStringLiteral("bannerText"));
     m_text->setStyle(TextStyle::subheadline, FontWeight::medium);
-    m_text->setWrap(false);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     m_opacity->setOpacity(1.0);
     m_opacity->setEnabled(false);
@@ -95,43 +97,95 @@ std::optional<VTConnectionBanner::Banner> VTConnectionBanner::banner() const {
 
 void VTConnectionBanner::refresh() {
     const std::optional<Banner> next = banner();
-    if (next == m_shown) return;
-    const bool appearing = !m_shown && next;
-    m_shown = next;
-    if (next) {
-        m_symbol->setSymbol(next->symbol);
-        m_symbol->setColor(roleColor(next->role));
-        m_text->setText(next->text);
-        m_text->setColor(roleColor(next->role));
-        setAccessibleName(next->text);
-        setFixedHeight(qMax(minHeight, m_text->sizeHint().height()));
-        m_symbol->show();
-        m_text->show();
-    } else {
-        setAccessibleName(QString());
-        setFixedHeight(0);
-        m_symbol->hide();
-        m_text->hide();
+    if (next == m_target) return;
+    m_target = next;
+    // A change cuts a fade short: the new banner takes over from whatever is drawn.
+    if (m_fade) {
+        m_fade->stop();
+        delete m_fade;
     }
+    const bool appearing = !m_shown || m_leaving;
+    m_leaving = false;
     UiEnv& env = UiEnv::current();
     const Animation animation = changeAnimation(env.reduceMotion());
-    const int duration = env.animationMs(animation.durationMs / 1000.0);
-    if (appearing && duration > 0 && isVisible()) {
-        m_opacity->setEnabled(true);
-        auto* fade = new QPropertyAnimation(m_opacity, "opacity", this);
-        fade->setStartValue(0.0);
-        fade->setEndValue(1.0);
-        fade->setDuration(duration);
-        fade->setEasingCurve(animation.curve);
-        connect(fade, &QAbstractAnimation::finished, this, [this] { m_opacity->setEnabled(false); });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    const int duration = isVisible() ? env.animationMs(animation.durationMs / 1000.0) : 0;
+    if (next) {
+        present(*next);
+        if (appearing && duration > 0) {
+            fade(0.0, 1.0, duration, animation.curve);
+        } else {
+            m_opacity->setEnabled(false);
+        }
+    } else if (m_shown) {
+        if (duration > 0) {
+            // The banner fades out as it is, then gives its room back.
+            m_leaving = true;
+            fade(m_opacity->isEnabled() ? m_opacity->opacity() : 1.0, 0.0, duration, animation.curve);
+        } else {
+            collapse();
+        }
     }
+}
+
+void VTConnectionBanner::fade(qreal from, qreal to, int durationMs, QEasingCurve::Type curve) {
+    m_opacity->setOpacity(from);
+    m_opacity->setEnabled(true);
+    auto* fade = new QPropertyAnimation(m_opacity, "opacity", this);
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    fade->setDuration(durationMs);
+    fade->setEasingCurve(curve);
+    connect(fade, &QAbstractAnimation::finished, this, [this] {
+        m_opacity->setEnabled(false);
+        if (m_leaving) {
+            m_leaving = false;
+            collapse();
+        }
+    });
+    m_fade = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void VTConnectionBanner::present(const Banner& banner) {
+    m_shown = banner;
+    m_symbol->setSymbol(banner.symbol);
+    m_symbol->setColor(roleColor(banner.role));
+    m_text->setText(banner.text);
+    m_text->setColor(roleColor(banner.role));
+    setAccessibleName(banner.text);
+    m_symbol->show();
+    m_text->show();
+    syncHeight();
     update();
+}
+
+void VTConnectionBanner::collapse() {
+    m_shown.reset();
+    setAccessibleName(QString());
+    m_symbol->hide();
+    m_text->hide();
+    syncHeight();
+    update();
+}
+
+int VTConnectionBanner::textWidthFor(int width) const {
+    return qMax(1, width - 2 * padX - m_symbol->width() - spacing);
+}
+
+void VTConnectionBanner::syncHeight() {
+    // The text wraps onto as many lines as it needs; the banner is at least 32 points high.
+    const int height = m_shown ? qMax(minHeight, m_text->heightForWidth(textWidthFor(width()))) : 0;
+    if (height != maximumHeight() || height != minimumHeight()) setFixedHeight(height);
+}
+
+void VTConnectionBanner::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) syncHeight();
 }
 
 QSize VTConnectionBanner::sizeHint() const {
     if (!m_shown) return QSize(0, 0);
-    return QSize(m_text->sizeHint().width() + 32 + m_symbol->width() + 8, qMax(minHeight, m_text->sizeHint().height()));
+    return QSize(m_text->sizeHint().width() + 2 * padX + m_symbol->width() + spacing, height());
 }
 
 void VTConnectionBanner::paintEvent(QPaintEvent*) {

@@ -6,11 +6,13 @@
 #include "hosted/store/ConnectionState.h"
 
 #include <QEasingCurve>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 
 namespace veltrune {
 
@@ -19,9 +21,10 @@ class VTText;
 
 // The thin full-width banner that says whether the hosted service can be reached: offline
 // (neutral), unreachable (warning), and "Back online" (success) for 2 seconds after the connection
-// returns from offline or unreachable. Nothing (and no space) otherwise. The banner's reset is never
-// cancelled: a second return within those 2 seconds still ends with the first one's reset. One
-// element spoken as its text.
+// returns from offline or unreachable. Nothing (and no space) otherwise. The text wraps onto as
+// many lines as it needs; a banner fades in, and fades out before it gives its room back. The
+// banner's reset is never cancelled: a second return within those 2 seconds still ends with the
+// first one's reset. One element spoken as its text.
 class VTConnectionBanner : public QWidget {
     Q_OBJECT
 public:
@@ -54,15 +57,25 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void present(const Banner& banner);
+    void collapse();
+    void fade(qreal from, qreal to, int durationMs, QEasingCurve::Type curve);
+    int textWidthFor(int width) const;
+    void syncHeight();
 
     ConnectionState m_state;
     ConnectionState m_previous = ConnectionState::unknown;
     bool m_showsRecovery = false;
     bool m_appeared = false;
+    // What the state asks for, and what is drawn (the same, except while a banner fades out).
+    std::optional<Banner> m_target;
     std::optional<Banner> m_shown;
+    bool m_leaving = false;
+    QPointer<QPropertyAnimation> m_fade;
     VTSymbolView* m_symbol;
     VTText* m_text;
     QGraphicsOpacityEffect* m_opacity;

@@ -41,8 +41,13 @@ void VTCopyButton::copy() {
     });
 }
 
+void VTCopyButton::setTitle(const QString& title) {
+    m_title = title;
+    syncLabel();
+}
+
 void VTCopyButton::syncLabel() {
-    setTitle(m_copied ? QStringLiteral("Copied") : m_title);
+    VTButton::setTitle(m_copied ? QStringLiteral("Copied") : m_title);
     setSymbol(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
 }
 

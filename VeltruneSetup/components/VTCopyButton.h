@@ -4,7 +4,7 @@
 
 namespace veltrune {
 
-// A button that copies `text` to the clipboard and confirms with "Copied" (a checkmark, and the
+// A button that copies its copy text to the clipboard and confirms with "Copied" (a checkmark, and the
 // announcement "Copied") for 2 seconds after each press; each press's own reset fires, so a second
 // press within 2 seconds returns to the title when the first one's time is up. The copied text is
 // marked sensitive for clipboard managers and cleared from the clipboard 60 seconds later if the
@@ -12,9 +12,15 @@ namespace veltrune {
 class VTCopyButton : public VTButton {
     Q_OBJECT
 public:
-    VTCopyButton(const QString& text, const QString& title, bool prominent = false, QWidget* parent = nullptr);
+    VTCopyButton(const QString& text, const QString& title, bool prominent = false,
+                 QWidget* parent = nullptr);
 
-    void setText(const QString& text) { m_copyText = text; }
+    // What a press copies.
+    void setCopyText(const QString& text) { m_copyText = text; }
+    QString copyText() const { return m_copyText; }
+    // The title shown while not confirming; during a confirmation it shows once "Copied" ends.
+    void setTitle(const QString& title) override;
+    QString restingTitle() const { return m_title; }
     bool isConfirming() const { return m_copied; }
 
     static constexpr double confirmationSeconds = 2.0;

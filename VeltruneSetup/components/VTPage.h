@@ -2,7 +2,6 @@
 
 #include <QScrollArea>
 
-class QHBoxLayout;
 class QVBoxLayout;
 
 namespace veltrune {
@@ -10,7 +9,7 @@ namespace veltrune {
 class VTText;
 
 // A scrolling page: a header line with a large title, an optional subtitle and an optional
-// accessory at its end, then the content, 24 points apart. The column is at most 760 points wide
+// accessory at its end standing on the title's first baseline, then the content, 24 points apart. The column is at most 760 points wide
 // with its insets (32 at the sides, 24 above and below) and centred in a wider area; in a
 // narrower one it fills the width.
 class VTPage : public QScrollArea {
@@ -39,7 +38,7 @@ private:
     VTText* m_subtitle;
     QWidget* m_column;
     QVBoxLayout* m_content;
-    QHBoxLayout* m_header;
+    QWidget* m_header = nullptr;
     QWidget* m_accessory = nullptr;
 };
 

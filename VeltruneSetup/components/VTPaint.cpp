@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <array>
 #include <functional>
@@ -131,6 +132,16 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QCo
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
     painter.restore();
+}
+
+QRectF visualRect(const QWidget* widget, const QRectF& rect) {
+    if (widget->layoutDirection() != Qt::RightToLeft) return rect;
+    return QRectF(widget->width() - rect.right(), rect.y(), rect.width(), rect.height());
+}
+
+QRect visualRect(const QWidget* widget, const QRect& rect) {
+    if (widget->layoutDirection() != Qt::RightToLeft) return rect;
+    return QRect(widget->width() - rect.x() - rect.width(), rect.y(), rect.width(), rect.height());
 }
 
 } // namespace veltrune

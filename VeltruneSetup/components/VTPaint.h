@@ -6,6 +6,7 @@
 #include <QRectF>
 
 class QPainter;
+class QWidget;
 
 namespace veltrune {
 
@@ -25,5 +26,10 @@ void drawSoftShadow(QPainter& painter, const QPainterPath& shape, const QColor& 
 // drawn inside its edge, so the border stays within `rect`.
 void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width,
                   bool capsule = false);
+
+// `rect`, laid out from the left edge of `widget`, where it belongs in the widget's layout
+// direction: unchanged left to right, mirrored across the widget's width right to left.
+QRectF visualRect(const QWidget* widget, const QRectF& rect);
+QRect visualRect(const QWidget* widget, const QRect& rect);
 
 } // namespace veltrune

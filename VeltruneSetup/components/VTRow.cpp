@@ -1,11 +1,14 @@
 #include "VeltruneSetup/components/VTRow.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTRoleColors.h"
 #include "VeltruneSetup/components/VTText.h"
 
 #include <QEvent>
 #include <QPainter>
+
+#include <utility>
 
 namespace veltrune {
 
@@ -21,8 +24,8 @@ constexpr int labelSpacing = 2;
 
 VTRow::VTRow(const QString& title, const std::optional<QString>& subtitle, std::optional<VTRole> subtitleRole,
              bool showsDivider, QWidget* leading, QWidget* trailing, QWidget* parent)
-    : QWidget(parent), m_title(new VTText(title, TextStyle::body, this)), m_subtitle(new VTText({}, TextStyle::subheadline, this)),
-      m_showsDivider(showsDivider) {
+    : QWidget(parent), m_title(new VTText(title, TextStyle::body, this)),
+      m_subtitle(new VTText({}, TextStyle::subheadline, this)), m_showsDivider(showsDivider) {
     setObjectName(QStringLiteral("VTRow"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -55,25 +58,44 @@ void VTRow::setShowsDivider(bool shows) {
 }
 
 void VTRow::setLeading(QWidget* leading) {
-    if (m_leading == leading) return;
-    delete m_leading;
-    m_leading = leading;
-    if (leading) {
-        leading->setParent(this);
-        leading->show();
-    }
+    if (m_leading == leading)
+        return;
+    delete std::exchange(m_leading, leading);
+    adopt(leading);
     relayout();
 }
 
 void VTRow::setTrailing(QWidget* trailing) {
-    if (m_trailing == trailing) return;
-    delete m_trailing;
-    m_trailing = trailing;
-    if (trailing) {
-        trailing->setParent(this);
-        trailing->show();
-    }
+    if (m_trailing == trailing)
+        return;
+    delete std::exchange(m_trailing, trailing);
+    adopt(trailing);
     relayout();
+}
+
+void VTRow::adopt(QWidget* view) {
+    if (!view)
+        return;
+    // A view its owner hid (a hidden gate, say) stays hidden: the row never decides for its
+    // children whether they show.
+    const bool hiddenByOwner =
+        view->testAttribute(Qt::WA_WState_ExplicitShowHide) && view->testAttribute(Qt::WA_WState_Hidden);
+    view->setParent(this);
+    view->setVisible(!hiddenByOwner);
+    // The row makes room for it, or takes the room back, whenever it shows or hides.
+    view->installEventFilter(this);
+}
+
+bool VTRow::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_leading || watched == m_trailing) &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool VTRow::hasLeading() const {
+    return m_leading && !m_leading->isHidden();
 }
 
 bool VTRow::hasTrailing() const {
@@ -89,11 +111,11 @@ bool VTRow::isStacked() const {
 }
 
 int VTRow::dividerInset() const {
-    return m_leading ? insetX + leadingSide + spacing : insetX;
+    return hasLeading() ? insetX + leadingSide + spacing : insetX;
 }
 
 int VTRow::stackedTrailingIndent() const {
-    return m_leading ? leadingSide + spacing : 0;
+    return hasLeading() ? leadingSide + spacing : 0;
 }
 
 int VTRow::labelsNaturalWidth() const {
@@ -106,31 +128,34 @@ int VTRow::labelsNaturalWidth() const {
 
 int VTRow::wideWidth() const {
     int width = 2 * insetX + labelsNaturalWidth();
-    if (m_leading) width += leadingSide + spacing;
+    if (hasLeading())
+        width += leadingSide + spacing;
     // Texts, spacer and trailing view are spaced like the rest of the line.
     width += spacing + spacerMin;
-    if (hasTrailing()) width += spacing + m_trailing->sizeHint().width();
+    if (hasTrailing())
+        width += spacing + m_trailing->sizeHint().width();
     return width;
 }
 
 VTRow::Geometry VTRow::geometryFor(int width) const {
     Geometry g;
     g.stacked = width < wideWidth();
-    const int leadingPart = m_leading ? leadingSide + spacing : 0;
+    const int leadingPart = hasLeading() ? leadingSide + spacing : 0;
     const QSize trailingHint = hasTrailing() ? m_trailing->sizeHint() : QSize(0, 0);
 
     int labelsWidth = 0;
     if (g.stacked) {
         labelsWidth = width - 2 * insetX - leadingPart - spacing;
     } else {
-        labelsWidth = width - 2 * insetX - leadingPart - spacing - spacerMin - (hasTrailing() ? spacing + trailingHint.width() : 0);
+        labelsWidth = width - 2 * insetX - leadingPart - spacing - spacerMin -
+                      (hasTrailing() ? spacing + trailingHint.width() : 0);
     }
     labelsWidth = qMax(1, labelsWidth);
     const int titleHeight = m_title->heightForWidth(labelsWidth);
     const int subtitleHeight = hasSubtitle() ? m_subtitle->heightForWidth(labelsWidth) : 0;
     const int labelsHeight = titleHeight + (hasSubtitle() ? labelSpacing + subtitleHeight : 0);
 
-    const int lineHeight = qMax(m_leading ? leadingSide : 0, labelsHeight);
+    const int lineHeight = qMax(hasLeading() ? leadingSide : 0, labelsHeight);
     int contentHeight = 0;
     if (g.stacked) {
         contentHeight = lineHeight + (hasTrailing() ? stackSpacing + trailingHint.height() : 0);
@@ -144,7 +169,7 @@ VTRow::Geometry VTRow::geometryFor(int width) const {
     // The first line: leading view and texts, centred on each other.
     const int lineTop = g.stacked ? top : top + (contentHeight - lineHeight) / 2;
     int x = insetX;
-    if (m_leading) {
+    if (hasLeading()) {
         g.leading = QRect(x, lineTop + (lineHeight - leadingSide) / 2, leadingSide, leadingSide);
         x += leadingSide + spacing;
     }
@@ -157,10 +182,12 @@ VTRow::Geometry VTRow::geometryFor(int width) const {
         if (g.stacked) {
             const int indent = insetX + stackedTrailingIndent();
             const int trailingWidth = qMin(trailingHint.width(), width - indent - insetX);
-            g.trailing = QRect(indent, top + lineHeight + stackSpacing, qMax(0, trailingWidth), trailingHint.height());
+            g.trailing =
+                QRect(indent, top + lineHeight + stackSpacing, qMax(0, trailingWidth), trailingHint.height());
         } else {
-            g.trailing = QRect(width - insetX - trailingHint.width(), top + (contentHeight - trailingHint.height()) / 2,
-                               trailingHint.width(), trailingHint.height());
+            g.trailing = QRect(width - insetX - trailingHint.width(),
+                               top + (contentHeight - trailingHint.height()) / 2, trailingHint.width(),
+                               trailingHint.height());
         }
     }
     return g;
@@ -172,7 +199,7 @@ QSize VTRow::sizeHint() const {
 }
 
 QSize VTRow::minimumSizeHint() const {
-    int width = 2 * insetX + (m_leading ? leadingSide + spacing : 0) + spacing + 40;
+    int width = 2 * insetX + (hasLeading() ? leadingSide + spacing : 0) + spacing + 40;
     if (hasTrailing()) {
         width = qMax(width, 2 * insetX + stackedTrailingIndent() + m_trailing->minimumSizeHint().width());
     }
@@ -190,14 +217,18 @@ void VTRow::relayout() {
 
 void VTRow::placeChildren() {
     const Geometry g = geometryFor(width());
-    if (m_leading) m_leading->setGeometry(g.leading);
-    m_title->setGeometry(g.title);
-    if (hasSubtitle()) m_subtitle->setGeometry(g.subtitle);
-    if (hasTrailing()) m_trailing->setGeometry(g.trailing);
+    // Laid out from the left, placed from the leading edge.
+    if (hasLeading()) m_leading->setGeometry(visualRect(this, g.leading));
+    m_title->setGeometry(visualRect(this, g.title));
+    if (hasSubtitle()) m_subtitle->setGeometry(visualRect(this, g.subtitle));
+    if (hasTrailing()) m_trailing->setGeometry(visualRect(this, g.trailing));
     update();
 }
 
 bool VTRow::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeChildren();
+    }
     if (event->type() == QEvent::LayoutRequest) {
         relayout();
         return true;
@@ -211,10 +242,11 @@ void VTRow::resizeEvent(QResizeEvent* event) {
 }
 
 void VTRow::paintEvent(QPaintEvent*) {
-    if (!m_showsDivider) return;
+    if (!m_showsDivider)
+        return;
     QPainter painter(this);
     const int y = height() - 1;
-    painter.fillRect(QRect(dividerInset(), y, width() - dividerInset(), 1), AppTheme::separator().resolved());
+    painter.fillRect(visualRect(this, QRect(dividerInset(), y, width() - dividerInset(), 1)), AppTheme::separator().resolved());
 }
 
 } // namespace veltrune

@@ -20,14 +20,15 @@ class VTRow : public QWidget {
     Q_OBJECT
 public:
     VTRow(const QString& title, const std::optional<QString>& subtitle = std::nullopt,
-          std::optional<VTRole> subtitleRole = std::nullopt, bool showsDivider = false, QWidget* leading = nullptr,
-          QWidget* trailing = nullptr, QWidget* parent = nullptr);
+          std::optional<VTRole> subtitleRole = std::nullopt, bool showsDivider = false,
+          QWidget* leading = nullptr, QWidget* trailing = nullptr, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
     void setSubtitle(const std::optional<QString>& subtitle, std::optional<VTRole> role = std::nullopt);
     void setShowsDivider(bool shows);
     bool showsDivider() const { return m_showsDivider; }
-    // Replaces the leading or trailing view (nullptr for none); the row takes ownership.
+    // Replaces the leading or trailing view (nullptr for none); the row takes ownership. A view
+    // that was hidden stays hidden and takes no space until it is shown.
     void setLeading(QWidget* leading);
     void setTrailing(QWidget* trailing);
     QWidget* leading() const { return m_leading; }
@@ -52,6 +53,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -65,6 +67,8 @@ private:
         int bodyHeight = 0;
     };
     Geometry geometryFor(int width) const;
+    void adopt(QWidget* view);
+    bool hasLeading() const;
     bool hasTrailing() const;
     bool hasSubtitle() const;
     int labelsNaturalWidth() const;

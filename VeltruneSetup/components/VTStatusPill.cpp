@@ -10,8 +10,10 @@
 
 #include "hosted/format/VTTime.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 
 #include <cmath>
 
@@ -107,12 +109,44 @@ QSize VTStatusPill::minimumSizeHint() const {
 }
 
 void VTStatusPill::placePulse() {
-    m_pulse->move(int(padX), (height() - 8) / 2);
+    m_pulse->move(visualRect(this, QRect(int(padX), (height() - 8) / 2, 8, 8)).topLeft());
 }
 
 void VTStatusPill::resizeEvent(QResizeEvent* event) {
     placePulse();
     QWidget::resizeEvent(event);
+}
+
+void VTStatusPill::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placePulse();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+VTStatusPill::Content VTStatusPill::contentRects() const {
+    const qreal h = height();
+    // Laid out from the left, then placed from the leading edge.
+    Content content;
+    qreal x = padX;
+    if (showsPulse()) {
+        content.mark = QRectF(x, (h - 8) / 2, 8, 8);
+    } else if (showsSymbol()) {
+        const qreal size = symbolSize();
+        content.mark = QRectF(x, (h - size) / 2, size, size);
+    }
+    x += markWidth();
+    const qreal labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(m_status.label());
+    content.label = QRectF(x, 0, labelWidth + 1, h);
+    if (m_asOf) {
+        x += labelWidth + gap;
+        content.suffix = QRectF(x, 0, qMax<qreal>(0, width() - x), h);
+    }
+    content.mark = visualRect(this, content.mark);
+    content.label = visualRect(this, content.label);
+    content.suffix = visualRect(this, content.suffix);
+    return content;
 }
 
 void VTStatusPill::paintEvent(QPaintEvent*) {
@@ -122,22 +156,17 @@ void VTStatusPill::paintEvent(QPaintEvent*) {
     const QRectF bounds(rect());
     painter.fillPath(capsulePath(bounds), tint(m_status.role()));
     const QColor foreground = roleColor(m_status.role()).resolved();
-    qreal x = padX;
+    const Content content = contentRects();
     if (showsSymbol()) {
-        const qreal size = symbolSize();
-        VTSymbol::paint(painter, QRectF(x, (bounds.height() - size) / 2, size, size), m_status.symbol(), foreground,
-                        FontWeight::semibold);
+        VTSymbol::paint(painter, content.mark, m_status.symbol(), foreground, FontWeight::semibold);
     }
-    x += markWidth();
     painter.setPen(foreground);
     painter.setFont(labelFont());
-    const qreal labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(m_status.label());
-    painter.drawText(QRectF(x, 0, labelWidth + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, m_status.label());
+    const Qt::Alignment leading = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
+    painter.drawText(content.label, leading, m_status.label());
     if (m_asOf) {
-        x += labelWidth + gap;
         painter.setFont(suffixFont());
-        painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("\u00B7 as of ") + asOfSuffix());
+        painter.drawText(content.suffix, leading, QStringLiteral("\u00B7 as of ") + asOfSuffix());
     }
 }
 

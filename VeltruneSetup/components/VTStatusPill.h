@@ -33,12 +33,22 @@ public:
     bool showsPulse() const;
     qreal drawOpacity() const;
 
+    // Where the mark (pulse dot or symbol), the label and the as-of suffix stand, in that order
+    // from the leading edge (so from the right in a right-to-left layout).
+    struct Content {
+        QRectF mark;
+        QRectF label;
+        QRectF suffix;
+    };
+    Content contentRects() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString asOfSuffix() const;

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <cmath>
@@ -98,8 +99,13 @@ VTText::Layout VTText::layoutFor(qreal width) const {
     const int limit = (!m_wrap) ? 1 : m_maxLines;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     const qreal available = qMax<qreal>(1.0, width);
+    // With a line limit, no more of a paragraph can show than the limit's lines hold (counting
+    // characters at no less than half the font's average width).
+    const qreal narrowest = qMax<qreal>(1.0, metrics.averageCharWidth() / 2.0);
+    const qsizetype reach = limit > 0 ? qsizetype(limit) * (qsizetype(available / narrowest) + 16) : -1;
     for (int p = 0; p < paragraphs.size(); ++p) {
-        const QString& paragraph = paragraphs[p];
+        const bool cut = reach > 0 && paragraphs[p].size() > reach;
+        const QString paragraph = cut ? paragraphs[p].left(reach) : paragraphs[p];
         QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(m_wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -115,8 +121,11 @@ VTText::Layout VTText::layoutFor(qreal width) const {
             start = line.textStart();
             if (limit > 0 && result.lines.size() == limit - 1) {
                 // The last allowed line takes the rest of the text, cut to fit.
-                const QString rest = paragraph.mid(start);
-                const bool more = line.textStart() + line.textLength() < paragraph.size() || p + 1 < paragraphs.size();
+                // Eliding measures what it is given: give it no more than a line can hold (a
+                // character is at least a point wide), not the rest of a very long text.
+                const qsizetype cap = qsizetype(available) + 64;
+                const QString rest = paragraph.mid(start, cap);
+                const bool more = cut || line.textStart() + line.textLength() < paragraph.size() || p + 1 < paragraphs.size();
                 QString shown = metrics.elidedText(rest, Qt::ElideRight, available);
                 if (more && shown == rest) {
                     shown = metrics.elidedText(rest + QStringLiteral("\u2026\u2026"), Qt::ElideRight, available);
@@ -144,12 +153,18 @@ bool VTText::isTruncated() const {
     return layoutFor(width()).truncated;
 }
 
+namespace {
+constexpr qsizetype maxMeasured = 4096;
+} // namespace
+
 QSize VTText::sizeHint() const {
     const QFontMetricsF metrics(currentFont());
     qreal widest = 0;
     const QStringList paragraphs = shownText().split(QLatin1Char('\n'));
     for (const QString& paragraph : paragraphs) {
-        widest = qMax(widest, metrics.horizontalAdvance(paragraph));
+        // Past a few thousand characters a text is wider than any window: measuring the rest
+        // changes nothing but the time it takes.
+        widest = qMax(widest, metrics.horizontalAdvance(paragraph.left(maxMeasured)));
     }
     const int w = int(std::ceil(widest));
     return QSize(w, heightForWidth(qMax(1, w)));
@@ -189,15 +204,25 @@ void VTText::paintEvent(QPaintEvent*) {
     }
     for (const QString& line : layout.lines) {
         const QRectF rect(0, y, width(), lineHeight);
-        painter.drawText(rect, int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+        // Left and right are leading and trailing: they swap in a right-to-left layout.
+        painter.drawText(rect, int(QStyle::visualAlignment(layoutDirection(), m_alignment) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                         line);
         y += lineHeight;
     }
+}
+
+qreal VTText::firstBaseline() const {
+    const QFontMetricsF metrics(currentFont());
+    // Each line is centred in a line's height: the baseline falls at the ascent.
+    return (metrics.height() - (metrics.ascent() + metrics.descent())) / 2.0 + metrics.ascent();
 }
 
 void VTText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ApplicationFontChange) {
         setFont(currentFont());
         relayout();
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
+        update();
     }
     QWidget::changeEvent(event);
 }

@@ -42,6 +42,8 @@ public:
 
     // The lines as laid out for `width` (the last one cut with "…" when the text goes on).
     QStringList linesForWidth(int width) const;
+    // Where the first line's baseline stands below the top, for a text aligned to the top.
+    qreal firstBaseline() const;
     // Whether the text, laid out at the current width, was cut.
     bool isTruncated() const;
 

@@ -10,6 +10,7 @@
 #include "VeltruneSetup/components/VTText.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -45,8 +46,12 @@ QRectF VTToastCapsule::capsuleRect() const {
     return QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
 }
 
-void VTToastCapsule::fitTo(int maxWidth) {
+void VTToastCapsule::fitTo(int maxWidth, int maxHeight) {
     const int chrome = 2 * padX + m_symbol->width() + 8;
+    // A text too long for the window wraps until the capsule reaches the window's top margin,
+    // and its last line ends with "…".
+    const qreal lineHeight = QFontMetricsF(vtFont(TextStyle::callout, FontWeight::medium)).height();
+    m_text->setMaxLines(qMax(1, int((maxHeight - 2 * padY) / lineHeight)));
     const int textWidth = qMax(1, qMin(m_text->sizeHint().width(), maxWidth - chrome));
     const int textHeight = m_text->heightForWidth(textWidth);
     const int height = qMax(textHeight, m_symbol->height()) + 2 * padY;
@@ -205,7 +210,7 @@ void VTToastHost::dismissCapsule() {
 
 void VTToastHost::placeCapsule(VTToastCapsule* capsule) {
     const int margin = VTToastCapsule::shadowMargin;
-    capsule->fitTo(width() - 2 * edgeGap);
+    capsule->fitTo(width() - 2 * edgeGap, height() - 2 * edgeGap);
     const int x = (width() - capsule->width()) / 2;
     // The capsule's own edge sits 24 points above the bottom.
     const int y = height() - edgeGap - (capsule->height() - margin);

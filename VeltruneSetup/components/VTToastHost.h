@@ -25,8 +25,9 @@ public:
     const VTToastMessage& toast() const { return m_toast; }
     // The capsule itself inside the widget (the rest is room for the shadow).
     QRectF capsuleRect() const;
-    // Lays the capsule out for a text at most `maxWidth` points wide (capsule included).
-    void fitTo(int maxWidth);
+    // Lays the capsule out at most `maxWidth` points wide and `maxHeight` high (the capsule itself,
+    // without the room for its shadow); a text that does not fit is cut with "…".
+    void fitTo(int maxWidth, int maxHeight);
     QColor shadowColor() const;
 
     static constexpr int shadowMargin = 24;
@@ -41,7 +42,7 @@ private:
 };
 
 // Shows the bound toast as a capsule at the bottom centre of `content`, 24 points above its bottom
-// edge and at least 24 from its sides, floating over it (clicks pass through). Each toast is
+// edge and at least 24 from its sides and its top, floating over it (clicks pass through). Each toast is
 // announced once, when it appears, and cleared from the binding 3 seconds later unless another
 // toast (a different id) replaced it meanwhile, which then gets its own 3 seconds. Leaving the
 // screen clears a toast that is still current at once. Changes move in from the bottom and fade,

@@ -5,12 +5,16 @@
 #include <functional>
 
 class QWidget;
+struct QMetaObject;
 
 namespace veltrune {
 
 // Calls `onAppear` when a widget comes on screen and `onDisappear` when it leaves (it or a parent
 // is hidden); the two calls alternate. Minimising a window is not leaving the screen. A widget
-// destroyed while shown gets no call: its own destructor is the place for that.
+// destroyed while shown gets no call: its own destructor is the place for that. (A window is
+// hidden by QWidget's destructor, after the destructor of the class that created the lifecycle
+// has run: the callbacks, which belong to that class, are not called then. The class needs
+// Q_OBJECT for this.)
 class ViewLifecycle : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +28,8 @@ protected:
 
 private:
     QWidget* m_view;
+    // The view's class when the lifecycle was made (in that class's constructor).
+    const QMetaObject* m_viewClass;
     std::function<void()> m_onAppear;
     std::function<void()> m_onDisappear;
     bool m_onScreen = false;

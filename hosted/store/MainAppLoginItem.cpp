@@ -5,10 +5,14 @@
 
 namespace veltrune {
 
-MainAppLoginItem::MainAppLoginItem(LoginItem item, std::function<void(const QUrl&)> openURL)
-    : m_item(std::move(item)), m_openURL(std::move(openURL)) {}
+MainAppLoginItem::MainAppLoginItem(LoginItem item, std::function<void(const QUrl&)> openURL,
+                                   std::function<bool()> transient)
+    : m_item(std::move(item)), m_openURL(std::move(openURL)), m_transient(std::move(transient)) {}
 
 LoginItemState MainAppLoginItem::state() const {
+    if (m_transient && m_transient()) {
+        return LoginItemState::unavailable;
+    }
     switch (m_item.state()) {
     case LoginItem::State::enabled: return LoginItemState::enabled;
     case LoginItem::State::disabled: return LoginItemState::disabled;
@@ -18,6 +22,9 @@ LoginItemState MainAppLoginItem::state() const {
 }
 
 void MainAppLoginItem::setEnabled(bool enabled) {
+    if (enabled && m_transient && m_transient()) {
+        return;
+    }
     m_item.setEnabled(enabled);
 }
 

@@ -152,7 +152,10 @@ private Q_SLOTS:
 
     void page() {
         QFETCH_GLOBAL(ColorScheme, scheme);
-        auto* page = new VTPage(QStringLiteral("Providers"), QStringLiteral("Coding agents found on this Mac."));
+        // A subtitle of two lines: the accessory stays on the title's line.
+        auto* page = new VTPage(QStringLiteral("Providers"),
+                                QStringLiteral("Coding agents found on this Mac, with their sign-in state and the version each "
+                                               "one reports. Veltrune checks them again every fifteen seconds."));
         page->setAccessory(new VTButton(QStringLiteral("Refresh")));
         auto* card = new VTCard(16);
         card->addWidget(new VTText(QStringLiteral("A card with 16 points of padding.")));

@@ -11,6 +11,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QTest>
 
 using namespace veltrune;
@@ -270,6 +272,64 @@ private Q_SLOTS:
         QVERIFY(!banner->banner());
         env.advance(2);
         QVERIFY(!banner->banner());
+    }
+
+    void bannerTextWrapsInANarrowColumn() {
+        TestUiEnv env;
+        auto* banner = new VTConnectionBanner(ConnectionState::offline);
+        Stage stage(banner, 0, QSize(260, 120));
+        stage.show();
+        QApplication::processEvents();
+        auto* text = banner->findChild<VTText*>(QStringLiteral("bannerText"));
+        QCOMPARE(text->text(), QStringLiteral("You're offline \u2014 Veltrune keeps running on this Mac"));
+        // All of it shows, on as many lines as it takes, and the banner grows to hold them.
+        QVERIFY(text->linesForWidth(text->width()).size() > 1);
+        QVERIFY(!text->isTruncated());
+        QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        QCOMPARE(banner->height(), qMax(32, text->heightForWidth(text->width())));
+        // Wide again, one line of at least 32 points.
+        stage.resize(700, 120);
+        QApplication::processEvents();
+        QCOMPARE(banner->height(), 32);
+    }
+
+    void bannerFadesOutBeforeGivingItsRoomBack() {
+        TestUiEnv env;
+        env.env().setAnimationsEnabled(true);
+        auto* banner = new VTConnectionBanner(ConnectionState::online);
+        Stage stage(banner, 0, QSize(600, 60));
+        stage.show();
+        QApplication::processEvents();
+        // Coming: a fade from nothing.
+        banner->setState(ConnectionState::offline);
+        auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(banner->graphicsEffect());
+        QVERIFY(opacity && opacity->isEnabled());
+        auto* fadeIn = banner->findChild<QPropertyAnimation*>();
+        QVERIFY(fadeIn);
+        QCOMPARE(fadeIn->endValue().toReal(), 1.0);
+        fadeIn->setCurrentTime(fadeIn->duration());
+        QVERIFY(!opacity->isEnabled());
+        // Leaving: the banner keeps its text and room while it fades to nothing.
+        banner->setState(ConnectionState::unknown);
+        QVERIFY(!banner->banner());
+        QCOMPARE(banner->height(), 32);
+        QVERIFY(opacity->isEnabled());
+        auto* fadeOut = banner->findChild<QPropertyAnimation*>();
+        QVERIFY(fadeOut);
+        QCOMPARE(fadeOut->startValue().toReal(), 1.0);
+        QCOMPARE(fadeOut->endValue().toReal(), 0.0);
+        QCOMPARE(fadeOut->duration(), 200);
+        fadeOut->setCurrentTime(fadeOut->duration());
+        QCOMPARE(banner->height(), 0);
+        QVERIFY(!opacity->isEnabled());
+        // A banner that comes back during the fade takes over at once.
+        banner->setState(ConnectionState::unreachable);
+        banner->findChild<QPropertyAnimation*>()->setCurrentTime(200);
+        banner->setState(ConnectionState::unknown);
+        banner->setState(ConnectionState::offline);
+        QCOMPARE(banner->height(), 32);
+        QCOMPARE(banner->findChild<VTText*>(QStringLiteral("bannerText"))->text(),
+                 QStringLiteral("You're offline \u2014 Veltrune keeps running on this Mac"));
     }
 
     void bannerMotion() {

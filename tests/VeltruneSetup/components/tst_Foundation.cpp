@@ -16,8 +16,37 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace veltrune;
 using namespace veltrune::test;
+
+namespace {
+
+// A component that records its lifecycle calls and whether its own destructor had begun.
+class LifecycleProbe : public QWidget {
+    Q_OBJECT
+public:
+    explicit LifecycleProbe(QStringList* log) : m_destroying(std::make_shared<bool>(false)) {
+        auto destroying = m_destroying;
+        new ViewLifecycle(
+            this,
+            [log, destroying] {
+                log->append(*destroying ? QStringLiteral("appear after destruction")
+                                        : QStringLiteral("appear"));
+            },
+            [log, destroying] {
+                log->append(*destroying ? QStringLiteral("disappear after destruction")
+                                        : QStringLiteral("disappear"));
+            });
+    }
+    ~LifecycleProbe() override { *m_destroying = true; }
+
+private:
+    std::shared_ptr<bool> m_destroying;
+};
+
+} // namespace
 
 class FoundationTest : public QObject {
     Q_OBJECT
@@ -59,12 +88,14 @@ private Q_SLOTS:
         VTText text(QStringList(20, word).join(QLatin1Char(' ')));
         text.setWrap(wrap);
         text.setMaxLines(maxLines);
-        const int width = int(QFontMetricsF(text.font()).horizontalAdvance(QStringList(4, word).join(QLatin1Char(' '))) + 4);
+        const int width = int(
+            QFontMetricsF(text.font()).horizontalAdvance(QStringList(4, word).join(QLatin1Char(' '))) + 4);
         text.resize(width, text.heightForWidth(width));
         const QStringList laidOut = text.linesForWidth(width);
         QCOMPARE(laidOut.size(), lines);
         QCOMPARE(text.isTruncated(), truncated);
-        if (truncated) QVERIFY(laidOut.last().endsWith(QChar(0x2026)));
+        if (truncated)
+            QVERIFY(laidOut.last().endsWith(QChar(0x2026)));
         QCOMPARE(text.heightForWidth(width), int(std::ceil(QFontMetricsF(text.font()).height() * lines)));
         // The whole text is still spoken.
         QCOMPARE(text.accessibleName(), text.text());
@@ -80,7 +111,8 @@ private Q_SLOTS:
             const QImage image = text->grab().toImage();
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x)
-                    if (nearColor(image.pixelColor(x, y), colour, 2)) return true;
+                    if (nearColor(image.pixelColor(x, y), colour, 2))
+                        return true;
             return false;
         };
         QVERIFY(drawsIn(AppTheme::statusDanger().resolve(ColorScheme::light)));
@@ -94,8 +126,10 @@ private Q_SLOTS:
         QTest::addColumn<VTButton::ControlSize>("size");
         QTest::addColumn<int>("height");
         QTest::addRow("bordered small") << VTButton::Style::bordered << VTButton::ControlSize::small << 22;
-        QTest::addRow("bordered regular") << VTButton::Style::bordered << VTButton::ControlSize::regular << 28;
-        QTest::addRow("prominent large") << VTButton::Style::borderedProminent << VTButton::ControlSize::large << 36;
+        QTest::addRow("bordered regular")
+            << VTButton::Style::bordered << VTButton::ControlSize::regular << 28;
+        QTest::addRow("prominent large")
+            << VTButton::Style::borderedProminent << VTButton::ControlSize::large << 36;
     }
     void buttonStylesAndSizes() {
         QFETCH(VTButton::Style, style);
@@ -104,7 +138,8 @@ private Q_SLOTS:
         TestUiEnv env;
         VTButton button(QStringLiteral("Try again"), style, size);
         QCOMPARE(button.sizeHint().height(), height);
-        QVERIFY(button.sizeHint().width() > QFontMetricsF(button.font()).horizontalAdvance(QStringLiteral("Try")));
+        QVERIFY(button.sizeHint().width() >
+                QFontMetricsF(button.font()).horizontalAdvance(QStringLiteral("Try")));
         QCOMPARE(button.accessibleName(), QStringLiteral("Try again"));
         QSignalSpy clicked(&button, &QAbstractButton::clicked);
         button.resize(button.sizeHint());
@@ -118,7 +153,8 @@ private Q_SLOTS:
 
     void prominentButtonFillsWithTheAccent() {
         TestUiEnv env;
-        auto* button = new VTButton(QStringLiteral("Go"), VTButton::Style::borderedProminent, VTButton::ControlSize::large);
+        auto* button = new VTButton(QStringLiteral("Go"), VTButton::Style::borderedProminent,
+                                    VTButton::ControlSize::large);
         button->setFixedSize(120, 36);
         Stage stage(button, 0);
         stage.show();
@@ -156,7 +192,8 @@ private Q_SLOTS:
         auto* child = new QWidget(&window);
         int appeared = 0;
         int disappeared = 0;
-        new ViewLifecycle(child, [&] { ++appeared; }, [&] { ++disappeared; });
+        new ViewLifecycle(
+            child, [&] { ++appeared; }, [&] { ++disappeared; });
         QCOMPARE(appeared, 0);
         window.show();
         QCOMPARE(appeared, 1);
@@ -168,6 +205,24 @@ private Q_SLOTS:
         QCOMPARE(disappeared, 2);
         window.show();
         QCOMPARE(appeared, 3);
+    }
+
+    void lifecycleCallsNothingOnceTheViewIsBeingDestroyed_data() {
+        QTest::addColumn<bool>("window");
+        QTest::addRow("a shown window") << true;
+        QTest::addRow("a shown child") << false;
+    }
+    void lifecycleCallsNothingOnceTheViewIsBeingDestroyed() {
+        QFETCH(bool, window);
+        QStringList log;
+        QWidget parent;
+        auto* probe = new LifecycleProbe(&log);
+        if (!window)
+            probe->setParent(&parent);
+        (window ? static_cast<QWidget*>(probe) : &parent)->show();
+        QCOMPARE(log, QStringList{QStringLiteral("appear")});
+        delete probe;
+        QCOMPARE(log, QStringList{QStringLiteral("appear")});
     }
 
     void continuousCornersStayInsideTheirRectangle() {
@@ -194,7 +249,8 @@ private Q_SLOTS:
         layout->addWidget(spinner);
         layout->addWidget(backdrop);
         layout->addWidget(brand);
-        for (QWidget* decoration : {static_cast<QWidget*>(spinner), static_cast<QWidget*>(backdrop), static_cast<QWidget*>(brand)}) {
+        for (QWidget* decoration : {static_cast<QWidget*>(spinner), static_cast<QWidget*>(backdrop),
+                                    static_cast<QWidget*>(brand)}) {
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(decoration);
             QVERIFY(iface);
             QVERIFY(iface->state().invisible);

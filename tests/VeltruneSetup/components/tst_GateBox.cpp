@@ -124,6 +124,41 @@ private Q_SLOTS:
         QVERIFY(box->isVisible());
     }
 
+    void blockedControlsAreDrawnAtFortyPercent_data() {
+        QTest::addColumn<int>("scheme");
+        QTest::addRow("light") << int(ColorScheme::light);
+        QTest::addRow("dark") << int(ColorScheme::dark);
+    }
+    void blockedControlsAreDrawnAtFortyPercent() {
+        QFETCH(int, scheme);
+        TestUiEnv env{ColorScheme(scheme)};
+        auto* button = new VTButton(QStringLiteral("Add folder"), VTButton::Style::borderedProminent);
+        auto* box =
+            new GateBox(button, VTGate::blocked(QStringLiteral("Available when this Mac is online.")));
+        Stage stage(box, 16, QSize(400, 100));
+        stage.show();
+        QApplication::processEvents();
+        // A point of the button's fill, clear of its label and corners.
+        const QPoint fill = button->mapTo(&stage, QPoint(4, button->height() / 2));
+        const QColor accent = AppTheme::accent().resolve(ColorScheme(scheme));
+        const QColor background = AppTheme::background().resolve(ColorScheme(scheme));
+        const auto mix = [&](qreal opacity) {
+            return QColor::fromRgbF(accent.redF() * opacity + background.redF() * (1 - opacity),
+                                    accent.greenF() * opacity + background.greenF() * (1 - opacity),
+                                    accent.blueF() * opacity + background.blueF() * (1 - opacity));
+        };
+        const QColor drawn = pixelAt(&stage, fill);
+        QVERIFY2(nearColor(drawn, mix(0.4), 3),
+                 qPrintable(drawn.name() + QStringLiteral(" instead of ") + mix(0.4).name()));
+        // Open, the same point is the accent itself.
+        box->setGate(VTGate::open());
+        QVERIFY(nearColor(pixelAt(&stage, fill), accent, 3));
+        // A button disabled outside any gate keeps its own disabled look.
+        box->setGate(VTGate::open());
+        button->setEnabled(false);
+        QVERIFY(nearColor(pixelAt(&stage, fill), mix(0.45), 3));
+    }
+
     void longReasonsWrapAndStayTrailing() {
         TestUiEnv env;
         auto* button = new VTButton(QStringLiteral("Sign in"));

@@ -1,3 +1,4 @@
+#include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
@@ -12,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QTest>
 
@@ -50,7 +52,8 @@ private Q_SLOTS:
         QFETCH(bool, divider);
         QFETCH(int, height);
         TestUiEnv env;
-        VTRow row(QStringLiteral("Folders"), subtitle ? std::optional<QString>(QStringLiteral("2 approved")) : std::nullopt,
+        VTRow row(QStringLiteral("Folders"),
+                  subtitle ? std::optional<QString>(QStringLiteral("2 approved")) : std::nullopt,
                   std::nullopt, divider);
         QCOMPARE(row.heightForWidth(500), height);
     }
@@ -67,8 +70,9 @@ private Q_SLOTS:
         QFETCH(int, dividerInset);
         QFETCH(int, controlsX);
         TestUiEnv env;
-        auto* row = new VTRow(QStringLiteral("A rather long row title"), QStringLiteral("Its subtitle"), std::nullopt, true,
-                              leading ? new VTIconTile(QStringLiteral("folder"), VTRole::neutral) : nullptr, controls(3));
+        auto* row = new VTRow(
+            QStringLiteral("A rather long row title"), QStringLiteral("Its subtitle"), std::nullopt, true,
+            leading ? new VTIconTile(QStringLiteral("folder"), VTRole::neutral) : nullptr, controls(3));
         QCOMPARE(row->dividerInset(), dividerInset);
         row->show();
         // Narrow: the controls go onto their own line, lined up with the texts.
@@ -110,6 +114,49 @@ private Q_SLOTS:
         QVERIFY(row.subtitleText()->isTruncated());
     }
 
+    void rowKeepsAHiddenChildHidden_data() {
+        QTest::addColumn<bool>("throughConstructor");
+        QTest::addRow("given to the constructor") << true;
+        QTest::addRow("given to setTrailing") << false;
+    }
+    void rowKeepsAHiddenChildHidden() {
+        QFETCH(bool, throughConstructor);
+        TestUiEnv env;
+        auto* button = new VTButton(QStringLiteral("Remove"));
+        auto* gate = vtGate(button, VTGate::hidden());
+        auto* tile = new QWidget;
+        tile->hide();
+        VTRow* row = throughConstructor
+                         ? new VTRow(QStringLiteral("Folders"), std::nullopt, std::nullopt, false, tile, gate)
+                         : new VTRow(QStringLiteral("Folders"));
+        if (!throughConstructor) {
+            row->setLeading(tile);
+            row->setTrailing(gate);
+        }
+        Stage stage(row, 0, QSize(500, 80));
+        stage.show();
+        QApplication::processEvents();
+        // Hidden: not drawn, not reachable, and no room kept for it.
+        QVERIFY(!gate->isVisible());
+        QVERIFY(!button->isVisible());
+        QVERIFY(!gate->controlUsable());
+        QVERIFY(!tile->isVisible());
+        QCOMPARE(row->titleText()->x(), 16);
+        QCOMPARE(row->dividerInset(), 16);
+        QCOMPARE(row->wideWidth(), VTRow(QStringLiteral("Folders")).wideWidth());
+        // Opening the gate brings the control back at the trailing end.
+        gate->setGate(VTGate::open());
+        QApplication::processEvents();
+        QVERIFY(button->isVisible());
+        QVERIFY(gate->controlUsable());
+        QCOMPARE(gate->geometry().right(), row->width() - 16 - 1);
+        // A child nobody hid shows.
+        auto* plain = new VTButton(QStringLiteral("Open"));
+        row->setTrailing(plain);
+        QApplication::processEvents();
+        QVERIFY(plain->isVisible());
+    }
+
     void rowSubtitleColour_data() {
         QTest::addColumn<std::optional<VTRole>>("role");
         QTest::addColumn<QString>("token");
@@ -122,7 +169,7 @@ private Q_SLOTS:
         QFETCH(QString, token);
         TestUiEnv env;
         VTRow row(QStringLiteral("Title"), QStringLiteral("Subtitle"), role);
-        const ThemeColor expected = token == QLatin1String("muted") ? AppTheme::muted()
+        const ThemeColor expected = token == QLatin1String("muted")          ? AppTheme::muted()
                                     : token == QLatin1String("statusDanger") ? AppTheme::statusDanger()
                                                                              : AppTheme::statusSuccess();
         QCOMPARE(row.subtitleText()->color(), expected);
@@ -192,7 +239,8 @@ private Q_SLOTS:
         stage.show();
         QCOMPARE(accessory->geometry().right(), 500 - 4 - 1);
         QCOMPARE(section->titleText()->x(), 4);
-        QCOMPARE(section->card()->y(), qMax(accessory->geometry().bottom(), section->titleText()->geometry().bottom()) + 1 + 8);
+        QCOMPARE(section->card()->y(),
+                 qMax(accessory->geometry().bottom(), section->titleText()->geometry().bottom()) + 1 + 8);
     }
 
     void cardWithoutPaddingPlacesContentEdgeToEdge() {
@@ -223,7 +271,8 @@ private Q_SLOTS:
         Stage stage(card, 20, QSize(300, 120));
         stage.show();
         QCOMPARE(text->pos(), QPoint(16, 16));
-        QVERIFY(nearColor(pixelAt(card, QPoint(card->width() / 2, card->height() - 8)), AppTheme::surface().resolve(scheme), 1));
+        QVERIFY(nearColor(pixelAt(card, QPoint(card->width() / 2, card->height() - 8)),
+                          AppTheme::surface().resolve(scheme), 1));
         // The corner is cut: the very corner shows the background behind the card.
         QVERIFY(nearColor(pixelAt(&stage, QPoint(20, 20)), AppTheme::background().resolve(scheme), 2));
     }
@@ -258,6 +307,41 @@ private Q_SLOTS:
         QVERIFY(!page.subtitleText()->isHidden());
         page.setSubtitle({});
         QVERIFY(page.subtitleText()->isHidden());
+    }
+
+    void pageAccessoryStandsOnTheTitlesFirstBaseline_data() {
+        QTest::addColumn<QString>("subtitle");
+        QTest::addRow("no subtitle") << QString();
+        QTest::addRow("one line") << QStringLiteral("Coding agents on this Mac.");
+        QTest::addRow("two lines") << QStringLiteral("Coding agents found on this Mac, with their sign-in state and the "
+                                                     "version each one reports, refreshed every fifteen seconds.");
+    }
+    void pageAccessoryStandsOnTheTitlesFirstBaseline() {
+        QFETCH(QString, subtitle);
+        TestUiEnv env;
+        VTPage page(QStringLiteral("Providers"), subtitle);
+        auto* accessory = new VTButton(QStringLiteral("Refresh"));
+        page.setAccessory(accessory);
+        page.resize(600, 500);
+        page.show();
+        QApplication::processEvents();
+        if (!subtitle.isEmpty()) {
+            QCOMPARE(page.subtitleText()->linesForWidth(page.subtitleText()->width()).size(), subtitle.size() > 40 ? 2 : 1);
+        }
+        QWidget* column = page.column();
+        // Both texts are drawn centred in a line of their font's height.
+        const QFontMetricsF titleFont(vtFont(TextStyle::largeTitle, FontWeight::semibold));
+        const QFontMetricsF buttonFont(vtFont(TextStyle::body, FontWeight::regular));
+        const qreal titleBaseline = page.titleText()->mapTo(column, QPoint(0, 0)).y() + titleFont.ascent();
+        const qreal accessoryBaseline =
+            accessory->mapTo(column, QPoint(0, 0)).y() + (accessory->height() - buttonFont.height()) / 2.0 + buttonFont.ascent();
+        QVERIFY2(qAbs(titleBaseline - accessoryBaseline) <= 1.0,
+                 qPrintable(QStringLiteral("title baseline %1, accessory baseline %2").arg(titleBaseline).arg(accessoryBaseline)));
+        // Still at the trailing end, at least 12 points after the titles.
+        QCOMPARE(accessory->mapTo(column, QPoint(accessory->width(), 0)).x(), column->width() - 32);
+        QVERIFY(page.titleText()->mapTo(column, QPoint(page.titleText()->width(), 0)).x() + 12 <= accessory->mapTo(column, QPoint(0, 0)).x());
+        // The content starts 24 points below the whole header.
+        QCOMPARE(page.titleText()->mapTo(column, QPoint(0, 0)).y(), 24);
     }
 };
 

@@ -192,7 +192,8 @@ private Q_SLOTS:
         window->show();
         std::optional<int> answer;
         auto asking = [](QWidget* parent, std::optional<int>* out) -> QCoro::Task<void> {
-            *out = co_await AlertPresenter::current().ask(parent, Alert{QStringLiteral("Leave setup?"), {}, {}});
+            const Alert leave{QStringLiteral("Leave setup?"), {}, {}};
+            *out = co_await AlertPresenter::current().ask(parent, leave);
         };
         launchTask(asking(window.get(), &answer), "ask");
         turns();

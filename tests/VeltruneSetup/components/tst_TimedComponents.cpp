@@ -31,7 +31,8 @@ private Q_SLOTS:
         QVERIFY(skeleton->isPlaceholderVisible());
         QVERIFY(skeleton->isShimmering());
         QCOMPARE(skeleton->height(), 16 * 2 + 3 * 28 + 2 * 12);
-        QCOMPARE(QAccessible::queryAccessibleInterface(skeleton)->text(QAccessible::Name), QStringLiteral("Loading"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(skeleton)->text(QAccessible::Name),
+                 QStringLiteral("Loading"));
         // The rows' first bars: 180, 140, 180.
         QCOMPARE(VTSkeleton::firstBarWidth(0), 180);
         QCOMPARE(VTSkeleton::firstBarWidth(1), 140);
@@ -44,7 +45,8 @@ private Q_SLOTS:
         env.advance(0.01);
         QVERIFY(skeleton->isSlow());
         QVERIFY(skeleton->slowNotice()->isVisible());
-        QCOMPARE(skeleton->slowNotice()->findChild<VTText*>(QStringLiteral("slowText"))->text(), QStringLiteral("Still loading\u2026"));
+        QCOMPARE(skeleton->slowNotice()->findChild<VTText*>(QStringLiteral("slowText"))->text(),
+                 QStringLiteral("Still loading\u2026"));
         QVERIFY(skeleton->retryButton()->isVisible());
         QCOMPARE(skeleton->retryButton()->title(), QStringLiteral("Try again"));
         QCOMPARE(skeleton->retryButton()->buttonStyle(), VTButton::Style::link);
@@ -77,7 +79,8 @@ private Q_SLOTS:
         stage.show();
         env.advance(0.3);
         QVERIFY(skeleton->isPlaceholderVisible());
-        QCOMPARE(QAccessible::queryAccessibleInterface(skeleton)->text(QAccessible::Name), QStringLiteral("Loading"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(skeleton)->text(QAccessible::Name),
+                 QStringLiteral("Loading"));
         env.advance(9.7);
         QVERIFY(skeleton->isSlow());
         QVERIFY(!skeleton->retryButton());
@@ -103,18 +106,30 @@ private Q_SLOTS:
         QTest::addColumn<bool>("warning");
         const int words = int(VTCountdown::Style::words);
         const int clock = int(VTCountdown::Style::clock);
-        QTest::addRow("0.4 s, clock") << clock << qint64(400) << "Expires in 0:01" << "Expires in less than a minute" << true;
-        QTest::addRow("0.4 s, words") << words << qint64(400) << "Expires in 1 s" << "Expires in less than a minute" << true;
-        QTest::addRow("deadline now") << words << qint64(0) << "Expired" << "Expired" << true;
-        QTest::addRow("past") << clock << qint64(-5000) << "Expired" << "Expired" << true;
-        QTest::addRow("59 s") << words << qint64(59000) << "Expires in 59 s" << "Expires in less than a minute" << true;
-        QTest::addRow("60 s") << words << qint64(60000) << "Expires in 1 min" << "Expires in 1 minutes" << true;
-        QTest::addRow("61 s") << words << qint64(61000) << "Expires in 2 min" << "Expires in 2 minutes" << true;
-        QTest::addRow("119 s") << words << qint64(119000) << "Expires in 2 min" << "Expires in 2 minutes" << true;
-        QTest::addRow("120 s") << words << qint64(120000) << "Expires in 2 min" << "Expires in 2 minutes" << false;
-        QTest::addRow("121 s") << words << qint64(121000) << "Expires in 3 min" << "Expires in 3 minutes" << false;
-        QTest::addRow("4:59 clock") << clock << qint64(299000) << "Expires in 4:59" << "Expires in 5 minutes" << false;
-        QTest::addRow("an hour, clock") << clock << qint64(3600000) << "Expires in 60:00" << "Expires in 60 minutes" << false;
+        QTest::addRow("0.4 s, clock") << clock << qint64(400) << "Expires in 0:01"
+                                      << "Expires in less than a minute" << true;
+        QTest::addRow("0.4 s, words") << words << qint64(400) << "Expires in 1 s"
+                                      << "Expires in less than a minute" << true;
+        QTest::addRow("deadline now") << words << qint64(0) << "Expired"
+                                      << "Expired" << true;
+        QTest::addRow("past") << clock << qint64(-5000) << "Expired"
+                              << "Expired" << true;
+        QTest::addRow("59 s") << words << qint64(59000) << "Expires in 59 s"
+                              << "Expires in less than a minute" << true;
+        QTest::addRow("60 s") << words << qint64(60000) << "Expires in 1 min"
+                              << "Expires in 1 minutes" << true;
+        QTest::addRow("61 s") << words << qint64(61000) << "Expires in 2 min"
+                              << "Expires in 2 minutes" << true;
+        QTest::addRow("119 s") << words << qint64(119000) << "Expires in 2 min"
+                               << "Expires in 2 minutes" << true;
+        QTest::addRow("120 s") << words << qint64(120000) << "Expires in 2 min"
+                               << "Expires in 2 minutes" << false;
+        QTest::addRow("121 s") << words << qint64(121000) << "Expires in 3 min"
+                               << "Expires in 3 minutes" << false;
+        QTest::addRow("4:59 clock") << clock << qint64(299000) << "Expires in 4:59"
+                                    << "Expires in 5 minutes" << false;
+        QTest::addRow("an hour, clock") << clock << qint64(3600000) << "Expires in 60:00"
+                                        << "Expires in 60 minutes" << false;
     }
     void countdownTexts() {
         QFETCH(int, style);
@@ -138,12 +153,14 @@ private Q_SLOTS:
         stage.show();
         QCOMPARE(countdown->text()->text(), QStringLiteral("Code expires in 1:02"));
         QCOMPARE(countdown->text()->color(), AppTheme::statusWarning());
-        QCOMPARE(QAccessible::queryAccessibleInterface(countdown)->text(QAccessible::Name), QStringLiteral("Code expires in 2 minutes"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(countdown)->text(QAccessible::Name),
+                 QStringLiteral("Code expires in 2 minutes"));
         env.advance(1);
         QCOMPARE(countdown->text()->text(), QStringLiteral("Code expires in 1:01"));
         env.advance(61);
         QCOMPARE(countdown->text()->text(), QStringLiteral("Expired"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(countdown)->text(QAccessible::Name), QStringLiteral("Expired"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(countdown)->text(QAccessible::Name),
+                 QStringLiteral("Expired"));
         stage.hide();
         QCOMPARE(env.scheduler().pendingCount(), 0);
     }
@@ -158,7 +175,8 @@ private Q_SLOTS:
 
     void copyButtonConfirmsAndResets() {
         TestUiEnv env;
-        auto* button = new VTCopyButton(QStringLiteral("veltrune://pair?v=2&s=abc"), QStringLiteral("Copy pairing link"));
+        auto* button = new VTCopyButton(QStringLiteral("veltrune://pair?v=2&s=abc"),
+                                        QStringLiteral("Copy pairing link"));
         Stage stage(button);
         stage.show();
         QCOMPARE(button->title(), QStringLiteral("Copy pairing link"));
@@ -181,6 +199,38 @@ private Q_SLOTS:
         QCOMPARE(button->accessibleName(), QStringLiteral("Copy pairing link"));
         env.advance(1.5);
         QCOMPARE(button->title(), QStringLiteral("Copy pairing link"));
+    }
+
+    void copyButtonKeepsWhatItCopiesApartFromItsTitle() {
+        TestUiEnv env;
+        auto* button =
+            new VTCopyButton(QStringLiteral("veltrune://pair?v=2&s=abc"), QStringLiteral("Copy link"));
+        Stage stage(button);
+        stage.show();
+        // A new title, through the button's own type or its base, is the title from then on.
+        VTButton* asButton = button;
+        asButton->setTitle(QStringLiteral("Copy pairing link"));
+        QCOMPARE(button->title(), QStringLiteral("Copy pairing link"));
+        QCOMPARE(button->accessibleName(), QStringLiteral("Copy pairing link"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(env.clipboard().text(), QStringLiteral("veltrune://pair?v=2&s=abc"));
+        QCOMPARE(button->title(), QStringLiteral("Copied"));
+        env.advance(2);
+        QCOMPARE(button->title(), QStringLiteral("Copy pairing link"));
+        QCOMPARE(button->accessibleName(), QStringLiteral("Copy pairing link"));
+        // A title set while "Copied" shows takes over when the confirmation ends.
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->setTitle(QStringLiteral("Copy the new link"));
+        QCOMPARE(button->title(), QStringLiteral("Copied"));
+        QCOMPARE(button->restingTitle(), QStringLiteral("Copy the new link"));
+        env.advance(2);
+        QCOMPARE(button->title(), QStringLiteral("Copy the new link"));
+        // What is copied has its own setter, which leaves the title alone.
+        button->setCopyText(QStringLiteral("veltrune://pair?v=2&s=def"));
+        QCOMPARE(button->copyText(), QStringLiteral("veltrune://pair?v=2&s=def"));
+        QCOMPARE(button->title(), QStringLiteral("Copy the new link"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(env.clipboard().text(), QStringLiteral("veltrune://pair?v=2&s=def"));
     }
 
     void copiedSecretsLeaveTheClipboardAfterAMinute() {

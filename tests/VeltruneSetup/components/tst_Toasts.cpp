@@ -186,6 +186,35 @@ private Q_SLOTS:
         saveSnapshot(&window.content, QStringLiteral("VTToastHost-long-light"));
     }
 
+    void aVeryLongToastStaysInsideTheWindow() {
+        TestUiEnv env;
+        ToastSlot slot;
+        Window window(slot, QSize(640, 420));
+        // About 108,000 characters.
+        const QString text = QStringLiteral("Veltrune could not finish because the agent answered at length. ").repeated(1700);
+        slot.value = VTToastMessage(text, QStringLiteral("exclamationmark.triangle"), VTRole::warning);
+        window.host->sync();
+        VTToastCapsule* capsule = window.host->capsule();
+        const QRectF shape = capsule->capsuleRect().translated(capsule->pos());
+        // Within the window's margins on every side, 24 points above the bottom as always.
+        QVERIFY2(shape.top() >= 24 - 0.5, qPrintable(QString::number(shape.top())));
+        QVERIFY(shape.left() >= 24 - 0.5);
+        QVERIFY(shape.right() <= 640 - 24 + 0.5);
+        QCOMPARE(int(420 - shape.bottom()), 24);
+        // The text is cut with "…" on its last line.
+        auto* shown = capsule->findChild<VTText*>();
+        QVERIFY(shown->isTruncated());
+        const QStringList lines = shown->linesForWidth(shown->width());
+        QVERIFY(lines.size() > 1);
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+        QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+        // A smaller window takes the capsule down with it.
+        window.content.resize(400, 200);
+        const QRectF smaller = capsule->capsuleRect().translated(capsule->pos());
+        QVERIFY(smaller.top() >= 24 - 0.5);
+        QVERIFY(smaller.right() <= 400 - 24 + 0.5);
+    }
+
     void shadowAndMotion_data() {
         QTest::addColumn<ColorScheme>("scheme");
         QTest::addRow("light") << ColorScheme::light;

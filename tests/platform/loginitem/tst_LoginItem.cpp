@@ -42,6 +42,9 @@ private Q_SLOTS:
     void unnameableProgram();
     void unwritableFolder();
     void storeLayer();
+    void transientLocation_data();
+    void transientLocation();
+    void removalFailureThrows();
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;
@@ -158,6 +161,49 @@ void LoginItemTest::storeLayer() {
     QVERIFY(QDir(folder).exists());
 
     QCOMPARE(MainAppLoginItem(LoginItem("relative"), {}).state(), LoginItemState::unavailable);
+}
+
+void LoginItemTest::transientLocation_data() {
+    QTest::addColumn<bool>("transient");
+    QTest::addColumn<bool>("entryBefore");
+    QTest::addColumn<int>("stateBefore");
+    QTest::addColumn<bool>("entryAfterEnable");
+    QTest::addRow("installed, no entry") << false << false << int(LoginItemState::disabled) << true;
+    QTest::addRow("installed, entry") << false << true << int(LoginItemState::enabled) << true;
+    QTest::addRow("removable medium, no entry") << true << false << int(LoginItemState::unavailable) << false;
+    QTest::addRow("removable medium, entry") << true << true << int(LoginItemState::unavailable) << true;
+}
+
+void LoginItemTest::transientLocation() {
+    QFETCH(bool, transient);
+    QFETCH(bool, entryBefore);
+    QFETCH(int, stateBefore);
+    QFETCH(bool, entryAfterEnable);
+    LoginItem plain(program);
+    if (entryBefore) {
+        plain.setEnabled(true);
+    }
+    MainAppLoginItem item(LoginItem(program), {}, [transient] { return transient; });
+    QCOMPARE(int(item.state()), stateBefore);
+    // From a removable medium enabling writes nothing and returns normally.
+    item.setEnabled(true);
+    QCOMPARE(std::filesystem::exists(plain.file()), entryAfterEnable);
+    // Disabling removes the entry wherever the app runs.
+    item.setEnabled(false);
+    QVERIFY(!std::filesystem::exists(plain.file()));
+}
+
+void LoginItemTest::removalFailureThrows() {
+    // The autostart "folder" is a regular file: the entry's path lies inside a file, which
+    // cannot be removed from (tests run as root, so permissions would not stop it).
+    const std::filesystem::path blocked = std::filesystem::path(m_config->path().toStdString()) / "autostart";
+    writeAll(blocked, "not a folder");
+    MainAppLoginItem item(LoginItem(program), {}, [] { return false; });
+    QVERIFY_THROWS_EXCEPTION(LoginItemError, item.setEnabled(true));
+    QVERIFY_THROWS_EXCEPTION(LoginItemError, item.setEnabled(false));
+    MainAppLoginItem transientItem(LoginItem(program), {}, [] { return true; });
+    transientItem.setEnabled(true);
+    QCOMPARE(transientItem.state(), LoginItemState::unavailable);
 }
 
 QTEST_GUILESS_MAIN(LoginItemTest)

@@ -1,0 +1,180 @@
+#include "VeltruneSetup/dashboard/DashboardParts.h"
+
+#include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTIconTile.h"
+#include "VeltruneSetup/components/VTInlineError.h"
+#include "VeltruneSetup/components/VTPage.h"
+#include "VeltruneSetup/components/VTRoleColors.h"
+#include "VeltruneSetup/components/VTRow.h"
+#include "VeltruneSetup/components/VTStatusPill.h"
+#include "VeltruneSetup/components/VTText.h"
+#include "VeltruneSetup/components/VTSpinner.h"
+#include "VeltruneSetup/components/VTSymbol.h"
+
+#include "hosted/store/SetupStore.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace veltrune {
+
+ErrorCardSlot::ErrorCardSlot(int padding, QWidget* parent) : QWidget(parent), m_padding(padding) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(0);
+    // Inside a card it takes the card's width.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    hide();
+}
+
+void ErrorCardSlot::setError(const std::optional<ErrorCopy>& copy, const std::optional<QString>& fixTitle,
+                             std::function<void()> fix, const QDateTime& at) {
+    const bool hasFix = static_cast<bool>(fix);
+    if (copy == m_copy && fixTitle == m_fixTitle && hasFix == m_hasFix && (m_card != nullptr) == copy.has_value()) {
+        return;
+    }
+    m_copy = copy;
+    m_fixTitle = fixTitle;
+    m_hasFix = hasFix;
+    delete m_card;
+    m_card = nullptr;
+    if (copy) {
+        m_card = new VTInlineError(*copy, fixTitle, std::move(fix), at);
+        layout()->addWidget(m_card);
+    }
+    setShown(this, copy.has_value());
+}
+
+VTSpinner* smallSpinner(const QString& objectName) {
+    auto* spinner = new VTSpinner(VTSpinner::Size::small);
+    spinner->setObjectName(objectName);
+    return spinner;
+}
+
+QWidget* controlStack(int spacing, QHBoxLayout** layout) {
+    auto* stack = new QWidget;
+    auto* box = new QHBoxLayout(stack);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(spacing);
+    box->setAlignment(Qt::AlignVCenter);
+    *layout = box;
+    return stack;
+}
+
+QString dashboardSymbol(const QString& name) {
+    if (VTSymbol::isKnown(name)) {
+        return name;
+    }
+    // Stand-ins for the symbols the set does not draw yet.
+    if (name == QStringLiteral("power")) {
+        return QStringLiteral("macwindow");
+    }
+    if (name == QStringLiteral("key")) {
+        return QStringLiteral("key.horizontal");
+    }
+    return name;
+}
+
+void openHttpsLink(SetupStore& store, const QUrl& url) {
+    if (url.isValid() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty()) {
+        store.env().openURL(url);
+    }
+}
+
+void setRowTitle(VTRow* row, const QString& title) {
+    if (row->titleText()->text() != title) {
+        row->setTitle(title);
+    }
+}
+
+void setRowSubtitle(VTRow* row, const std::optional<QString>& subtitle, std::optional<VTRole> role) {
+    const VTText* shown = row->subtitleText();
+    const ThemeColor& color = role ? roleColor(*role) : AppTheme::muted();
+    if (shown->text() == subtitle.value_or(QString()) && shown->isHidden() == !subtitle.has_value() &&
+        shown->color() == color) {
+        return;
+    }
+    row->setSubtitle(subtitle, role);
+}
+
+void setPillStatus(VTStatusPill* pill, const VTStatusValue& status) {
+    if (!(pill->status() == status)) {
+        pill->setStatus(status, true);
+    }
+}
+
+void setTileSymbol(VTIconTile* tile, const QString& symbol) {
+    const QString shown = dashboardSymbol(symbol);
+    if (tile->symbol() != shown) {
+        tile->setSymbol(shown);
+    }
+}
+
+void setTileRole(VTIconTile* tile, VTRole role) {
+    if (tile->role() != role) {
+        tile->setRole(role);
+    }
+}
+
+void setTextColor(VTText* text, const ThemeColor& color) {
+    if (!(text->color() == color)) {
+        text->setColor(color);
+    }
+}
+
+void setButtonTitle(VTButton* button, const QString& title) {
+    if (button->title() != title) {
+        button->setTitle(title);
+    }
+}
+
+void setPageTexts(VTPage* page, const QString& title, const QString& subtitle) {
+    if (page->titleText()->text() != title) {
+        page->setTitle(title);
+    }
+    if (page->subtitleText()->text() != subtitle) {
+        page->setSubtitle(subtitle);
+    }
+}
+
+void setShown(QWidget* widget, bool shown) {
+    if (widget->isHidden() == shown) {
+        widget->setVisible(shown);
+    }
+}
+
+DashboardSwitch::DashboardSwitch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize DashboardSwitch::sizeHint() const { return {38, 22}; }
+
+void DashboardSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = track.height() / 2;
+    QColor fill = isChecked() ? AppTheme::accent().resolved() : AppTheme::separator().resolved();
+    if (!isEnabled()) {
+        fill.setAlphaF(fill.alphaF() * 0.4);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(track, radius, radius);
+    const qreal knob = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setBrush(QColor(isEnabled() ? Qt::white : QColor(245, 245, 245)));
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        QPen ring(AppTheme::accent().resolved(0.5), 2);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
+    }
+}
+
+} // namespace veltrune

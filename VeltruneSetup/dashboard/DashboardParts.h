@@ -1,0 +1,91 @@
+#pragma once
+
+#include "hosted/client/ErrorCopy.h"
+#include "hosted/status/VTRole.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+
+namespace veltrune {
+
+class SetupStore;
+class ThemeColor;
+class VTButton;
+class VTIconTile;
+class VTInlineError;
+class VTPage;
+class VTRow;
+class VTSpinner;
+class VTStatusPill;
+class VTStatusValue;
+class VTText;
+
+// Small pieces the dashboard's pages share.
+
+// The place of one error card: nothing (no space) without a copy; the card for the copy
+// otherwise, with `padding` around it. The card is made again only when the copy or the fix's
+// title changes, so its "Details" state survives the store's other changes.
+class ErrorCardSlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit ErrorCardSlot(int padding = 0, QWidget* parent = nullptr);
+
+    // `fix` empty: no button whatever the copy says.
+    void setError(const std::optional<ErrorCopy>& copy, const std::optional<QString>& fixTitle,
+                  std::function<void()> fix, const QDateTime& at);
+    VTInlineError* card() const { return m_card; }
+    const std::optional<ErrorCopy>& copy() const { return m_copy; }
+
+private:
+    int m_padding;
+    VTInlineError* m_card = nullptr;
+    std::optional<ErrorCopy> m_copy;
+    std::optional<QString> m_fixTitle;
+    bool m_hasFix = false;
+};
+
+// A small spinner in place of a control while its action runs.
+VTSpinner* smallSpinner(const QString& objectName);
+
+// A horizontal box of controls, vertically centred, `spacing` apart, sized to its content.
+QWidget* controlStack(int spacing, QHBoxLayout** layout);
+
+// The symbol to draw for `name`: the name itself, or a stand-in for one the symbol set lacks.
+QString dashboardSymbol(const QString& name);
+
+// Hands `url` to the desktop through the store, only when it is an https link with a host.
+void openHttpsLink(SetupStore& store, const QUrl& url);
+
+// Setters that leave a component alone when it already shows what is asked: most components
+// lay themselves out again on every call, and a sync() calls them on every store change.
+void setRowTitle(VTRow* row, const QString& title);
+void setRowSubtitle(VTRow* row, const std::optional<QString>& subtitle, std::optional<VTRole> role = std::nullopt);
+void setPillStatus(VTStatusPill* pill, const VTStatusValue& status);
+void setTileSymbol(VTIconTile* tile, const QString& symbol);
+void setTileRole(VTIconTile* tile, VTRole role);
+void setTextColor(VTText* text, const ThemeColor& color);
+void setButtonTitle(VTButton* button, const QString& title);
+void setPageTexts(VTPage* page, const QString& title, const QString& subtitle);
+
+// Shows `widget` only when `shown`, without touching it when it already is as asked.
+void setShown(QWidget* widget, bool shown);
+
+// An on/off switch drawn in the accent colour: a checkable button without a title.
+class DashboardSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit DashboardSwitch(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace veltrune

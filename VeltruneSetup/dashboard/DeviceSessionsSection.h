@@ -1,0 +1,53 @@
+#pragma once
+
+#include "hosted/records/DeviceSessionList.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace veltrune {
+
+class DeviceSessionRow;
+class ErrorCardSlot;
+class SetupStore;
+class VTButton;
+class VTSection;
+class VTSkeleton;
+
+// "Signed-in devices": one row per active session (the skeleton until the list first loads,
+// unless its error is already shown), "Sign out all other devices" with two or more others, the
+// footer of a truncated list and the devices error with a reload. Rows are kept by session id, so
+// a reload that changes little changes little on screen.
+class DeviceSessionsSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit DeviceSessionsSection(SetupStore& store, QWidget* parent = nullptr);
+
+    void sync();
+
+    VTSection* section() const { return m_section; }
+    VTButton* signOutOthersButton() const { return m_signOutOthers; }
+    VTSkeleton* skeleton() const { return m_skeleton; }
+    ErrorCardSlot* error() const { return m_error; }
+    // The rows shown, in order.
+    QList<DeviceSessionRow*> rows() const;
+
+Q_SIGNALS:
+    void signOutRequested(const veltrune::DeviceSession& session);
+    void signOutOthersRequested();
+
+private:
+    SetupStore& m_store;
+    VTSection* m_section;
+    VTButton* m_signOutOthers;
+    QWidget* m_rowsBox;
+    QVBoxLayout* m_rowsLayout;
+    QHash<QString, DeviceSessionRow*> m_rows;
+    QStringList m_order;
+    VTSkeleton* m_skeleton;
+    ErrorCardSlot* m_error;
+};
+
+} // namespace veltrune

@@ -1,0 +1,149 @@
+#include "VeltruneSetup/dashboard/OtherComputersSection.h"
+
+#include "VeltruneSetup/components/UiEnv.h"
+#include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTIconTile.h"
+#include "VeltruneSetup/components/VTRow.h"
+#include "VeltruneSetup/components/VTSection.h"
+#include "VeltruneSetup/components/VTSpinner.h"
+#include "VeltruneSetup/components/VTStatusPill.h"
+#include "VeltruneSetup/components/ViewTasks.h"
+#include "VeltruneSetup/dashboard/DashboardParts.h"
+#include "VeltruneSetup/dashboard/DevicesPresenter.h"
+
+#include "hosted/status/VTStatus.h"
+#include "hosted/store/SetupStore.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace veltrune {
+
+// One setup command: its computer's name, its subtitle, its state and, while pending, "Revoke".
+class OtherComputersSection::CommandRow : public VTRow {
+public:
+    explicit CommandRow(SetupStore& store)
+        : VTRow(QString(), QString(), std::nullopt, true, new VTIconTile(QStringLiteral("terminal"), VTRole::neutral)),
+          m_store(store) {
+        QHBoxLayout* box = nullptr;
+        QWidget* trailing = controlStack(8, &box);
+        m_pill = new VTStatusPill(VTStatusValue::unknown(), true);
+        m_spinner = smallSpinner(QStringLiteral("revokeSetupCommandSpinner"));
+        m_revoke = new VTButton(QStringLiteral("Revoke"));
+        m_revoke->setObjectName(QStringLiteral("revokeSetupCommandButton"));
+        box->addWidget(m_pill, 0, Qt::AlignVCenter);
+        box->addWidget(m_spinner, 0, Qt::AlignVCenter);
+        box->addWidget(m_revoke, 0, Qt::AlignVCenter);
+        setTrailing(trailing);
+        QObject::connect(m_revoke, &QAbstractButton::clicked, this,
+                         [this] { launchTask(m_store.revokeSetupCommand(m_id), "revoke a setup command"); });
+    }
+
+    void sync(const SetupCommandSummary& command, bool last) {
+        m_id = command.id;
+        setRowTitle(this, command.scope.machineName);
+        const QString subtitle = setupCommandSubtitle(command, m_store.env().now(), UiEnv::current().timeZone(),
+                                                      UiEnv::current().locale());
+        setRowSubtitle(this, subtitle.isEmpty() ? std::nullopt : std::optional(subtitle));
+        if (showsDivider() == last) {
+            setShowsDivider(!last);
+        }
+        setPillStatus(m_pill, VTStatus::setupCommand(command.state));
+        const bool pending = command.state == QStringLiteral("pending");
+        const bool revoking = pending && m_store.isBusy(StoreActivity(StoreActivity::revokeSetupCommand, command.id));
+        setShown(m_spinner, revoking);
+        setShown(m_revoke, pending && !revoking);
+        const QString spoken = QStringLiteral("Revoke ") + command.scope.machineName;
+        if (m_revoke->accessibleName() != spoken) {
+            m_revoke->setSpokenLabel(spoken);
+        }
+    }
+
+private:
+    SetupStore& m_store;
+    QString m_id;
+    VTStatusPill* m_pill;
+    VTSpinner* m_spinner;
+    VTButton* m_revoke;
+};
+
+OtherComputersSection::OtherComputersSection(SetupStore& store, QWidget* parent) : QWidget(parent), m_store(store) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* section = new VTSection(QStringLiteral("Other computers"));
+    section->setObjectName(QStringLiteral("otherComputersSection"));
+    layout->addWidget(section);
+
+    m_getCommand = new VTButton(QStringLiteral("Get setup command…"));
+    m_getCommand->setObjectName(QStringLiteral("getSetupCommandButton"));
+    m_addRow = new VTRow(QStringLiteral("Add another computer"),
+                         QStringLiteral("Linux, WSL or a server: run one command on it."), std::nullopt, false,
+                         new VTIconTile(QStringLiteral("server.rack"), VTRole::info), m_getCommand);
+    m_addRow->setObjectName(QStringLiteral("addComputerRow"));
+    section->addWidget(m_addRow);
+
+    m_rowsBox = new QWidget;
+    m_rowsBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_rowsLayout = new QVBoxLayout(m_rowsBox);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    section->addWidget(m_rowsBox);
+
+    m_error = new ErrorCardSlot(12);
+    m_error->setObjectName(QStringLiteral("setupCommandError"));
+    section->addWidget(m_error);
+
+    connect(m_getCommand, &QAbstractButton::clicked, this, &OtherComputersSection::addComputerRequested);
+    connect(&m_store, &SetupStore::changed, this, &OtherComputersSection::sync);
+    sync();
+}
+
+QList<VTRow*> OtherComputersSection::commandRows() const {
+    QList<VTRow*> shown;
+    for (const QString& id : m_order) {
+        shown << m_rows.value(id);
+    }
+    return shown;
+}
+
+void OtherComputersSection::setSheetOpen(bool open) {
+    m_sheetOpen = open;
+    sync();
+}
+
+void OtherComputersSection::sync() {
+    const std::vector<SetupCommandSummary>& commands = m_store.setupCommands();
+    if (m_addRow->showsDivider() == commands.empty()) {
+        m_addRow->setShowsDivider(!commands.empty());
+    }
+    QStringList order;
+    order.reserve(static_cast<qsizetype>(commands.size()));
+    for (const SetupCommandSummary& command : commands) {
+        order << command.id;
+    }
+    if (order != m_order) {
+        QHash<QString, CommandRow*> kept;
+        for (const QString& id : order) {
+            CommandRow* row = m_rows.take(id);
+            kept.insert(id, row ? row : new CommandRow(m_store));
+        }
+        qDeleteAll(m_rows);
+        m_rows = kept;
+        for (const QString& id : order) {
+            m_rowsLayout->removeWidget(m_rows.value(id));
+        }
+        for (const QString& id : order) {
+            m_rowsLayout->addWidget(m_rows.value(id));
+        }
+        m_order = order;
+    }
+    for (std::size_t index = 0; index < commands.size(); ++index) {
+        m_rows.value(commands[index].id)->sync(commands[index], index + 1 == commands.size());
+    }
+    setShown(m_rowsBox, !commands.empty());
+    m_error->setError(m_sheetOpen ? std::nullopt : m_store.error(StoreArea::setupCommand), std::nullopt,
+                      [this] { launchTask(m_store.loadSetupCommands(), "load the setup commands"); },
+                      m_store.env().now());
+}
+
+} // namespace veltrune

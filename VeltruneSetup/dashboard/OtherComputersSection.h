@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace veltrune {
+
+class ErrorCardSlot;
+class SetupStore;
+class VTButton;
+class VTRow;
+
+// "Other computers": "Add another computer" with "Get setup command…", one row per setup command
+// (its state, its expiry or when it was made, and "Revoke" while pending: no confirmation), and
+// the setup-command error with a reload, hidden while the add-computer sheet is open (the sheet
+// shows that error itself).
+class OtherComputersSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit OtherComputersSection(SetupStore& store, QWidget* parent = nullptr);
+
+    void sync();
+    // The add-computer sheet is open.
+    void setSheetOpen(bool open);
+
+    VTRow* addRow() const { return m_addRow; }
+    VTButton* getCommandButton() const { return m_getCommand; }
+    ErrorCardSlot* error() const { return m_error; }
+    // The command rows shown, in order.
+    QList<VTRow*> commandRows() const;
+
+Q_SIGNALS:
+    void addComputerRequested();
+
+private:
+    class CommandRow;
+
+    SetupStore& m_store;
+    VTRow* m_addRow;
+    VTButton* m_getCommand;
+    QWidget* m_rowsBox;
+    QVBoxLayout* m_rowsLayout;
+    QHash<QString, CommandRow*> m_rows;
+    QStringList m_order;
+    ErrorCardSlot* m_error;
+    bool m_sheetOpen = false;
+};
+
+} // namespace veltrune

@@ -1,0 +1,21 @@
+#include "VeltruneSetup/panels/SheetDialog.h"
+
+#include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/UiEnv.h"
+
+#include <QPainter>
+
+namespace veltrune {
+
+SheetDialog::SheetDialog(QWidget* parent) : QDialog(parent) {
+    setWindowModality(Qt::WindowModal);
+    setAutoFillBackground(false);
+    connect(&UiEnv::current(), &UiEnv::colorSchemeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void SheetDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::background().resolved());
+}
+
+} // namespace veltrune

@@ -1,0 +1,114 @@
+#include "VeltruneSetup/wizard/WizardStepStage.h"
+
+#include "VeltruneSetup/components/IdentityHolder.h"
+#include "VeltruneSetup/components/UiEnv.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace veltrune {
+
+WizardStepStage::WizardStepStage(QWidget* parent) : QWidget(parent), m_holder(new IdentityHolder(this)) {
+    setObjectName(QStringLiteral("stepStage"));
+    m_holder->setObjectName(QStringLiteral("stepHolder"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void WizardStepStage::resizeEvent(QResizeEvent* event) {
+    place();
+    if (m_leaving) {
+        m_leaving->setGeometry(rect());
+    }
+    QWidget::resizeEvent(event);
+}
+
+void WizardStepStage::place() {
+    m_holder->setGeometry(0, m_offset, width(), height());
+}
+
+void WizardStepStage::finishAnimations() {
+    if (m_animation) {
+        m_animation->stop();
+        delete m_animation;
+    }
+    if (m_leaving) {
+        delete m_leaving;
+    }
+    m_holder->setGraphicsEffect(nullptr);
+    m_offset = 0;
+    place();
+}
+
+bool WizardStepStage::show(const QString& identity, const std::function<QWidget*()>& make,
+                           const WizardStepTransition& transition) {
+    const bool replacing = m_holder->current() && m_holder->identity() != identity;
+    const int ms = UiEnv::current().animationMs(transition.seconds);
+    const bool animate = replacing && ms > 0 && isVisible();
+    finishAnimations();
+    if (animate && transition.removalFades) {
+        // The old screen goes at once; its picture stays for the fade.
+        auto* leaving = new QLabel(this);
+        leaving->setObjectName(QStringLiteral("leavingStep"));
+        leaving->setPixmap(m_holder->grab());
+        leaving->setGeometry(rect());
+        leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_leaving = leaving;
+    }
+    const bool made = m_holder->hold(identity, make);
+    if (!animate || !made) {
+        if (m_leaving) {
+            delete m_leaving;
+        }
+        return made;
+    }
+
+    auto* entering = new QGraphicsOpacityEffect(m_holder);
+    entering->setOpacity(transition.insertionFades ? 0.0 : 1.0);
+    m_holder->setGraphicsEffect(entering);
+    QGraphicsOpacityEffect* leavingEffect = nullptr;
+    if (m_leaving) {
+        leavingEffect = new QGraphicsOpacityEffect(m_leaving);
+        m_leaving->setGraphicsEffect(leavingEffect);
+        m_leaving->raise();
+        m_leaving->show();
+    }
+    m_offset = transition.insertionOffsetY;
+    place();
+
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(ms);
+    animation->setEasingCurve(transition.easing);
+    const int rise = transition.insertionOffsetY;
+    const bool fadesIn = transition.insertionFades;
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this, entering, leavingEffect, rise, fadesIn](const QVariant& value) {
+                const double progress = value.toDouble();
+                if (fadesIn) {
+                    entering->setOpacity(progress);
+                }
+                if (leavingEffect && m_leaving) {
+                    leavingEffect->setOpacity(1.0 - progress);
+                }
+                m_offset = int(std::lround(rise * (1.0 - progress)));
+                place();
+            });
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        if (m_leaving) {
+            m_leaving->deleteLater();
+        }
+        m_holder->setGraphicsEffect(nullptr);
+        m_offset = 0;
+        place();
+    });
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return made;
+}
+
+} // namespace veltrune

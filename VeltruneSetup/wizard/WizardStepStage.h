@@ -1,0 +1,42 @@
+#pragma once
+
+#include "VeltruneSetup/wizard/WizardStepTransition.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QVariantAnimation;
+
+namespace veltrune {
+
+class IdentityHolder;
+
+// Where the wizard's step screen lives: an IdentityHolder filling the stage, and the step
+// transition when its identity changes (the old screen's picture fades out over the new one,
+// which fades in and rises into place). Without animations (UiEnv) the change lands at once.
+class WizardStepStage : public QWidget {
+    Q_OBJECT
+public:
+    explicit WizardStepStage(QWidget* parent = nullptr);
+
+    IdentityHolder* holder() const { return m_holder; }
+    // Holds the screen for `identity` (see IdentityHolder::hold), animating a replacement.
+    bool show(const QString& identity, const std::function<QWidget*()>& make, const WizardStepTransition& transition);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+    void finishAnimations();
+
+    IdentityHolder* m_holder;
+    int m_offset = 0;
+    QPointer<QVariantAnimation> m_animation;
+    QPointer<QLabel> m_leaving;
+};
+
+} // namespace veltrune
