@@ -164,7 +164,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addRow("this Mac") << QStringLiteral("1") << QString() << QStringLiteral("Keep awake");
         QTest::addRow("folders") << QStringLiteral("2") << QStringLiteral("Folders")
-                                 << QStringLiteral("folder");
+                                 << QStringLiteral("Your phone can open these folders");
         QTest::addRow("providers") << QStringLiteral("3") << QStringLiteral("Providers")
                                    << QStringLiteral("Codex");
         QTest::addRow("devices") << QStringLiteral("4") << QStringLiteral("Devices")
