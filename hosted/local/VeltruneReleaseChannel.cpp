@@ -83,7 +83,7 @@ QCoro::Task<ReleaseInfo> VeltruneReleaseChannel::latest() {
     const std::shared_ptr<HTTPTransport> transport = m_transport;
     URLRequest request;
     request.method = QStringLiteral("GET");
-    request.url = latestURL();
+    request.url = m_manifest;
     request.timeoutInterval = 15;
     request.cachePolicy = URLRequest::CachePolicy::reloadIgnoringLocalCacheData;
     request.headers.setValue("application/json", "Accept");

@@ -27,8 +27,13 @@ public:
 
     const std::shared_ptr<HTTPTransport>& transport() const { return m_transport; }
 
+    // Where the manifest is read; latestURL() unless a test build points it elsewhere.
+    const QUrl& manifestURL() const { return m_manifest; }
+    void setManifestURL(QUrl url) { m_manifest = std::move(url); }
+
 private:
     std::shared_ptr<HTTPTransport> m_transport;
+    QUrl m_manifest = latestURL();
 };
 
 } // namespace veltrune

@@ -69,8 +69,12 @@ void ScreenHarness::close() {
 }
 
 QStringList ScreenHarness::snapshot(const QString& name) {
+    return snapshot(m_window.get(), name);
+}
+
+QStringList ScreenHarness::snapshot(QWidget* widget, const QString& name) {
     QStringList paths;
-    if (!m_window) {
+    if (!widget) {
         return paths;
     }
     const QString dir = QStringLiteral(VELTRUNE_SCREEN_SNAPSHOT_DIR);
@@ -81,7 +85,7 @@ QStringList ScreenHarness::snapshot(const QString& name) {
         QApplication::processEvents();
         const QString path = dir + QLatin1Char('/') + name +
                              (scheme == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
-        if (m_window->grab().save(path)) {
+        if (widget->grab().save(path)) {
             paths.append(path);
         }
     }

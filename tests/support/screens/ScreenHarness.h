@@ -51,6 +51,8 @@ public:
     // Writes the shown window as <build>/snapshots/screens/<name>-light.png and -dark.png and
     // returns the two paths (the appearance in use afterwards is the one before the call).
     QStringList snapshot(const QString& name);
+    // The same for another window or widget (a sheet, a dialog).
+    QStringList snapshot(QWidget* widget, const QString& name);
 
 private:
     std::unique_ptr<TestUiEnv> m_ui;

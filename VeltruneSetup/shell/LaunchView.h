@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+namespace veltrune {
+
+class VTSpinner;
+class VTText;
+
+// What the window shows while the store starts: the brand mark, then, after 0.3 seconds, a small
+// spinner with "Starting Veltrune…", or "Setting up Veltrune on this Mac…" while the store sets up
+// the agent service. The label follows setSettingUp() in place.
+class LaunchView : public QWidget {
+    Q_OBJECT
+public:
+    // How long the brand mark stands alone.
+    static constexpr double revealDelaySeconds = 0.3;
+
+    explicit LaunchView(bool settingUp, QWidget* parent = nullptr);
+
+    void setSettingUp(bool settingUp);
+    bool isRevealed() const { return m_revealed; }
+    QString statusText() const;
+
+    static QString statusText(bool settingUp);
+
+private:
+    void reveal();
+
+    bool m_settingUp;
+    bool m_revealed = false;
+    QWidget* m_status;
+    VTSpinner* m_spinner;
+    VTText* m_label;
+};
+
+} // namespace veltrune

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "VeltruneSetup/components/ViewTasks.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+namespace veltrune {
+
+class AppRouter;
+class AtmosphereBackground;
+class IdentityHolder;
+class LaunchView;
+class SetupStore;
+class SignedOutSheet;
+class VTStepUpHost;
+class VTToastHost;
+
+// The content of the app's window: the atmosphere background, then by the store's phase the
+// launch view, the wizard or the dashboard (a new screen on each phase change, no animation);
+// the toasts and the step-up sheet of the whole window; the signed-out sheet while the store
+// holds a notice (a new notice, a new sheet). It owns the app's one long task: the store's
+// start-up, then its refresh loop, stopped when the view goes. Links go to the store at once,
+// also while launching; each activation after launching refreshes.
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    RootView(SetupStore& store, AppRouter& router, QWidget* parent = nullptr);
+    ~RootView() override;
+
+    // Hands an incoming "veltrune:" link to the store.
+    void handleIncoming(const QUrl& url);
+
+    QWidget* currentScreen() const;
+    SignedOutSheet* signedOutSheet() const;
+    // The start-up task's stop token (for tests).
+    CancelToken lifetimeToken() const { return m_tasks.token(); }
+
+private:
+    void sync();
+    void becameActive();
+    static QCoro::Task<void> startThenRefresh(QPointer<SetupStore> store, CancelToken stop);
+
+    SetupStore& m_store;
+    AppRouter& m_router;
+    AtmosphereBackground* m_background;
+    IdentityHolder* m_screens;
+    VTToastHost* m_toasts;
+    VTStepUpHost* m_stepUp;
+    QPointer<SignedOutSheet> m_signedOut;
+    ViewTasks m_tasks;
+};
+
+} // namespace veltrune
