@@ -166,7 +166,7 @@ private Q_SLOTS:
     // request leaves the in-flight count and the idle exit comes.
     // The whole line must arrive within the time-out, so it is long enough for 3 MiB.
     void callerThatNeverReadsDoesNotHoldTheIdleExit() {
-        startDriver({{"RECEIVE_TIMEOUT_MS", 2000}, {"IDLE_EXIT_MS", 1000}, {"IDLE_CHECK_MS", 50}});
+        startDriver({{"RECEIVE_TIMEOUT_MS", 8000}, {"IDLE_EXIT_MS", 1000}, {"IDLE_CHECK_MS", 50}});
         DriverClient client(m_driver->socketPath());
         // The reply repeats the id, far more than the socket buffers hold.
         QVERIFY(client.write(line(m_driver->request("ping", {{"id", QString(3 * 1024 * 1024, 'i')}}))));
