@@ -13,7 +13,7 @@ namespace veltrune {
 // service sends is not offered at all.
 struct TelegramSectionLinks {
     // Telegram's public short-link host: the setting's default.
-    static inline const QString defaultShortLinkHost = QStringLiteral("t.me");
+    static inline const QString defaultShortLinkHost = QUrl(QStringLiteral("https://t.me")).host();
 
     // A Telegram bot user name as this section accepts one: 5 to 32 ASCII letters, digits
     // and "_".
