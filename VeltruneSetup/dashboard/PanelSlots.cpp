@@ -1,6 +1,7 @@
 #include "VeltruneSetup/dashboard/PanelSlots.h"
 
 #include "VeltruneSetup/components/VTText.h"
+#include "VeltruneSetup/dashboard/TelegramSection.h"
 
 #include "VeltruneSetup/panels/ClientsSection.h"
 #include "VeltruneSetup/panels/VTConnectionProblemCard.h"
@@ -48,8 +49,7 @@ QWidget* makePairingPanel(SetupStore& store) {
 QWidget* makeClientsSection() { return new ClientsSection; }
 
 QWidget* makeTelegramSection(SetupStore& store) {
-    (void)store;
-    return placeholder(QStringLiteral("telegramSectionPlaceholder"), QStringLiteral("Telegram"));
+    return new TelegramSection(store);
 }
 
 QWidget* makeFoldersPanel(SetupStore& store) {
