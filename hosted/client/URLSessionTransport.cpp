@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace veltrune {
 
 namespace {
@@ -145,7 +147,7 @@ QCoro::Task<HTTPTransport::Result> URLSessionTransport::send(URLRequest request,
         if (tooLarge) {
             return;
         }
-        body += raw->read(limit + 1 - body.size());
+        body += raw->read(std::min(limit + 1 - body.size(), raw->bytesAvailable()));
         if (body.size() > limit) {
             refuse();
         }
@@ -196,7 +198,7 @@ QCoro::Task<HTTPTransport::Result> URLSessionTransport::send(URLRequest request,
     if (!status.isValid()) {
         throw HostedError::invalidResponse();
     }
-    body += raw->read(limit + 1 - body.size());
+    body += raw->read(std::min(limit + 1 - body.size(), raw->bytesAvailable()));
     if (body.size() > limit || raw->bytesAvailable() > 0) {
         throw HostedError::invalidResponse();
     }
