@@ -161,6 +161,15 @@ void HostedAPI::abandon() {
     endSessionInMemory();
 }
 
+void HostedAPI::endRefusedSession() {
+    try {
+        forget();
+    } catch (...) {
+        // The vault kept the dead session: make sure it never comes back.
+        abandon();
+    }
+}
+
 void HostedAPI::endSessionInMemory() {
     m_defaults->setText(std::nullopt, refreshOperationKey);
     m_session.reset();
@@ -279,10 +288,7 @@ QCoro::Task<QString> HostedAPI::refresh(HostedSession session, std::uint64_t gen
     stillCurrent();
     if (failure) {
         if (isStatus(failure, 401)) {
-            try {
-                forget();
-            } catch (...) {
-            }
+            endRefusedSession();
             throw HostedError::signedOut();
         }
         std::rethrow_exception(failure);
@@ -350,9 +356,12 @@ QCoro::Task<HostedAPI::Answer> HostedAPI::perform(QString method, QString path, 
     if (stepUpReceipt) {
         setHeader(request, stepUpHeader, *stepUpReceipt);
     }
+    // The session this request speaks for: a 401 answered to it says nothing of a session
+    // adopted, or of nobody signed in, since its token was taken.
+    const std::uint64_t sentUnder = m_generation;
     if (authenticated) {
         const QString bearer = co_await accessToken(false, token);
-        if (!self) {
+        if (!self || m_generation != sentUnder) {
             throw HostedError::cancelled();
         }
         setHeader(request, "Authorization", QStringLiteral("Bearer ") + bearer);
@@ -370,9 +379,13 @@ QCoro::Task<HostedAPI::Answer> HostedAPI::perform(QString method, QString path, 
 
     const int status = result.response.statusCode;
     if (status == 401 && authenticated && problem(result.data, status).code == authenticationRequired) {
+        if (m_generation != sentUnder) {
+            // Not renewed, not repeated with another session's token, and no newer session ended.
+            throw HostedError::cancelled();
+        }
         if (retryUnauthorized && m_session) {
             co_await accessToken(true, token);
-            if (!self) {
+            if (!self || m_generation != sentUnder) {
                 throw HostedError::cancelled();
             }
             co_return co_await perform(std::move(method), std::move(path), std::move(query), std::move(body),
@@ -380,10 +393,7 @@ QCoro::Task<HostedAPI::Answer> HostedAPI::perform(QString method, QString path, 
                                        false, std::move(token));
         }
         if (m_session) {
-            try {
-                forget();
-            } catch (...) {
-            }
+            endRefusedSession();
             throw HostedError::signedOut();
         }
     }

@@ -83,6 +83,10 @@ public:
     const QUrl& origin() const { return m_origin; }
     // The current session; absent when nobody is signed in.
     const std::optional<HostedSession>& session() const { return m_session; }
+    // Changes whenever a session is adopted, forgotten or abandoned; a renewal keeps it. An
+    // answer that arrives under another generation than it was asked under belongs to a
+    // session that is no longer the current one.
+    std::uint64_t sessionGeneration() const { return m_generation; }
 
     // Absent until installed.
     StepUpHandler stepUpHandler;
@@ -132,10 +136,13 @@ public:
     // (HostedError::cancelled).
     //
     // Fails with HostedError::problem for any other answer (the HTTP status always wins over
-    // one in the body), HostedError::signedOut when the session is gone (forget() has run when
-    // the client ended it), the classified transport failure, the vault's KeychainError when
-    // a renewed session cannot be saved, or the step-up handler's own failure. One call puts
-    // the request on the wire at most four times.
+    // one in the body; a 3xx is such an answer, never followed), HostedError::signedOut when
+    // the session is gone (forget() has run when the client ended it, or abandon() when the
+    // vault refused), the classified transport failure, the vault's KeychainError when a
+    // renewed session cannot be saved, or the step-up handler's own failure. A 401
+    // "authentication_required" that arrives after the session was adopted or forgotten
+    // since the request took its token fails with HostedError::cancelled: it renews, repeats
+    // and forgets nothing. One call puts the request on the wire at most four times.
     QCoro::Task<QByteArray> send(QString method, QString path, std::vector<URLQueryItem> query,
                                  std::optional<JSONValue> body, bool authenticated,
                                  std::optional<QString> idempotencyKey, std::optional<QString> stepUpReceipt,
@@ -180,6 +187,8 @@ private:
     void dropRenewal();
     // forget() and abandon() after the vault: everything but the vault and the flag.
     void endSessionInMemory();
+    // The service refused the session: forget() it, or abandon() it when the vault refuses.
+    void endRefusedSession();
     // The vault holds no abandoned session any more.
     void clearAbandoned();
     QCoro::Task<QString> refresh(HostedSession session, std::uint64_t generation, CancelToken token);
@@ -199,7 +208,8 @@ private:
     std::optional<QFuture<QString>> m_refreshing;
     // Fired by forget() to abort the renewal in flight.
     CancelToken m_refreshCancel;
-    // Bumped by forget(); a renewal started under an older generation keeps nothing.
+    // Bumped by adopt() and forget() (never by a renewal); a renewal started under an older
+    // generation keeps nothing, and a 401 answered to a request sent under one is not acted on.
     std::uint64_t m_generation = 0;
 };
 

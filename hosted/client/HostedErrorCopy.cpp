@@ -2,7 +2,7 @@
 #include "hosted/client/Graphemes.h"
 #include "hosted/client/HostedErrorCodes.h"
 #include "hosted/client/HostedError.h"
-#include "hosted/local/ProductSite.h"
+#include "hosted/client/ProductSite.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -14,6 +14,10 @@ namespace veltrune {
 struct URLRequest {
     // Whether an answer kept by a local cache may be used.
     enum class CachePolicy { useProtocolCachePolicy, reloadIgnoringLocalCacheData };
+    // Which redirects the transport follows. A request that carries credentials (a bearer
+    // token, a password, a refresh token, a receipt) follows none: its 3xx answer is returned
+    // as the answer, so nothing it carries reaches another address.
+    enum class RedirectPolicy { none, httpsToHttps };
 
     // Upper case: "GET", "POST", ...
     QString method = QStringLiteral("GET");
@@ -21,9 +25,11 @@ struct URLRequest {
     HTTPHeaders headers;
     // Absent: the request has no body at all.
     std::optional<QByteArray> body;
-    // Seconds without an answer before the request fails.
+    // Seconds without any progress before the request fails; the whole request, however
+    // steadily it progresses, gets three times as long.
     double timeoutInterval = 60;
     CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy;
+    RedirectPolicy redirects = RedirectPolicy::none;
 
     bool operator==(const URLRequest&) const = default;
 };

@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace veltrune {
 
 namespace {
@@ -30,10 +32,23 @@ QNetworkRequest networkRequest(const URLRequest& request) {
                         request.cachePolicy == URLRequest::CachePolicy::reloadIgnoringLocalCacheData
                             ? QNetworkRequest::AlwaysNetwork
                             : QNetworkRequest::PreferNetwork);
+    // Manual: a 3xx answer comes back as the answer. User-verified: every hop is checked
+    // against the request's policy before it is taken.
+    result.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                        request.redirects == URLRequest::RedirectPolicy::none
+                            ? QNetworkRequest::ManualRedirectPolicy
+                            : QNetworkRequest::UserVerifiedRedirectPolicy);
     return result;
 }
 
+// What Qt keeps of an answer before this transport has taken it: the network is read no
+// faster than the body is taken, so an answer past the size limit is stopped early.
+constexpr qint64 readBufferBytes = 256 * 1024;
+
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
 // The errors Qt reports for an HTTP answer with an error status: the answer itself arrived.
+// A content error (a body that failed to decode, say) on a 2xx answer is no such thing.
 bool isStatusError(QNetworkReply::NetworkError error) {
     return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
            error == QNetworkReply::ProtocolInvalidOperationError ||
@@ -57,7 +72,8 @@ void releaseManager(QNetworkAccessManager* manager) {
 
 } // namespace
 
-URLSessionTransport::URLSessionTransport() : m_manager(new QNetworkAccessManager, releaseManager) {}
+URLSessionTransport::URLSessionTransport(qint64 maximumAnswerBytes)
+    : m_manager(new QNetworkAccessManager, releaseManager), m_maximumAnswerBytes(maximumAnswerBytes) {}
 
 URLSessionTransport::~URLSessionTransport() = default;
 
@@ -79,17 +95,32 @@ QCoro::Task<HTTPTransport::Result> URLSessionTransport::send(URLRequest request,
     }
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sent);
 
-    // The abort is queued so that the reply never finishes inside the timer's or the token's
-    // own signal.
+    // The abort is queued so that the reply never finishes inside the timers', the token's or
+    // the reply's own signal.
+    QNetworkReply* const raw = reply.get();
+    const auto stop = [raw] { QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection); };
+    raw->setReadBufferSize(readBufferBytes);
     bool timedOut = false;
     bool cancelled = false;
+    bool tooLarge = false;
+    bool redirectRefused = false;
+    QByteArray body;
+
+    const double timeout = request.timeoutInterval > 0 ? request.timeoutInterval : defaultTimeoutSeconds;
     QTimer idle;
     idle.setSingleShot(true);
-    idle.setInterval(timeoutMilliseconds(request.timeoutInterval));
-    QNetworkReply* const raw = reply.get();
-    QObject::connect(&idle, &QTimer::timeout, raw, [raw, &timedOut] {
+    idle.setInterval(timeoutMilliseconds(timeout));
+    QObject::connect(&idle, &QTimer::timeout, raw, [&timedOut, stop] {
         timedOut = true;
-        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        stop();
+    });
+    // However steadily an answer trickles in, the request ends.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(timerMilliseconds(timeout * deadlineFactor));
+    QObject::connect(&deadline, &QTimer::timeout, raw, [&timedOut, stop] {
+        timedOut = true;
+        stop();
     });
     const auto progress = [&idle] {
         if (idle.isActive()) {
@@ -98,16 +129,52 @@ QCoro::Task<HTTPTransport::Result> URLSessionTransport::send(URLRequest request,
     };
     QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, progress);
     QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, progress);
-    const QMetaObject::Connection onCancel = token.onCancel(raw, [raw, &cancelled] {
+
+    // The body is taken as it arrives, so that its size is known before Qt buffers more.
+    const qint64 limit = m_maximumAnswerBytes;
+    const auto refuse = [&tooLarge, &body, stop] {
+        tooLarge = true;
+        body = QByteArray();
+        stop();
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, [raw, limit, &tooLarge, refuse] {
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (!tooLarge && announced.isValid() && announced.toLongLong() > limit) {
+            refuse();
+        }
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, &idle, [raw, limit, &tooLarge, &body, refuse] {
+        if (tooLarge) {
+            return;
+        }
+        body += raw->read(std::min(limit + 1 - body.size(), raw->bytesAvailable()));
+        if (body.size() > limit) {
+            refuse();
+        }
+    });
+
+    const URLRequest::RedirectPolicy policy = request.redirects;
+    QObject::connect(raw, &QNetworkReply::redirected, &idle, [raw, policy, &redirectRefused, stop](const QUrl& to) {
+        if (followsRedirect(policy, raw->url(), to)) {
+            Q_EMIT raw->redirectAllowed();
+        } else {
+            redirectRefused = true;
+            stop();
+        }
+    });
+
+    const QMetaObject::Connection onCancel = token.onCancel(raw, [&cancelled, stop] {
         cancelled = true;
-        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        stop();
     });
     // The reply outlives this frame until the event loop deletes it; so must not the handler.
     const auto disconnect = qScopeGuard([onCancel] { QObject::disconnect(onCancel); });
     idle.start();
+    deadline.start();
 
     co_await raw;
     idle.stop();
+    deadline.stop();
 
     if (cancelled) {
         throw Cancelled();
@@ -115,12 +182,24 @@ QCoro::Task<HTTPTransport::Result> URLSessionTransport::send(URLRequest request,
     if (timedOut) {
         throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("The request timed out."));
     }
+    if (tooLarge) {
+        throw HostedError::invalidResponse();
+    }
+    if (redirectRefused) {
+        throw TransportError(QNetworkReply::InsecureRedirectError,
+                             QStringLiteral("The request was redirected to an address it may not follow."));
+    }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = raw->error();
-    if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error))) {
+    const bool failedAnswer = status.isValid() && !isSuccess(status.toInt()) && isStatusError(error);
+    if (error != QNetworkReply::NoError && !failedAnswer) {
         throw TransportError(error, raw->errorString());
     }
     if (!status.isValid()) {
+        throw HostedError::invalidResponse();
+    }
+    body += raw->read(std::min(limit + 1 - body.size(), raw->bytesAvailable()));
+    if (body.size() > limit || raw->bytesAvailable() > 0) {
         throw HostedError::invalidResponse();
     }
 
@@ -128,7 +207,20 @@ QCoro::Task<HTTPTransport::Result> URLSessionTransport::send(URLRequest request,
     for (const auto& [name, value] : raw->rawHeaderPairs()) {
         response.headers.setValue(value, name);
     }
-    co_return Result{raw->readAll(), std::move(response)};
+    co_return Result{std::move(body), std::move(response)};
+}
+
+bool URLSessionTransport::followsRedirect(URLRequest::RedirectPolicy policy, const QUrl& from, const QUrl& to) {
+    switch (policy) {
+    case URLRequest::RedirectPolicy::none:
+        return false;
+    case URLRequest::RedirectPolicy::httpsToHttps: {
+        const QUrl next = from.resolved(to);
+        return from.scheme() == QStringLiteral("https") && next.scheme() == QStringLiteral("https") &&
+               !next.host().isEmpty();
+    }
+    }
+    return false;
 }
 
 } // namespace veltrune

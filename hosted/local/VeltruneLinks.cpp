@@ -2,7 +2,7 @@
 
 #include "hosted/client/Graphemes.h"
 #include "hosted/local/LinkText.h"
-#include "hosted/local/ProductSite.h"
+#include "hosted/client/ProductSite.h"
 #include "hosted/local/URIParts.h"
 
 namespace veltrune::VeltruneLinks {

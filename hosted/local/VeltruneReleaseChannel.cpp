@@ -2,7 +2,7 @@
 
 #include "hosted/client/HostedError.h"
 #include "hosted/json/JSONDecoding.h"
-#include "hosted/local/ProductSite.h"
+#include "hosted/client/ProductSite.h"
 
 #include <exception>
 #include <utility>
@@ -86,6 +86,8 @@ QCoro::Task<ReleaseInfo> VeltruneReleaseChannel::latest() {
     request.url = m_manifest;
     request.timeoutInterval = 15;
     request.cachePolicy = URLRequest::CachePolicy::reloadIgnoringLocalCacheData;
+    // The manifest carries no credentials; the download site may move it, over https only.
+    request.redirects = URLRequest::RedirectPolicy::httpsToHttps;
     request.headers.setValue("application/json", "Accept");
     request.headers.setValue("Veltrune-macOS", "User-Agent");
 

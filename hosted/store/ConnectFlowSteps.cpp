@@ -30,4 +30,6 @@ bool enrollmentHolds(const LocalAgentStatus& status, const std::vector<MachineVi
 
 QByteArray agentInput(const JSONValue& object) { return object.data(); }
 
+QString notEnrolled() { return QStringLiteral("The Veltrune service didn't enroll this Mac. Try again."); }
+
 } // namespace veltrune::connectflow

@@ -36,6 +36,9 @@ bool enrollmentHolds(const LocalAgentStatus& status, const std::vector<MachineVi
 // The standard input of an agent command: the object's canonical JSON, no trailing newline.
 QByteArray agentInput(const JSONValue& object);
 
+// The failure when "enroll" or "reissue" answers with a status that holds no enrollment.
+QString notEnrolled();
+
 } // namespace connectflow
 
 } // namespace veltrune

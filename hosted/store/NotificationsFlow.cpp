@@ -68,13 +68,15 @@ QCoro::Task<void> SetupStore::loadNotificationSettings() {
     }
     const std::shared_ptr<HostedAPI> api = m_env.api;
     const QPointer<SetupStore> self(this);
+    // An answer for a session that has ended since is dropped.
+    const std::uint64_t session = sessionMark();
     try {
         NotificationSettingsSummary settings = co_await api->get<NotificationSettingsSummary>(settingsPath, {}, true, 20);
-        if (!self) co_return;
+        if (!self || !answerCounts(session)) co_return;
         setNotificationSettings(std::move(settings));
         clearError(StoreArea::notifications);
     } catch (...) {
-        if (!self) co_return;
+        if (!self || !answerCounts(session, std::current_exception())) co_return;
         handle(std::current_exception(), StoreArea::notifications, true);
     }
 }

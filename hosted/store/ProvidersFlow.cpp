@@ -50,18 +50,20 @@ QCoro::Task<void> SetupStore::refreshProviders() {
     const MachineView machine = *m_machine;
     const std::shared_ptr<HostedAPI> api = m_env.api;
     const QPointer<SetupStore> self(this);
+    // Answers for a session that has ended since are dropped.
+    const std::uint64_t session = sessionMark();
     try {
         const QString path = machinePath(machine);
         std::vector<ProviderInstallation> providers =
             co_await api->get<std::vector<ProviderInstallation>>(path + QStringLiteral("/providers"), {}, true, 20);
-        if (!self) co_return;
+        if (!self || !answerCounts(session)) co_return;
         setProviders(std::move(providers));
         MachineOpsView ops = co_await api->get<MachineOpsView>(path + QStringLiteral("/telemetry"), {}, true, 20);
-        if (!self) co_return;
+        if (!self || !answerCounts(session)) co_return;
         applyOps(std::move(ops));
         clearError(StoreArea::providers);
     } catch (...) {
-        if (!self) co_return;
+        if (!self || !answerCounts(session, std::current_exception())) co_return;
         handle(std::current_exception(), StoreArea::providers, !m_providers.empty());
     }
 }

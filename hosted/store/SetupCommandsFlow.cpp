@@ -30,17 +30,19 @@ QCoro::Task<void> SetupStore::loadSetupCommands() {
     }
     const QPointer<SetupStore> self(this);
     const auto api = m_env.api;
+    // An answer for a session that has ended since is dropped.
+    const std::uint64_t session = sessionMark();
     try {
         const QByteArray answer = co_await api->send(QStringLiteral("GET"), tokensPath, {}, std::nullopt, true,
                                                      std::nullopt, std::nullopt, true, requestTimeout);
-        if (!self) {
+        if (!self || !answerCounts(session)) {
             co_return;
         }
         setSetupCommands(HostedAPI::decode<SetupCommandList>(answer).tokens);
         clearError(StoreArea::setupCommand);
     } catch (...) {
         // Quiet while a list is shown: it stays, and so does an error already beside it.
-        if (self) {
+        if (self && answerCounts(session, std::current_exception())) {
             handle(std::current_exception(), StoreArea::setupCommand, !m_setupCommands.empty());
         }
     }

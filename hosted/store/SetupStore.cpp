@@ -1,5 +1,6 @@
 #include "hosted/store/SetupStore.h"
 
+#include "hosted/client/HostedAPI.h"
 #include "hosted/client/HostedError.h"
 #include "hosted/client/KeyValueStore.h"
 #include "hosted/client/Sleep.h"
@@ -185,6 +186,29 @@ void SetupStore::hidePairing() {
 
 QString SetupStore::freshKey() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+// ---- Session identity ------------------------------------------------------------------------
+
+std::uint64_t SetupStore::sessionMark() const { return m_env.api->sessionGeneration(); }
+
+bool SetupStore::answerCounts(std::uint64_t mark, const std::exception_ptr& failure) const {
+    if (sessionMark() == mark) {
+        return true;
+    }
+    return failure && HostedError::from(failure).is<HostedError::SignedOut>();
+}
+
+SetupStore::RunStanding SetupStore::standing(const RunMark& mark) const {
+    if (mark.signOuts != m_signOuts || (sessionMark() != mark.session && m_env.api->session())) {
+        return RunStanding::moved;
+    }
+    return sessionMark() == mark.session ? RunStanding::holds : RunStanding::ended;
+}
+
+CancelToken SetupStore::beginEnrollRun() {
+    m_enrollRunEnded = CancelToken();
+    return m_enrollRunEnded;
 }
 
 QCoro::Task<void> SetupStore::reloadKeepingFailure(StoreArea area, std::optional<ErrorCopy> failure,

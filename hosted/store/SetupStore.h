@@ -476,6 +476,36 @@ protected:
     // A new random UUID in lower case: the idempotency key of a changing request.
     static QString freshKey();
 
+    // The hosted session as of now (its generation in the hosted client): what a request or
+    // a run remembers when it starts (SetupStore.cpp).
+    std::uint64_t sessionMark() const;
+    // Whether the answer, or the failure, of a load asked under `mark` may be shown: the
+    // session is still the one it was asked under. A failure that ended the session is
+    // always handled, so that its end is seen.
+    bool answerCounts(std::uint64_t mark, const std::exception_ptr& failure = {}) const;
+    // Where a connect or reissue stands with the session it began under.
+    struct RunMark {
+        std::uint64_t session = 0;
+        std::uint64_t signOuts = 0;
+    };
+    enum class RunStanding {
+        // Same session: it may publish and persist.
+        holds,
+        // The session ended by itself (refused, revoked elsewhere) and nobody is signed in:
+        // the run fails as signed out, as its next call would.
+        ended,
+        // The user signed out, or another account signed in: the run stops and shows nothing.
+        moved,
+    };
+    RunMark runMark() const { return RunMark{sessionMark(), m_signOuts}; }
+    RunStanding standing(const RunMark& mark) const;
+    // A connect or reissue starts: the returned token fires when it ends (endEnrollRun), and
+    // a sign-out waits for it before it unenrolls (SignOutFlow.cpp).
+    CancelToken beginEnrollRun();
+    static void endEnrollRun(const CancelToken& run) { run.cancel(); }
+    // Waits until the connect or reissue running now has ended, or `seconds` have passed.
+    QCoro::Task<void> enrollRunEnded(double seconds);
+
     // Reloads an area's list after an action, whatever became of the action. A successful
     // reload clears the area's error, so the action's own failure is put back unless the reload
     // left a newer one.
@@ -613,6 +643,12 @@ private:
     std::optional<QDateTime> m_pairingStartedAt;
     // The pause between two e-mail confirmation checks, in seconds.
     double m_confirmationInterval = 5.0;
+
+    // Fires when the connect or reissue that runs now ends (ConnectFlow.cpp, SharingFlow.cpp).
+    CancelToken m_enrollRunEnded;
+    // Sign-outs that have ended the session at the service: a connect or reissue that began
+    // before one publishes nothing more (SignOutFlow.cpp).
+    std::uint64_t m_signOuts = 0;
 
     // A start-up is running (a second start() while it is suspended does nothing).
     bool m_starting = false;

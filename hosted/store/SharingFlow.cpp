@@ -60,32 +60,62 @@ QCoro::Task<void> SetupStore::renameMachine(QString newName) {
 
 QCoro::Task<void> SetupStore::shareThisMac() {
     const QPointer<SetupStore> self(this);
+    const RunMark mark = runMark();
     co_await connectThisMac();
-    if (self && enrolled()) {
+    if (self && standing(mark) == RunStanding::holds && enrolled()) {
         setToast(sharedAgain());
     }
 }
 
 // Reissues this Mac's credential under a step-up confirmation, keeping its enrollment; falls
 // back to connecting afresh when the enrollment is gone or belongs to someone else. Reports
-// through `enrollment`, like connecting.
+// through `enrollment`, like connecting, and like it stops publishing once the session it
+// began under is gone.
 QCoro::Task<void> SetupStore::shareThisMacAgain() {
     if (!m_user || m_enrollment.is<EnrollmentState::Working>()) {
         co_return;
     }
     const QPointer<SetupStore> self(this);
+    const RunMark mark = runMark();
     setEnrollment(EnrollmentState::working());
     clearError(StoreArea::enrollment);
     edit(m_activities, [](QSet<StoreActivity>& activities) { activities.insert(StoreActivity::enroll); });
-    const auto done = [this] {
+    const CancelToken run = beginEnrollRun();
+    const auto done = [this, run] {
         edit(m_activities, [](QSet<StoreActivity>& activities) { activities.remove(StoreActivity::enroll); });
+        endEnrollRun(run);
+    };
+    // Leaves nothing of this run behind once the user signed out or another account signed
+    // in; true when it did.
+    const auto abandoned = [this, mark, &done](bool evenWhenEnded) {
+        const RunStanding now = standing(mark);
+        if (now == RunStanding::holds || (now == RunStanding::ended && !evenWhenEnded)) {
+            return false;
+        }
+        if (m_enrollment.is<EnrollmentState::Working>()) {
+            setEnrollment(EnrollmentState::idle());
+        }
+        done();
+        return true;
+    };
+    // Inside the run: a session that ended by itself fails it as signed out.
+    const auto stillHolds = [this, mark, &abandoned] {
+        if (standing(mark) == RunStanding::ended) {
+            throw HostedError::signedOut();
+        }
+        return !abandoned(false);
     };
 
     std::exception_ptr failure;
     bool reconnect = false;
+    bool unenrolledAnswer = false;
     try {
         LocalAgentStatus status = co_await m_env.agent->run(QStringLiteral("status"));
         if (!self) {
+            endEnrollRun(run);
+            co_return;
+        }
+        if (!stillHolds()) {
             co_return;
         }
         if (!status.installed) {
@@ -93,6 +123,10 @@ QCoro::Task<void> SetupStore::shareThisMacAgain() {
         }
         const std::vector<MachineView> machines = co_await connectflow::listMachines(m_env.api);
         if (!self) {
+            endEnrollRun(run);
+            co_return;
+        }
+        if (!stillHolds()) {
             co_return;
         }
         if (!connectflow::enrollmentHolds(status, machines, m_user)) {
@@ -109,10 +143,18 @@ QCoro::Task<void> SetupStore::shareThisMacAgain() {
             requirement.operation = QStringLiteral("machine.credential_reissue");
             const QString receipt = co_await confirmItsYou(requirement, QStringLiteral("POST"), path, body);
             if (!self) {
+                endEnrollRun(run);
+                co_return;
+            }
+            if (!stillHolds()) {
                 co_return;
             }
             const QString token = co_await m_env.api->currentAccessToken();
             if (!self) {
+                endEnrollRun(run);
+                co_return;
+            }
+            if (!stillHolds()) {
                 co_return;
             }
             // Secrets on standard input only.
@@ -120,7 +162,16 @@ QCoro::Task<void> SetupStore::shareThisMacAgain() {
                 {{QStringLiteral("accessToken"), token}, {QStringLiteral("stepUpReceipt"), receipt}}));
             status = co_await m_env.agent->run(QStringLiteral("reissue"), QStringList(), input);
             if (!self) {
+                endEnrollRun(run);
                 co_return;
+            }
+            if (!stillHolds()) {
+                co_return;
+            }
+            if (!status.enrolled) {
+                // The agent answered, but holds no enrollment: the reissue failed.
+                unenrolledAnswer = true;
+                throw HostedError::agent(connectflow::notEnrolled());
             }
             setLocal(status);
         }
@@ -130,11 +181,22 @@ QCoro::Task<void> SetupStore::shareThisMacAgain() {
 
     if (failure) {
         const HostedError error = HostedError::from(failure);
+        if (abandoned(false)) {
+            co_return;
+        }
         if (error.is<HostedError::Cancelled>()) {
             setEnrollment(EnrollmentState::idle());
         } else {
             if (error.is<HostedError::SignedOut>()) {
                 sessionEnded(true);
+            }
+            if (unenrolledAnswer) {
+                // Show what the service holds after the reissue that left it unenrolled.
+                co_await refreshLocal();
+                if (!self) {
+                    endEnrollRun(run);
+                    co_return;
+                }
             }
             setEnrollment(EnrollmentState::failed(error.copy(computerName)));
         }
@@ -146,6 +208,10 @@ QCoro::Task<void> SetupStore::shareThisMacAgain() {
         setEnrollment(EnrollmentState::idle());
         co_await connectThisMac();
         if (!self) {
+            endEnrollRun(run);
+            co_return;
+        }
+        if (abandoned(true)) {
             co_return;
         }
         if (enrolled()) {
@@ -157,6 +223,10 @@ QCoro::Task<void> SetupStore::shareThisMacAgain() {
 
     co_await refreshHosted();
     if (!self) {
+        endEnrollRun(run);
+        co_return;
+    }
+    if (abandoned(true)) {
         co_return;
     }
     setEnrollment(EnrollmentState::connected());

@@ -14,6 +14,8 @@ namespace veltrune {
 namespace {
 
 constexpr double requestTimeout = 20;
+// How long a sign-out waits for a connect or reissue still running before it unenrolls.
+constexpr double enrollRunWaitSeconds = 30;
 
 JSONValue revisionBody(const QString& revision) {
     return JSONValue::object({{QStringLiteral("expectedRevision"), revision}});
@@ -63,6 +65,15 @@ QCoro::Task<void> SetupStore::signOut() {
             co_return;
         }
 
+        // The session is over at the service. A connect or reissue still running stops
+        // publishing; its agent command in flight finishes first (bounded), so that an
+        // "enroll" with the dead session's token never lands after the "unenroll" below.
+        ++m_signOuts;
+        co_await enrollRunEnded(enrollRunWaitSeconds);
+        if (!action) {
+            co_return;
+        }
+
         // Whether or not this Mac was enrolled, and whether or not the agent answers.
         std::optional<LocalAgentStatus> local;
         try {
@@ -91,6 +102,19 @@ QCoro::Task<void> SetupStore::signOut() {
                                 QStringLiteral("rectangle.portrait.and.arrow.right"), VTRole::info));
     } catch (...) {
         action.fail(std::current_exception());
+    }
+}
+
+QCoro::Task<void> SetupStore::enrollRunEnded(double seconds) {
+    if (!isBusy(StoreActivity::enroll)) {
+        co_return;
+    }
+    // The run fires its token when it ends, which ends the sleep at once.
+    const CancelToken ended = m_enrollRunEnded;
+    const Environment::Sleep sleep = m_env.sleep;
+    try {
+        co_await sleep(seconds, ended);
+    } catch (...) {
     }
 }
 

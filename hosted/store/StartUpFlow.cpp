@@ -250,10 +250,12 @@ QCoro::Task<void> SetupStore::refreshHostedHealth() {
 QCoro::Task<void> SetupStore::refreshHosted() {
     QPointer<SetupStore> self(this);
     const std::shared_ptr<HostedAPI> api = m_env.api;
+    // Answers for a session that has ended since are dropped.
+    const std::uint64_t session = sessionMark();
     try {
         const std::vector<MachineView> machines =
             co_await api->get<std::vector<MachineView>>(QStringLiteral("/v1/machines"), {}, true, hostedTimeout);
-        if (!self) {
+        if (!self || !answerCounts(session)) {
             co_return;
         }
         std::optional<MachineView> mine;
@@ -275,19 +277,19 @@ QCoro::Task<void> SetupStore::refreshHosted() {
         const QString machinePath = QStringLiteral("/v1/machines/") + pathSegment(mine->id);
         MachineOpsView ops =
             co_await api->get<MachineOpsView>(machinePath + QStringLiteral("/telemetry"), {}, true, hostedTimeout);
-        if (!self) {
+        if (!self || !answerCounts(session)) {
             co_return;
         }
         applyOps(std::move(ops));
         std::vector<ProviderInstallation> providers = co_await api->get<std::vector<ProviderInstallation>>(
             machinePath + QStringLiteral("/providers"), {}, true, hostedTimeout);
-        if (!self) {
+        if (!self || !answerCounts(session)) {
             co_return;
         }
         setProviders(std::move(providers));
         clearError(StoreArea::general);
     } catch (...) {
-        if (self) {
+        if (self && answerCounts(session, std::current_exception())) {
             handle(std::current_exception(), StoreArea::general, true);
         }
     }

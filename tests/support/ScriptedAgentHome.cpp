@@ -20,6 +20,7 @@ key=
 for a in "$@"; do case "$a" in -*) ;; *) key=$a; break ;; esac; done
 reply="$state/replies/$key"
 if [ -z "$key" ] || [ ! -d "$reply" ]; then reply="$state/replies/default"; fi
+while [ -e "$state/holds/$key" ]; do sleep 0.02; done
 if [ -f "$reply/stdout" ]; then cat "$reply/stdout"; fi
 if [ -f "$reply/stderr" ]; then cat "$reply/stderr" >&2; fi
 exit "$(cat "$reply/status")"
@@ -91,6 +92,15 @@ std::unique_ptr<ProcessAgentControl> ScriptedAgentHome::control(int healthPort) 
 void ScriptedAgentHome::answer(const QString& command, const Reply& reply) { setReply("veltrune", command, reply); }
 
 QList<ScriptedAgentHome::Call> ScriptedAgentHome::agentCalls() const { return callsOf("veltrune"); }
+
+void ScriptedAgentHome::hold(const QString& command) {
+    m_valid = writeFile(stateOf("veltrune") / "holds" / command.toStdString(), {}) && m_valid;
+}
+
+void ScriptedAgentHome::release(const QString& command) {
+    std::error_code error;
+    std::filesystem::remove(stateOf("veltrune") / "holds" / command.toStdString(), error);
+}
 
 void ScriptedAgentHome::answerSystemctl(const QString& subcommand, const Reply& reply) {
     setReply("systemctl", subcommand, reply);

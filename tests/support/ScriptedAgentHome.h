@@ -69,8 +69,12 @@ public:
     // The agent front end's reply to one command; "default" sets the reply to every command
     // without one of its own (initially exit 0 with defaultStatus() as its one line).
     void answer(const QString& command, const Reply& reply);
-    // Every call of the front end, in order.
+    // Every call of the front end, in order (a call is listed as soon as it starts).
     QList<Call> agentCalls() const;
+    // Holds every call of the front end with this command, after it was recorded and its
+    // input read, until release(): the command is in flight meanwhile.
+    void hold(const QString& command);
+    void release(const QString& command);
 
     // systemctl's reply to one subcommand ("show", "enable", "daemon-reload", "start",
     // "restart"); "default" answers the others (initially exit 0 and no output). "show" is

@@ -252,15 +252,39 @@ private Q_SLOTS:
         QCOMPARE(f.transport->requests().size(), std::size_t(1));
     }
 
-    void refusedRenewalSignsOutEvenWhenTheVaultFails() {
+    // The vault refuses to delete the dead session: it is abandoned, so neither this run nor
+    // the next launch brings it back.
+    void refusedSessionIsAbandonedWhenTheVaultFails_data() {
+        QTest::addColumn<bool>("renewalRefused");
+        QTest::addRow("renewal refused") << true;
+        QTest::addRow("renewed token refused") << false;
+    }
+    void refusedSessionIsAbandonedWhenTheVaultFails() {
+        QFETCH(bool, renewalRefused);
         HostedAPIFixture f;
-        f.signInExpired();
-        f.vault->failSave = true;
-        f.transport->reply(401, problemJSON("authentication_required"));
-        QCOMPARE(failureOf(f.api->currentAccessToken()), HostedError::signedOut());
-        // forget() failed, so memory keeps the session, as the vault does.
-        QVERIFY(f.api->session());
-        QVERIFY(f.changes.empty());
+        if (renewalRefused) {
+            f.signInExpired();
+            f.vault->failSave = true;
+            f.transport->reply(401, problemJSON("authentication_required"));
+            QCOMPARE(failureOf(f.api->currentAccessToken()), HostedError::signedOut());
+        } else {
+            f.signIn();
+            f.transport->reply(401, problemJSON("authentication_required"));
+            f.transport->reply(200, renewedJSON());
+            f.transport->reply(401, problemJSON("authentication_required"));
+            // The renewal saves; only the delete afterwards is refused.
+            f.api->onSessionChange = [&f](const std::optional<HostedSession>& changed) {
+                f.changes.push_back(changed);
+                f.vault->failSave = changed.has_value();
+            };
+            QCOMPARE(failureOf(f.get(QStringLiteral("/v1/machines"))), HostedError::signedOut());
+        }
+        QVERIFY(!f.api->session());
+        QVERIFY(!f.changes.empty());
+        QCOMPARE(f.changes.back(), std::optional<HostedSession>());
+        QVERIFY(f.vault->session);
+        QVERIFY(f.defaults->flag(HostedAPI::abandonedSessionKey));
+        QVERIFY(!f.api->restore());
     }
 
     void undecodableRenewalIsInvalid() {

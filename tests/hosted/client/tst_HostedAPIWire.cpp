@@ -15,6 +15,29 @@ const QByteArray renewed =
 
 QCoro::Task<QString> grantReceipt() { co_return QStringLiteral("receipt-9"); }
 
+HostedSession userSession(const QString& user, const QString& expiresAt) {
+    HostedSession result = session(user + QStringLiteral("-access"), user + QStringLiteral("-refresh"), expiresAt);
+    result.user.id = user;
+    return result;
+}
+
+// A call whose task runs on while the test acts; its outcome is read when it has ended.
+template <typename T>
+struct Running {
+    explicit Running(QCoro::Task<T> task) : outcome(std::make_shared<veltrune::test::detail::TaskOutcome<T>>()) {
+        running.emplace(veltrune::test::detail::collect(std::move(task), outcome));
+    }
+    bool done() const { return outcome->done; }
+    HostedError failure() const {
+        if (!outcome->error) {
+            return HostedError::agent(QStringLiteral("the call did not fail"));
+        }
+        return HostedError::from(outcome->error);
+    }
+    std::shared_ptr<veltrune::test::detail::TaskOutcome<T>> outcome;
+    std::optional<QCoro::Task<void>> running;
+};
+
 } // namespace
 
 // The client over the real transport and a real HTTP server on 127.0.0.1.
@@ -104,6 +127,116 @@ private Q_SLOTS:
         QCOMPARE(received[0].header("Content-Type"), QByteArray());
         QCOMPARE(received[1].target, QByteArray("/v1/account/refresh"));
         QCOMPARE(received[2].header("Authorization"), QByteArray("Bearer new-access"));
+    }
+    // No call follows a redirect: whatever it carries (token, key, password, receipt, refresh
+    // token) never reaches the other origin, and the 3xx fails as a problem.
+    void redirectedCallsCarryNothingAway_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("status");
+        QTest::addRow("authenticated GET") << QStringLiteral("get") << 302;
+        QTest::addRow("sign-in POST with a password") << QStringLiteral("login") << 307;
+        QTest::addRow("step-up repeat with its receipt") << QStringLiteral("stepUp") << 308;
+        QTest::addRow("renewal with the refresh token") << QStringLiteral("renewal") << 307;
+    }
+    void redirectedCallsCarryNothingAway() {
+        QFETCH(QString, call);
+        QFETCH(int, status);
+        LoopbackHTTPServer other;
+        other.answer("/v1/account/refresh", 200, userSession(QStringLiteral("mallory"), QStringLiteral("2025-01-01T02:00:00Z")).encode());
+        LoopbackHTTPServer server;
+        const QByteArray path = call == QStringLiteral("renewal") ? "/v1/account/refresh" : "/v1/things";
+        if (call == QStringLiteral("stepUp")) {
+            server.answerOnce(path, 403,
+                              "{\"code\":\"step_up_required\",\"stepUp\":{\"operation\":\"machine.rename\","
+                              "\"accepted\":[\"totp\"],\"windowSeconds\":300,\"elevates\":false}}");
+        }
+        server.redirect(path, status, other.url(QString::fromUtf8(path)));
+
+        ManualClock clock;
+        auto vault = std::make_shared<SwitchableVault>();
+        vault->session = session(QStringLiteral("old-access"), QStringLiteral("old-refresh"),
+                                 call == QStringLiteral("renewal") ? QStringLiteral("2024-12-31T00:00:00Z")
+                                                                  : QStringLiteral("2025-01-01T01:00:00Z"));
+        HostedAPI api(server.url(QString()), std::make_unique<URLSessionTransport>(), vault,
+                      std::make_shared<MemoryKeyValueStore>(), clock.function());
+        api.restore();
+        api.stepUpHandler = [](StepUpRequirement, QString, QString, std::optional<JSONValue>) { return grantReceipt(); };
+
+        const bool login = call == QStringLiteral("login");
+        std::optional<JSONValue> body;
+        if (login || call == QStringLiteral("stepUp")) {
+            body = JSONValue::object({{QStringLiteral("password"), QStringLiteral("hunter2")}});
+        }
+        const QString method = body ? QStringLiteral("POST") : QStringLiteral("GET");
+        const HostedError failure = HostedError::from([&]() -> std::exception_ptr {
+            try {
+                runTask(api.send(method, QStringLiteral("/v1/things"), {}, body, !login, QStringLiteral("idem-1"), std::nullopt, true, 20));
+            } catch (...) {
+                return std::current_exception();
+            }
+            return nullptr;
+        }());
+
+        QTest::qWait(50);
+        QVERIFY(other.received().empty());
+        QVERIFY(!server.received().empty());
+        QCOMPARE(failure.status(), std::optional<std::int64_t>(status));
+        // A redirected renewal adopts nothing.
+        QCOMPARE(api.session()->refreshToken, QStringLiteral("old-refresh"));
+        QCOMPARE(vault->session->refreshToken, QStringLiteral("old-refresh"));
+        if (call == QStringLiteral("stepUp")) {
+            QCOMPARE(server.received().size(), std::size_t(2));
+            QCOMPARE(server.received()[1].header("x-step-up-receipt"), QByteArray("receipt-9"));
+        }
+    }
+
+    // A 401 that arrives after the session changed (signed out, another user signed in)
+    // renews, repeats and forgets nothing: the call ends as cancelled.
+    void lateUnauthorizedLeavesTheNewSessionAlone_data() {
+        QTest::addColumn<bool>("afterRenewal");
+        QTest::addRow("first answer") << false;
+        QTest::addRow("repeat after a renewal") << true;
+    }
+    void lateUnauthorizedLeavesTheNewSessionAlone() {
+        QFETCH(bool, afterRenewal);
+        const QByteArray unauthorized = "{\"code\":\"authentication_required\"}";
+        LoopbackHTTPServer server;
+        server.answer("/v1/account/refresh", 200, renewed);
+        if (afterRenewal) {
+            server.answerOnce("/v1/account/security", 401, unauthorized);
+        }
+        server.holdOnce("/v1/account/security");
+        server.answer("/v1/account/security", 200, "{}");
+
+        ManualClock clock;
+        auto vault = std::make_shared<SwitchableVault>();
+        vault->session = userSession(QStringLiteral("ada"), QStringLiteral("2025-01-01T01:00:00Z"));
+        auto defaults = std::make_shared<MemoryKeyValueStore>();
+        HostedAPI api(server.url(QString()), std::make_unique<URLSessionTransport>(), vault, defaults, clock.function());
+        api.restore();
+        std::vector<std::optional<HostedSession>> changes;
+        api.onSessionChange = [&changes](const std::optional<HostedSession>& changed) { changes.push_back(changed); };
+
+        Running<QByteArray> call(api.send(QStringLiteral("GET"), QStringLiteral("/v1/account/security"), {},
+                                          std::nullopt, true, std::nullopt, std::nullopt, true, 20));
+        QTRY_COMPARE(server.heldRequests(), 1);
+        // Ada signs out and Bob signs in while her request is on the wire.
+        api.forget();
+        const HostedSession bob = userSession(QStringLiteral("bob"), QStringLiteral("2025-01-01T01:00:00Z"));
+        api.adopt(bob);
+        const std::size_t sent = server.received().size();
+        QCOMPARE(server.releaseHeld(401, unauthorized), 1);
+        QTRY_VERIFY(call.done());
+
+        QCOMPARE(call.failure(), HostedError::cancelled());
+        QTest::qWait(50);
+        QCOMPARE(server.received().size(), sent);
+        for (const auto& request : server.received()) {
+            QVERIFY(request.header("Authorization") != QByteArray("Bearer bob-access"));
+        }
+        QCOMPARE(api.session(), std::optional(bob));
+        QCOMPARE(vault->session, std::optional(bob));
+        QCOMPARE(changes.back(), std::optional(bob));
     }
 };
 

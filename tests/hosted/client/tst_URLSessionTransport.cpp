@@ -6,6 +6,7 @@
 #include "tests/support/TaskRunner.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtTest>
 
 using namespace veltrune;
@@ -48,6 +49,24 @@ quint16 closedPort() {
     probe.close();
     return port;
 }
+
+// The process's peak resident memory so far, in bytes (0 where /proc does not tell).
+qint64 peakMemory() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    return 0;
+}
+
+// A body that inflates a thousandfold: `size` zero bytes in the zlib form that
+// "Content-Encoding: deflate" names.
+QByteArray deflateBomb(qsizetype size) { return qCompress(QByteArray(size, '\0'), 9).mid(4); }
 
 } // namespace
 
@@ -223,6 +242,168 @@ private Q_SLOTS:
         QTRY_COMPARE(server.received().size(), std::size_t(1));
         QCOMPARE(server.openConnections(), 1);
         QTRY_COMPARE(server.openConnections(), 0);
+    }
+    // Credentials never follow a redirect: the 3xx is the answer, and the other origin hears
+    // nothing (not the token, the key, the receipt or the body).
+    void redirectIsTheAnswer_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("status");
+        QTest::addRow("GET 301") << QStringLiteral("GET") << 301;
+        QTest::addRow("GET 302") << QStringLiteral("GET") << 302;
+        QTest::addRow("POST 303") << QStringLiteral("POST") << 303;
+        QTest::addRow("POST 307") << QStringLiteral("POST") << 307;
+        QTest::addRow("PUT 308") << QStringLiteral("PUT") << 308;
+    }
+    void redirectIsTheAnswer() {
+        QFETCH(QString, method);
+        QFETCH(int, status);
+        LoopbackHTTPServer other;
+        other.answer("/stolen", 200, "{}");
+        LoopbackHTTPServer server;
+        server.redirect("/v1/things", status, other.url(QStringLiteral("/stolen")));
+        URLSessionTransport transport;
+
+        URLRequest outgoing = request(server.url(QStringLiteral("/v1/things")));
+        outgoing.method = method;
+        outgoing.headers.setValue("Bearer secret-token", "Authorization");
+        outgoing.headers.setValue("key-1", "Idempotency-Key");
+        outgoing.headers.setValue("receipt-1", "x-step-up-receipt");
+        if (method != QStringLiteral("GET")) {
+            outgoing.body = QByteArray("{\"password\":\"hunter2\"}");
+        }
+        const auto result = runTask(transport.send(outgoing, {}));
+
+        QCOMPARE(result.response.statusCode, status);
+        QTest::qWait(50);
+        QCOMPARE(server.received().size(), std::size_t(1));
+        QVERIFY(other.received().empty());
+    }
+
+    // The release channel's policy follows https to https only; over plain http it follows
+    // nothing, and the refusal is a failure, not an answer.
+    void redirectOutsideThePolicyFails() {
+        LoopbackHTTPServer other;
+        other.answer("/latest.json", 200, "{}");
+        LoopbackHTTPServer server;
+        server.redirect("/latest.json", 302, other.url(QStringLiteral("/latest.json")));
+        URLSessionTransport transport;
+        URLRequest outgoing = request(server.url(QStringLiteral("/latest.json")));
+        outgoing.redirects = URLRequest::RedirectPolicy::httpsToHttps;
+        QCOMPARE(failureOf(transport.send(outgoing, {})), HostedError::unreachable());
+        QTest::qWait(50);
+        QVERIFY(other.received().empty());
+    }
+
+    void followsRedirect_data() {
+        QTest::addColumn<bool>("httpsOnly");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("follows");
+        QTest::addRow("https to https") << true << "https://a.example/x" << "https://b.example/y" << true;
+        QTest::addRow("relative") << true << "https://a.example/x" << "/y" << true;
+        QTest::addRow("https to http") << true << "https://a.example/x" << "http://a.example/x" << false;
+        QTest::addRow("http to https") << true << "http://a.example/x" << "https://a.example/x" << false;
+        QTest::addRow("https to file") << true << "https://a.example/x" << "file:///etc/passwd" << false;
+        QTest::addRow("none, same origin") << false << "https://a.example/x" << "https://a.example/y" << false;
+    }
+    void followsRedirect() {
+        QFETCH(bool, httpsOnly);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, follows);
+        const auto policy = httpsOnly ? URLRequest::RedirectPolicy::httpsToHttps : URLRequest::RedirectPolicy::none;
+        QCOMPARE(URLSessionTransport::followsRedirect(policy, QUrl(from), QUrl(to)), follows);
+    }
+
+    // An answer past the size limit is stopped as soon as the limit is passed, announced or
+    // not, and memory stays bounded.
+    void answerPastTheLimitIsInvalid_data() {
+        QTest::addColumn<bool>("announced");
+        QTest::addRow("endless chunks") << false;
+        QTest::addRow("announced length") << true;
+    }
+    void answerPastTheLimitIsInvalid() {
+        QFETCH(bool, announced);
+        LoopbackHTTPServer server;
+        if (announced) {
+            server.announce("/big", qint64(1) << 40);
+        } else {
+            // Ends after 256 MiB, so a transport without a limit would finish with it all.
+            server.stream("/big", QByteArray(64 * 1024, 'x'), qint64(256) * 1024 * 1024);
+        }
+        URLSessionTransport transport;
+        const qint64 before = peakMemory();
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(failureOf(transport.send(request(server.url(QStringLiteral("/big")), 5), {})),
+                 HostedError::invalidResponse());
+        QVERIFY2(clock.elapsed() < 4000, "the answer was not stopped at the limit");
+        QVERIFY2(peakMemory() - before < qint64(64) * 1024 * 1024, "memory grew past the limit");
+        QTRY_COMPARE(server.openConnections(), 0);
+    }
+
+    void answerAtTheLimitIsTaken_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("taken");
+        QTest::addRow("at the limit") << 1000 << true;
+        QTest::addRow("one byte over") << 1001 << false;
+    }
+    void answerAtTheLimitIsTaken() {
+        QFETCH(int, size);
+        QFETCH(bool, taken);
+        LoopbackHTTPServer server;
+        server.answer("/x", 200, QByteArray(size, 'a'));
+        server.stream("/chunked", QByteArray(size, 'a'), size);
+        URLSessionTransport transport(1000);
+        for (const QString& path : {QStringLiteral("/x"), QStringLiteral("/chunked")}) {
+            if (taken) {
+                QCOMPARE(runTask(transport.send(request(server.url(path)), {})).data.size(), size);
+            } else {
+                QCOMPARE(failureOf(transport.send(request(server.url(path)), {})), HostedError::invalidResponse());
+            }
+        }
+    }
+
+    // A byte now and then keeps the idle time-out away, never the overall deadline (three
+    // times the time-out).
+    void trickleEndsAtTheDeadline() {
+        LoopbackHTTPServer server;
+        // 4 s of trickle: a transport without a deadline would take it all.
+        server.trickle("/slow", 50, 80);
+        URLSessionTransport transport;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            runTask(transport.send(request(server.url(QStringLiteral("/slow")), 0.3), {}));
+            QFAIL("the request did not fail");
+        } catch (const TransportError& error) {
+            QCOMPARE(error.code(), QNetworkReply::TimeoutError);
+        }
+        QVERIFY(clock.elapsed() >= 850);
+        QVERIFY2(clock.elapsed() < 3000, "the deadline did not end the request");
+        QTRY_COMPARE(server.openConnections(), 0);
+    }
+
+    // A 2xx answer whose body failed to decode is a failed download, never an answer (here
+    // with a limit high enough that Qt's own bomb check ends it first).
+    void decompressionFailureIsNoAnswer_data() {
+        QTest::addColumn<qint64>("limit");
+        QTest::addRow("Qt's bomb check") << (qint64(1) << 30);
+        QTest::addRow("the size limit") << URLSessionTransport::defaultMaximumAnswerBytes;
+    }
+    void decompressionFailureIsNoAnswer() {
+        QFETCH(qint64, limit);
+        LoopbackHTTPServer server;
+        server.answer("/v1/account/logout", 200, deflateBomb(qsizetype(64) * 1024 * 1024),
+                      {{"Content-Encoding", "deflate"}});
+        URLSessionTransport transport(limit);
+        try {
+            const auto result = runTask(transport.send(request(server.url(QStringLiteral("/v1/account/logout"))), {}));
+            QFAIL(qPrintable(QStringLiteral("answered %1 with %2 bytes").arg(result.response.statusCode).arg(result.data.size())));
+        } catch (const TransportError&) {
+        } catch (const HostedError& error) {
+            QCOMPARE(error, HostedError::invalidResponse());
+        }
     }
 };
 

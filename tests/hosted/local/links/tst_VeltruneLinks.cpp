@@ -1,5 +1,5 @@
 #include "hosted/client/HostedError.h"
-#include "hosted/local/ProductSite.h"
+#include "hosted/client/ProductSite.h"
 #include "hosted/local/VeltruneLinks.h"
 
 #include <QtTest>

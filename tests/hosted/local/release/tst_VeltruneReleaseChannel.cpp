@@ -1,7 +1,7 @@
 #include "hosted/client/Cancelled.h"
 #include "hosted/client/HostedError.h"
 #include "hosted/client/TransportError.h"
-#include "hosted/local/ProductSite.h"
+#include "hosted/client/ProductSite.h"
 #include "hosted/local/VeltruneReleaseChannel.h"
 #include "tests/support/FakeTransport.h"
 #include "tests/support/TaskRunner.h"

@@ -15,7 +15,39 @@ class ConnectOverLoopbackTest : public QObject {
 
 private Q_SLOTS:
     void replacesAStaleEnrollment();
+    void signOutWhileEnrollIsHeld();
+    void enrollThatLeavesThisMacUnenrolledFails();
 };
+
+namespace {
+
+// Not enrolled and not running: connecting goes straight to the token and "enroll".
+const QByteArray idleStatus =
+    "{\"installed\":true,\"loaded\":false,\"enrolled\":false,\"connectivity\":\"online\",\"browseAll\":false,"
+    "\"scopes\":[]}\n";
+const QByteArray enrolledStatus =
+    "{\"installed\":true,\"loaded\":true,\"enrolled\":true,\"connectivity\":\"online\",\"browseAll\":false,"
+    "\"scopes\":[],\"machineId\":\"m-new\",\"ownerId\":\"user-1\"}\n";
+
+// A store task that runs on while the test acts.
+struct Running {
+    explicit Running(QCoro::Task<void> task) : outcome(std::make_shared<veltrune::test::detail::TaskOutcome<void>>()) {
+        running.emplace(veltrune::test::detail::collect(std::move(task), outcome));
+    }
+    bool done() const { return outcome->done; }
+    std::shared_ptr<veltrune::test::detail::TaskOutcome<void>> outcome;
+    std::optional<QCoro::Task<void>> running;
+};
+
+QStringList commandsOf(const QList<ScriptedAgentHome::Call>& calls) {
+    QStringList commands;
+    for (const ScriptedAgentHome::Call& call : calls) {
+        commands << call.arguments.value(0);
+    }
+    return commands;
+}
+
+} // namespace
 
 void ConnectOverLoopbackTest::replacesAStaleEnrollment() {
     ScriptedAgentHome home;
@@ -79,6 +111,83 @@ void ConnectOverLoopbackTest::replacesAStaleEnrollment() {
     QCOMPARE(list.header("Accept"), QByteArray("application/json"));
     QVERIFY(list.header("Idempotency-Key").isEmpty());
     QVERIFY(list.body.isEmpty());
+}
+
+// The user signs out while the agent is still enrolling: the sign-out waits for "enroll" to
+// end and unenrolls after it, so the agent ends unenrolled, and the connect publishes and
+// persists nothing.
+void ConnectOverLoopbackTest::signOutWhileEnrollIsHeld() {
+    ScriptedAgentHome home;
+    QVERIFY(home.isValid());
+    home.answer(QStringLiteral("status"), {0, idleStatus, {}});
+    home.answer(QStringLiteral("enroll"), {0, enrolledStatus, {}});
+    home.answer(QStringLiteral("unenroll"), {0, idleStatus, {}});
+    home.hold(QStringLiteral("enroll"));
+
+    LoopbackHTTPServer server;
+    server.answer("/v1/machines", 200, "[]", {{"Content-Type", "application/json"}});
+    server.answer("/v1/account/logout", 204, {});
+    StoreFixture fixture(server);
+    fixture.realAgent = home.control();
+    TestStore& store = fixture.store();
+    fixture.signIn();
+
+    Running connecting(store.connectThisMac());
+    QTRY_COMPARE(commandsOf(home.agentCalls()), (QStringList{QStringLiteral("status"), QStringLiteral("enroll")}));
+    Running signingOut(store.signOut());
+    QTRY_COMPARE(server.received().back().target, QByteArray("/v1/account/logout"));
+    // Time enough for a sign-out that does not wait to unenroll while "enroll" is held.
+    QTest::qWait(300);
+    QCOMPARE(commandsOf(home.agentCalls()), (QStringList{QStringLiteral("status"), QStringLiteral("enroll")}));
+    QVERIFY(!signingOut.done());
+
+    home.release(QStringLiteral("enroll"));
+    QTRY_VERIFY_WITH_TIMEOUT(signingOut.done() && connecting.done(), 10000);
+    fixture.settle();
+
+    QCOMPARE(commandsOf(home.agentCalls()),
+             (QStringList{QStringLiteral("status"), QStringLiteral("enroll"), QStringLiteral("unenroll")}));
+    QVERIFY(!store.user());
+    QVERIFY(!fixture.api->session());
+    QCOMPARE(store.enrollment(), EnrollmentState::idle());
+    QVERIFY(!store.isBusy(StoreActivity::enroll));
+    QVERIFY(!store.completed().contains(SetupStep::thisMac));
+    QVERIFY(!SetupStore::decodeCompleted(fixture.defaults->text(QStringLiteral("veltrune.setup.completed")))
+                 .contains(SetupStep::thisMac));
+    QVERIFY(store.local());
+    QVERIFY(!store.local()->enrolled);
+    QVERIFY(!store.error(StoreArea::account));
+}
+
+// The agent answers "enroll" with a status that holds no enrollment: that is a failure, shown
+// with the agent's copy, and the local state is read again.
+void ConnectOverLoopbackTest::enrollThatLeavesThisMacUnenrolledFails() {
+    ScriptedAgentHome home;
+    QVERIFY(home.isValid());
+    home.answer(QStringLiteral("status"), {0, idleStatus, {}});
+    home.answer(QStringLiteral("enroll"), {0, idleStatus, {}});
+    LoopbackHTTPServer server;
+    server.answer("/v1/machines", 200, "[]", {{"Content-Type", "application/json"}});
+    StoreFixture fixture(server);
+    fixture.realAgent = home.control();
+    TestStore& store = fixture.store();
+    fixture.signIn();
+
+    runTask(store.connectThisMac());
+    fixture.settle();
+
+    QVERIFY(store.enrollment().is<EnrollmentState::Failed>());
+    const ErrorCopy copy = store.enrollment().as<EnrollmentState::Failed>()->copy;
+    QCOMPARE(copy.title, QStringLiteral("The Veltrune service didn't respond."));
+    QCOMPARE(copy.code, std::optional(QStringLiteral("agent_control_failed")));
+    QVERIFY(copy.body && !copy.body->isEmpty());
+    QVERIFY(!store.completed().contains(SetupStep::thisMac));
+    QVERIFY(!store.isBusy(StoreActivity::enroll));
+    // The local state was read again after the failed enrollment.
+    QCOMPARE(commandsOf(home.agentCalls()),
+             (QStringList{QStringLiteral("status"), QStringLiteral("enroll"), QStringLiteral("status")}));
+    QVERIFY(store.local());
+    QVERIFY(!store.local()->enrolled);
 }
 
 QTEST_GUILESS_MAIN(ConnectOverLoopbackTest)
