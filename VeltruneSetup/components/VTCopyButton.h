@@ -15,7 +15,8 @@ public:
     VTCopyButton(const QString& text, const QString& title, bool prominent = false,
                  QWidget* parent = nullptr);
 
-    // What a press copies.
+    // What a press copies. (QAbstractButton::setText is neither: it only repaints the label
+    // until the next confirmation; change the title with setTitle.)
     void setCopyText(const QString& text) { m_copyText = text; }
     QString copyText() const { return m_copyText; }
     // The title shown while not confirming; during a confirmation it shows once "Copied" ends.
