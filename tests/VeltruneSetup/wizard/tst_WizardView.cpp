@@ -312,6 +312,11 @@ private Q_SLOTS:
         h.store().setCompleted({});
         h.settle();
         h.snapshot(QStringLiteral("wizard-frame-welcome"));
+        makeEnrolled(h);
+        h.store().setCompleted(steps({SetupStep::welcome, SetupStep::account, SetupStep::thisMac}));
+        h.store().setStep(SetupStep::folders);
+        h.settle();
+        h.snapshot(QStringLiteral("wizard-frame-later-step"));
     }
 };
 
