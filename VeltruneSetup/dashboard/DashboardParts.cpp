@@ -64,6 +64,21 @@ QWidget* controlStack(int spacing, QHBoxLayout** layout) {
     return stack;
 }
 
+QString memoizedText(const QString& key, const std::function<QString()>& make) {
+    static QHash<QString, QString> remembered;
+    if (const auto found = remembered.constFind(key); found != remembered.cend()) {
+        return *found;
+    }
+    if (remembered.size() > 4000) {
+        remembered.clear();
+    }
+    QString text = make();
+    remembered.insert(key, text);
+    return text;
+}
+
+QString timeKeyNow(const QDateTime& now) { return QString::number(now.toSecsSinceEpoch() / 60); }
+
 QString dashboardSymbol(const QString& name) {
     if (VTSymbol::isKnown(name)) {
         return name;

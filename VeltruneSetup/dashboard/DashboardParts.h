@@ -57,6 +57,14 @@ VTSpinner* smallSpinner(const QString& objectName);
 // A horizontal box of controls, vertically centred, `spacing` apart, sized to its content.
 QWidget* controlStack(int spacing, QHBoxLayout** layout);
 
+// A formatted text remembered under a key that names everything it depends on. The time formats
+// build a date-pattern generator on every call (about half a millisecond each), which a page of a
+// hundred rows cannot afford on every store change. Keys that involve the current time use it to
+// the minute (timeKeyNow), so a relative time is at most a minute late.
+QString memoizedText(const QString& key, const std::function<QString()>& make);
+// The current time as a key part: to the minute.
+QString timeKeyNow(const QDateTime& now);
+
 // The symbol to draw for `name`: the name itself, or a stand-in for one the symbol set lacks.
 QString dashboardSymbol(const QString& name);
 

@@ -35,8 +35,14 @@ void DeviceSessionRow::sync(const DeviceSession& session, bool last) {
     m_session = session;
     const VTStatusValue platform = VTStatus::platform(session.platform);
     setRowTitle(this, session.deviceName);
-    const QString subtitle =
-        deviceSubtitle(session, m_store.env().now(), UiEnv::current().timeZone(), UiEnv::current().locale());
+    const QDateTime now = m_store.env().now();
+    const QTimeZone zone = UiEnv::current().timeZone();
+    const QLocale locale = UiEnv::current().locale();
+    const QString key = QStringLiteral("device|%1|%2|%3|%4|%5|%6")
+                            .arg(session.createdAt, session.risk.lastActiveAt.value_or(QStringLiteral("-")),
+                                 session.current ? QStringLiteral("1") : QStringLiteral("0"), timeKeyNow(now),
+                                 QString::fromUtf8(zone.id()), locale.name());
+    const QString subtitle = memoizedText(key, [&] { return deviceSubtitle(session, now, zone, locale); });
     setRowSubtitle(this, subtitle.isEmpty() ? std::nullopt : std::optional(subtitle));
     if (showsDivider() == last) {
         setShowsDivider(!last);

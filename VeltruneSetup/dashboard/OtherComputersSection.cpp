@@ -42,8 +42,13 @@ public:
     void sync(const SetupCommandSummary& command, bool last) {
         m_id = command.id;
         setRowTitle(this, command.scope.machineName);
-        const QString subtitle = setupCommandSubtitle(command, m_store.env().now(), UiEnv::current().timeZone(),
-                                                      UiEnv::current().locale());
+        const QDateTime now = m_store.env().now();
+        const QTimeZone zone = UiEnv::current().timeZone();
+        const QLocale locale = UiEnv::current().locale();
+        const QString key = QStringLiteral("command|%1|%2|%3|%4|%5|%6")
+                                .arg(command.state, command.createdAt, command.expiresAt, timeKeyNow(now),
+                                     QString::fromUtf8(zone.id()), locale.name());
+        const QString subtitle = memoizedText(key, [&] { return setupCommandSubtitle(command, now, zone, locale); });
         setRowSubtitle(this, subtitle.isEmpty() ? std::nullopt : std::optional(subtitle));
         if (showsDivider() == last) {
             setShowsDivider(!last);

@@ -119,7 +119,12 @@ void ThisMacHealthSection::sync() {
     const bool dimmed = healthDimmed(ops, online);
     const std::optional<QDateTime> asOf = healthAsOf(ops);
     if (asOf) {
-        m_asOf->setText(healthAsOfText(*asOf, dimmed, UiEnv::current().locale(), UiEnv::current().timeZone()));
+        const QLocale locale = UiEnv::current().locale();
+        const QTimeZone zone = UiEnv::current().timeZone();
+        const QString key = QStringLiteral("asOf|%1|%2|%3|%4")
+                                .arg(QString::number(asOf->toMSecsSinceEpoch()), dimmed ? QStringLiteral("1") : QStringLiteral("0"),
+                                     QString::fromUtf8(zone.id()), locale.name());
+        m_asOf->setText(memoizedText(key, [&] { return healthAsOfText(*asOf, dimmed, locale, zone); }));
         setTextColor(m_asOf, dimmed ? AppTheme::statusWarning() : AppTheme::muted());
     }
     setShown(m_asOf, asOf.has_value());

@@ -51,8 +51,21 @@ ThisMacUpdatesSection::ThisMacUpdatesSection(SetupStore& store, QWidget* parent)
 }
 
 void ThisMacUpdatesSection::sync() {
-    const UpdateContent content = updateContent(m_store.release(), m_store.updateInstallsItself(), m_store.env().now(),
-                                                UiEnv::current().locale(), UiEnv::current().timeZone());
+    const QDateTime now = m_store.env().now();
+    const QLocale locale = UiEnv::current().locale();
+    const QTimeZone zone = UiEnv::current().timeZone();
+    const ReleaseState& release = m_store.release();
+    UpdateContent content;
+    if (const auto* upToDate = release.as<ReleaseState::UpToDate>()) {
+        // The one case that formats a time: remembered to the minute (the rest of its content is
+        // the default: no tone, the neutral icon, "Check for updates").
+        const QString key = QStringLiteral("checked|%1|%2|%3|%4")
+                                .arg(QString::number(upToDate->checkedAt.toMSecsSinceEpoch()), timeKeyNow(now),
+                                     QString::fromUtf8(zone.id()), locale.name());
+        content.subtitle = memoizedText(key, [&] { return updateContent(release, false, now, locale, zone).subtitle; });
+    } else {
+        content = updateContent(release, m_store.updateInstallsItself(), now, locale, zone);
+    }
     setRowTitle(m_row, QStringLiteral("Veltrune ") + m_store.appVersion());
     setRowSubtitle(m_row, content.subtitle, content.subtitleRole);
     setTileRole(m_icon, content.iconRole);

@@ -246,6 +246,16 @@ private Q_SLOTS:
         QVERIFY(!s.sheet || !s.sheet->isVisible());
     }
 
+    void presentsStepUpWhileOpen() {
+        Sheet s;
+        s.open();
+        // The window's own host (none here) and the sheet's: the sheet's registers last.
+        QCOMPARE(s.g.store().stepUpHosts().size(), 1);
+        s.sheet->close();
+        s.g.h.settle();
+        QVERIFY(s.g.store().stepUpHosts().isEmpty());
+    }
+
     void escapeOnTheFormJustCloses() {
         Sheet s;
         s.open();
