@@ -225,6 +225,11 @@ void AccountPage::sync() {
         }
         setShown(slot.text, row.trailing == SecurityRow::Trailing::text);
         slot.text->setText(row.text);
+        // Only the recovery-code count is set in monospaced digits.
+        const bool monospaced = row.key == QStringLiteral("recoveryCodes");
+        if (slot.text->fontSpec().monospaced != monospaced) {
+            slot.text->setFontSpec(FontSpec{TextStyle::body, FontWeight::regular, monospaced});
+        }
         if (slot.passkeyAction) {
             setShown(slot.passkeyAction, row.trailing == SecurityRow::Trailing::passkeyAction);
         }
