@@ -4,6 +4,7 @@
 #include "VeltruneSetup/dashboard/TelegramSection.h"
 
 #include "VeltruneSetup/panels/ClientsSection.h"
+#include "VeltruneSetup/panels/PairingPanel.h"
 #include "VeltruneSetup/panels/VTConnectionProblemCard.h"
 #include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
 #include "VeltruneSetup/panels/VTStepUpHost.h"
@@ -42,8 +43,8 @@ void openKeepAwakeSheet(SetupStore& store, QWidget* parent) {
 void attachStepUpHost(SetupStore& store, QWidget* host) { new VTStepUpHost(store, host); }
 
 QWidget* makePairingPanel(SetupStore& store) {
-    (void)store;
-    return placeholder(QStringLiteral("pairingPanelPlaceholder"), QStringLiteral("Pairing"));
+    // The devices page offers no download: whoever pairs from here has the app.
+    return new PairingPanel(store, false);
 }
 
 QWidget* makeClientsSection() { return new ClientsSection; }
