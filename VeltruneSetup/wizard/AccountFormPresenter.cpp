@@ -31,11 +31,12 @@ AccountFormContent accountFormContent(AccountMode mode, bool ready, bool busy, b
 AccountFormContent accountFormContent(const SetupStore& store) {
     const AccountMode mode = store.accountMode();
     if (mode == AccountMode::create) {
-        return accountFormContent(mode, store.createAccountReady(), store.isBusy(StoreActivity::createAccount),
-                                  store.signUpPaused(), store.passkeysAvailable());
+        return accountFormContent(mode, store.createAccountReady(),
+                                  store.isBusy(StoreActivity::createAccount), store.signUpPaused(),
+                                  store.passkeysAvailable());
     }
-    return accountFormContent(mode, store.signInReady(), store.isBusy(StoreActivity::signIn), store.signUpPaused(),
-                              store.passkeysAvailable());
+    return accountFormContent(mode, store.signInReady(), store.isBusy(StoreActivity::signIn),
+                              store.signUpPaused(), store.passkeysAvailable());
 }
 
 } // namespace veltrune

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/wizard/AccountFormView.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTField.h"
@@ -8,7 +9,6 @@
 #include "VeltruneSetup/components/VTSymbolView.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewLifecycle.h"
-#include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/wizard/AccountFormPresenter.h"
 #include "VeltruneSetup/wizard/WizardBackButton.h"
@@ -43,7 +43,8 @@ QStringList modeTitles() {
 
 int modeIndex(AccountMode mode) {
     for (std::size_t i = 0; i < AccountModes::allCases.size(); ++i) {
-        if (AccountModes::allCases[i] == mode) return int(i);
+        if (AccountModes::allCases[i] == mode)
+            return int(i);
     }
     return 0;
 }
@@ -58,7 +59,8 @@ VTText* mutedText(const QString& text, TextStyle style) {
 // Keeps a field and one of the store's texts equal: typing sets the store, and the store's
 // changes (a cleared password, a filled e-mail) reach the field.
 void bind(VTField* field, SetupStore& store, void (SetupStore::*set)(QString)) {
-    QObject::connect(field, &VTField::textChanged, field, [&store, set](const QString& text) { (store.*set)(text); });
+    QObject::connect(field, &VTField::textChanged, field,
+                     [&store, set](const QString& text) { (store.*set)(text); });
 }
 
 void follow(VTField* field, const QString& value) {
@@ -140,8 +142,8 @@ AccountFormView::AccountFormView(SetupStore& store, QWidget* parent)
     m_email = new VTField(QStringLiteral("Email"), QStringLiteral("alex@example.com"), std::nullopt, false,
                           TextContentType::username);
     m_email->setObjectName(QStringLiteral("emailField"));
-    m_password = new VTField(QStringLiteral("Password"), QString(), QStringLiteral("At least 10 characters"), true,
-                             TextContentType::password);
+    m_password = new VTField(QStringLiteral("Password"), QString(), QStringLiteral("At least 10 characters"),
+                             true, TextContentType::password);
     m_password->setObjectName(QStringLiteral("passwordField"));
     bind(m_name, m_store, &SetupStore::setName);
     bind(m_email, m_store, &SetupStore::setEmail);
@@ -157,10 +159,11 @@ AccountFormView::AccountFormView(SetupStore& store, QWidget* parent)
     auto* pausedLayout = new QHBoxLayout(m_pausedNotice);
     pausedLayout->setContentsMargins(0, 0, 0, 0);
     pausedLayout->setSpacing(6);
-    pausedLayout->addWidget(new VTSymbolView(QStringLiteral("pause.circle"), 15, AppTheme::statusWarning()), 0,
-                            Qt::AlignTop);
-    auto* pausedText = new VTText(
-        QStringLiteral("Sign-up is paused right now. If you already have an account, sign in."), TextStyle::callout);
+    pausedLayout->addWidget(new VTSymbolView(QStringLiteral("pause.circle"), 15, AppTheme::statusWarning()),
+                            0, Qt::AlignTop);
+    auto* pausedText =
+        new VTText(QStringLiteral("Sign-up is paused right now. If you already have an account, sign in."),
+                   TextStyle::callout);
     pausedText->setColor(AppTheme::statusWarning());
     pausedLayout->addWidget(pausedText, 1);
     column->addWidget(m_pausedNotice);
@@ -173,7 +176,8 @@ AccountFormView::AccountFormView(SetupStore& store, QWidget* parent)
     m_terms->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_terms->setOpenExternalLinks(false);
     connect(m_terms, &QLabel::linkActivated, this, [this](const QString& link) { openLink(QUrl(link)); });
-    connect(&UiEnv::current(), &UiEnv::colorSchemeChanged, m_terms, [this] { m_terms->setText(termsText()); });
+    connect(&UiEnv::current(), &UiEnv::colorSchemeChanged, m_terms,
+            [this] { m_terms->setText(termsText()); });
     m_terms->setText(termsText());
     column->addWidget(m_terms);
 
@@ -215,9 +219,12 @@ AccountFormView::AccountFormView(SetupStore& store, QWidget* parent)
 
 VTField* AccountFormView::field(Field which) const {
     switch (which) {
-    case Field::name: return m_name;
-    case Field::email: return m_email;
-    case Field::password: return m_password;
+    case Field::name:
+        return m_name;
+    case Field::email:
+        return m_email;
+    case Field::password:
+        return m_password;
     }
     return nullptr;
 }

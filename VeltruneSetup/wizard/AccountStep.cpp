@@ -28,9 +28,12 @@ QWidget* AccountStep::currentScreen() const {
 }
 
 QString AccountStep::stageIdentity(const AccountStage& stage) {
-    if (stage.is<AccountStage::ConfirmEmail>()) return QStringLiteral("confirmEmail");
-    if (stage.is<AccountStage::SecondFactor>()) return QStringLiteral("secondFactor");
-    if (stage.is<AccountStage::PasskeyOffer>()) return QStringLiteral("passkeyOffer");
+    if (stage.is<AccountStage::ConfirmEmail>())
+        return QStringLiteral("confirmEmail");
+    if (stage.is<AccountStage::SecondFactor>())
+        return QStringLiteral("secondFactor");
+    if (stage.is<AccountStage::PasskeyOffer>())
+        return QStringLiteral("passkeyOffer");
     return QStringLiteral("form");
 }
 

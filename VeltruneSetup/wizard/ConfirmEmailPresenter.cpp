@@ -4,7 +4,8 @@
 
 namespace veltrune {
 
-ResendButtonState resendButtonState(const std::optional<QDateTime>& availableAt, const QDateTime& now, bool busy) {
+ResendButtonState resendButtonState(const std::optional<QDateTime>& availableAt, const QDateTime& now,
+                                    bool busy) {
     const double remaining = availableAt ? std::ceil(double(now.msecsTo(*availableAt)) / 1000.0) : 0.0;
     if (remaining < 1) {
         return ResendButtonState{QStringLiteral("Resend"), !busy};

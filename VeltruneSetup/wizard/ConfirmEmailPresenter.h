@@ -17,7 +17,8 @@ struct ResendButtonState {
 
 // "Resend in N s" (disabled) while the cooldown runs, N the seconds left rounded up; "Resend" once
 // it is over or when there is none, disabled only while a resend runs.
-ResendButtonState resendButtonState(const std::optional<QDateTime>& availableAt, const QDateTime& now, bool busy);
+ResendButtonState resendButtonState(const std::optional<QDateTime>& availableAt, const QDateTime& now,
+                                    bool busy);
 
 // Whether "Confirm" may send the pasted link: something is left once spaces and tabs are
 // trimmed from both ends (line breaks count), and no verification runs.

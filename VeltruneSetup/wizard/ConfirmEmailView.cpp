@@ -27,7 +27,8 @@ namespace veltrune {
 namespace {
 
 QString subtitleFor(const QString& email) {
-    return QStringLiteral("We sent a link to ") + email + QStringLiteral(". Open it on any device to confirm.");
+    return QStringLiteral("We sent a link to ") + email +
+           QStringLiteral(". Open it on any device to confirm.");
 }
 
 VTText* mutedText(const QString& text, TextStyle style) {
@@ -74,7 +75,8 @@ ConfirmEmailView::ConfirmEmailView(SetupStore& store, QString email, QWidget* pa
     confirmedLayout->setContentsMargins(0, 0, 0, 0);
     confirmedLayout->setSpacing(12);
     confirmedLayout->addWidget(
-        new VTSymbolView(QStringLiteral("checkmark.circle.fill"), 22, AppTheme::statusSuccess()), 0, Qt::AlignVCenter);
+        new VTSymbolView(QStringLiteral("checkmark.circle.fill"), 22, AppTheme::statusSuccess()), 0,
+        Qt::AlignVCenter);
     confirmedLayout->addWidget(new VTText(confirmedTitle, TextStyle::headline), 1, Qt::AlignVCenter);
     statusLayout->addWidget(m_waiting, 1);
     statusLayout->addWidget(m_confirmed, 1);
@@ -124,7 +126,8 @@ ConfirmEmailView::ConfirmEmailView(SetupStore& store, QString email, QWidget* pa
     contentLayout->setContentsMargins(0, 8, 0, 0);
     contentLayout->setSpacing(8);
     contentLayout->addWidget(mutedText(
-        QStringLiteral("Paste the link from the email. It works even if you opened the email on another device."),
+        QStringLiteral(
+            "Paste the link from the email. It works even if you opened the email on another device."),
         TextStyle::subheadline));
     auto* linkRow = new QHBoxLayout;
     linkRow->setContentsMargins(0, 0, 0, 0);
@@ -136,13 +139,14 @@ ConfirmEmailView::ConfirmEmailView(SetupStore& store, QString email, QWidget* pa
     // Return submits whatever is there; the store says when it is not a link.
     WizardScaffold::submitOnReturn(m_link->input(), [this] { confirmLink(); });
     linkRow->addWidget(m_link, 1, Qt::AlignBottom);
-    m_confirmLinkButton = new VTButton(QStringLiteral("Confirm"), VTButton::Style::bordered, VTButton::ControlSize::large);
+    m_confirmLinkButton =
+        new VTButton(QStringLiteral("Confirm"), VTButton::Style::bordered, VTButton::ControlSize::large);
     m_confirmLinkButton->setObjectName(QStringLiteral("confirmLinkButton"));
     connect(m_confirmLinkButton, &QAbstractButton::clicked, this, &ConfirmEmailView::confirmLink);
     linkRow->addWidget(m_confirmLinkButton, 0, Qt::AlignBottom);
     contentLayout->addLayout(linkRow);
-    contentLayout->addWidget(
-        mutedText(QStringLiteral("Check your spam folder too. The link works for 30 minutes."), TextStyle::footnote));
+    contentLayout->addWidget(mutedText(
+        QStringLiteral("Check your spam folder too. The link works for 30 minutes."), TextStyle::footnote));
     m_troubleContent->setVisible(false);
     troubleLayout->addWidget(m_troubleContent);
     connect(m_trouble, &QAbstractButton::toggled, m_troubleContent, &QWidget::setVisible);
@@ -152,7 +156,8 @@ ConfirmEmailView::ConfirmEmailView(SetupStore& store, QString email, QWidget* pa
     m_scaffold->addContent(m_error);
 
     m_scaffold->addFooterStretch();
-    m_scaffold->addFooter(mutedText(QStringLiteral("The next step starts as soon as you confirm."), TextStyle::footnote));
+    m_scaffold->addFooter(
+        mutedText(QStringLiteral("The next step starts as soon as you confirm."), TextStyle::footnote));
 
     connect(&AppActivation::shared(), &AppActivation::becameActive, this,
             [this] { launchTask(checkConfirmation(&m_store), "check the e-mail confirmation"); });
@@ -183,13 +188,15 @@ void ConfirmEmailView::sync() {
         m_status->setAccessibleName(spoken);
     }
     syncResend();
-    m_confirmLinkButton->setEnabled(confirmLinkEnabled(m_link->text(), m_store.isBusy(StoreActivity::verifyLink)));
+    m_confirmLinkButton->setEnabled(
+        confirmLinkEnabled(m_link->text(), m_store.isBusy(StoreActivity::verifyLink)));
     m_error->setCopy(m_store.error(StoreArea::account));
 }
 
 void ConfirmEmailView::syncResend() {
-    const ResendButtonState state = resendButtonState(m_store.resendAvailableAt(), UiEnv::current().scheduler().now(),
-                                                      m_store.isBusy(StoreActivity::resendEmail));
+    const ResendButtonState state =
+        resendButtonState(m_store.resendAvailableAt(), UiEnv::current().scheduler().now(),
+                          m_store.isBusy(StoreActivity::resendEmail));
     if (m_resend->title() != state.title) {
         m_resend->setTitle(state.title);
     }

@@ -43,7 +43,8 @@ private:
     void syncResend();
     void tick();
     void confirmLink();
-    static QCoro::Task<void> confirmLinkThenClear(QPointer<ConfirmEmailView> self, SetupStore* store, QString link);
+    static QCoro::Task<void> confirmLinkThenClear(QPointer<ConfirmEmailView> self, SetupStore* store,
+                                                  QString link);
     static QCoro::Task<void> checkConfirmation(SetupStore* store);
     static QCoro::Task<void> findMailApp(QPointer<ConfirmEmailView> self);
 

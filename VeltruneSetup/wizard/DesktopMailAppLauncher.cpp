@@ -87,7 +87,8 @@ QCoro::Task<std::optional<QString>> DesktopMailAppLauncher::mailHandler() {
     }
     auto process = std::make_unique<QProcess>();
     process->setProgram(programs.xdgMime);
-    process->setArguments({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
+    process->setArguments(
+        {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::SeparateChannels);
     auto wrapped = qCoro(*process);

@@ -19,8 +19,9 @@ namespace veltrune {
 PasskeyOfferView::PasskeyOfferView(SetupStore& store, QWidget* parent)
     : QWidget(parent), m_store(store), m_error(new WizardErrorSlot) {
     setObjectName(QStringLiteral("passkeyOfferView"));
-    auto* scaffold = new WizardScaffold(QStringLiteral("Sign in faster"),
-                                        QStringLiteral("Use a passkey to sign in with Touch ID or your Mac password."));
+    auto* scaffold =
+        new WizardScaffold(QStringLiteral("Sign in faster"),
+                           QStringLiteral("Use a passkey to sign in with Touch ID or your Mac password."));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);
@@ -30,16 +31,18 @@ PasskeyOfferView::PasskeyOfferView(SetupStore& store, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     row->addWidget(new VTIconTile(QStringLiteral("person.badge.key"), VTRole::info), 0, Qt::AlignTop);
-    auto* text = new VTText(QStringLiteral("A passkey stays in your iCloud Keychain, works on your other Apple "
-                                           "devices, and can't be phished."),
-                            TextStyle::body);
+    auto* text =
+        new VTText(QStringLiteral("A passkey stays in your iCloud Keychain, works on your other Apple "
+                                  "devices, and can't be phished."),
+                   TextStyle::body);
     text->setColor(AppTheme::muted());
     row->addWidget(text, 1);
     scaffold->addContent(explanation);
     scaffold->addContent(m_error);
 
     scaffold->addFooterStretch();
-    auto* notNow = new VTButton(QStringLiteral("Not now"), VTButton::Style::bordered, VTButton::ControlSize::large);
+    auto* notNow =
+        new VTButton(QStringLiteral("Not now"), VTButton::Style::bordered, VTButton::ControlSize::large);
     notNow->setObjectName(QStringLiteral("notNowButton"));
     connect(notNow, &QAbstractButton::clicked, this,
             [this] { launchTask(m_store.skipPasskeyOffer(), "skip the passkey offer"); });

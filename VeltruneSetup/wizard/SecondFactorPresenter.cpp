@@ -18,8 +18,8 @@ bool accepts(const LoginSecondFactorChallenge& challenge, const QString& kind) {
 SecondFactorOffer secondFactorOffer(const LoginSecondFactorChallenge& challenge, bool passkeysAvailable,
                                     bool usesRecovery) {
     SecondFactorOffer offer;
-    offer.passkey =
-        passkeysAvailable && accepts(challenge, QStringLiteral("passkey")) && challenge.passkeyOptions.has_value();
+    offer.passkey = passkeysAvailable && accepts(challenge, QStringLiteral("passkey")) &&
+                    challenge.passkeyOptions.has_value();
     offer.authenticatorCode = accepts(challenge, QStringLiteral("totp")) && !usesRecovery;
     const bool recovery = accepts(challenge, QStringLiteral("recovery_code"));
     offer.recoveryLink = recovery && !usesRecovery;

@@ -54,9 +54,10 @@ SecondFactorView::SecondFactorView(SetupStore& store, LoginSecondFactorChallenge
     QVBoxLayout* codeLayout = nullptr;
     m_codeSection = section(codeLayout);
     m_codeSection->setObjectName(QStringLiteral("codeSection"));
-    codeLayout->addWidget(
-        new VTText(QStringLiteral("Enter the 6-digit code from your authenticator app"), TextStyle::headline));
-    m_code = new VTCodeField(6, QStringLiteral("Authenticator code"), [this](const QString& code) { codeCompleted(code); });
+    codeLayout->addWidget(new VTText(QStringLiteral("Enter the 6-digit code from your authenticator app"),
+                                     TextStyle::headline));
+    m_code = new VTCodeField(6, QStringLiteral("Authenticator code"),
+                             [this](const QString& code) { codeCompleted(code); });
     m_code->setObjectName(QStringLiteral("authenticatorCodeField"));
     codeLayout->addWidget(m_code, 0, Qt::AlignLeft);
     m_scaffold->addContent(m_codeSection);
@@ -74,7 +75,8 @@ SecondFactorView::SecondFactorView(SetupStore& store, LoginSecondFactorChallenge
     QVBoxLayout* recoveryLayout = nullptr;
     m_recoverySection = section(recoveryLayout);
     m_recoverySection->setObjectName(QStringLiteral("recoverySection"));
-    recoveryLayout->addWidget(new VTText(QStringLiteral("Enter one of your recovery codes"), TextStyle::headline));
+    recoveryLayout->addWidget(
+        new VTText(QStringLiteral("Enter one of your recovery codes"), TextStyle::headline));
     auto* entry = new QHBoxLayout;
     entry->setContentsMargins(0, 0, 0, 0);
     entry->setSpacing(8);
@@ -93,7 +95,8 @@ SecondFactorView::SecondFactorView(SetupStore& store, LoginSecondFactorChallenge
     connect(m_recovery, &VTField::textChanged, this, &SecondFactorView::sync);
     WizardScaffold::submitOnReturn(m_recovery->input(), [this] { submitRecovery(); });
     entry->addWidget(m_recovery, 1, Qt::AlignBottom);
-    m_confirmButton = new VTButton(QStringLiteral("Confirm"), VTButton::Style::bordered, VTButton::ControlSize::large);
+    m_confirmButton =
+        new VTButton(QStringLiteral("Confirm"), VTButton::Style::bordered, VTButton::ControlSize::large);
     m_confirmButton->setObjectName(QStringLiteral("confirmRecoveryButton"));
     connect(m_confirmButton, &QAbstractButton::clicked, this, &SecondFactorView::submitRecovery);
     entry->addWidget(m_confirmButton, 0, Qt::AlignBottom);
@@ -111,7 +114,8 @@ SecondFactorView::SecondFactorView(SetupStore& store, LoginSecondFactorChallenge
     // 5. The account error, without a fix.
     m_scaffold->addContent(m_error);
 
-    auto* back = new VTButton(QStringLiteral("Back"), VTButton::Style::bordered, VTButton::ControlSize::large);
+    auto* back =
+        new VTButton(QStringLiteral("Back"), VTButton::Style::bordered, VTButton::ControlSize::large);
     back->setObjectName(QStringLiteral("backButton"));
     back->setSymbol(QStringLiteral("chevron.left"));
     connect(back, &QAbstractButton::clicked, this, [this] { m_store.cancelSecondFactor(); });
@@ -132,7 +136,8 @@ void SecondFactorView::setChallenge(LoginSecondFactorChallenge challenge) {
 
 void SecondFactorView::sync() {
     const bool busy = m_store.isBusy(StoreActivity::secondFactor);
-    const SecondFactorOffer offer = secondFactorOffer(m_challenge, m_store.passkeysAvailable(), m_usesRecovery);
+    const SecondFactorOffer offer =
+        secondFactorOffer(m_challenge, m_store.passkeysAvailable(), m_usesRecovery);
     m_passkeyButton->setVisible(offer.passkey);
     m_codeSection->setVisible(offer.authenticatorCode);
     m_code->setEnabled(!busy);
@@ -163,7 +168,8 @@ void SecondFactorView::submitRecovery() {
         return;
     }
     m_recovery->setText(QString());
-    launchTask(m_store.submitSecondFactor(StepUpProof::recoveryCode(code)), "second factor with a recovery code");
+    launchTask(m_store.submitSecondFactor(StepUpProof::recoveryCode(code)),
+               "second factor with a recovery code");
 }
 
 void SecondFactorView::codeCompleted(const QString& code) {
@@ -173,7 +179,8 @@ void SecondFactorView::codeCompleted(const QString& code) {
     launchTask(submitCode(QPointer<SecondFactorView>(this), &m_store, code), "second factor with a code");
 }
 
-QCoro::Task<void> SecondFactorView::submitCode(QPointer<SecondFactorView> self, SetupStore* store, QString code) {
+QCoro::Task<void> SecondFactorView::submitCode(QPointer<SecondFactorView> self, SetupStore* store,
+                                               QString code) {
     QPointer<SetupStore> storeAlive(store);
     co_await store->submitSecondFactor(StepUpProof::totp(code));
     if (!self || !storeAlive) {

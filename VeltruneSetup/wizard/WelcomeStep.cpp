@@ -44,10 +44,11 @@ QWidget* feature(const QString& symbol, const QString& title, const QString& des
 
 WelcomeStep::WelcomeStep(SetupStore& store, QWidget* parent)
     : QWidget(parent), m_store(store),
-      m_scaffold(new WizardScaffold(
-          QStringLiteral("Run your coding agents from anywhere."),
-          QStringLiteral("Veltrune keeps working on this Mac while you're away and lets you steer it from your phone."))),
-      m_error(new WizardErrorSlot([this] { launchTask(m_store.refresh(), "refresh from the welcome step"); })) {
+      m_scaffold(new WizardScaffold(QStringLiteral("Run your coding agents from anywhere."),
+                                    QStringLiteral("Veltrune keeps working on this Mac while you're away and "
+                                                   "lets you steer it from your phone."))),
+      m_error(
+          new WizardErrorSlot([this] { launchTask(m_store.refresh(), "refresh from the welcome step"); })) {
     setObjectName(QStringLiteral("welcomeStep"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +64,8 @@ WelcomeStep::WelcomeStep(SetupStore& store, QWidget* parent)
     }
     m_scaffold->addContent(features);
     m_scaffold->addContent(m_error);
-    auto* footnote = new VTText(QStringLiteral("Works with Claude Code, Codex, Cursor and more."), TextStyle::footnote);
+    auto* footnote =
+        new VTText(QStringLiteral("Works with Claude Code, Codex, Cursor and more."), TextStyle::footnote);
     footnote->setColor(AppTheme::muted());
     m_scaffold->addContent(footnote);
 
@@ -72,8 +74,8 @@ WelcomeStep::WelcomeStep(SetupStore& store, QWidget* parent)
     connect(signIn, &QAbstractButton::clicked, this, [this] { m_store.begin(AccountMode::signIn); });
     m_scaffold->addFooter(signIn);
     m_scaffold->addFooterStretch();
-    auto* getStarted =
-        new WizardPrimaryButton(QStringLiteral("Get started"), [this] { m_store.begin(AccountMode::create); });
+    auto* getStarted = new WizardPrimaryButton(QStringLiteral("Get started"),
+                                               [this] { m_store.begin(AccountMode::create); });
     getStarted->setObjectName(QStringLiteral("getStartedButton"));
     m_scaffold->addFooter(getStarted);
 

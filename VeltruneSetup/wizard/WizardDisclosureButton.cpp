@@ -19,7 +19,8 @@ constexpr int gap = 6;
 
 } // namespace
 
-WizardDisclosureButton::WizardDisclosureButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+WizardDisclosureButton::WizardDisclosureButton(const QString& title, QWidget* parent)
+    : QAbstractButton(parent) {
     setText(title);
     setAccessibleName(title);
     setCheckable(true);
@@ -53,8 +54,8 @@ void WizardDisclosureButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(AppTheme::muted().resolved(), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(chevron);
     painter.setPen(color);
-    painter.drawText(QRectF(chevronBox + gap, 0, width() - chevronBox - gap, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     text());
+    painter.drawText(QRectF(chevronBox + gap, 0, width() - chevronBox - gap, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
     if (hasFocus()) {
         strokeInside(painter, QRectF(rect()), 4, AppTheme::accent().resolved(0.6), 2);
     }

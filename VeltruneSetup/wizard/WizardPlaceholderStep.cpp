@@ -7,7 +7,8 @@
 
 namespace veltrune {
 
-WizardPlaceholderStep::WizardPlaceholderStep(SetupStep step, SetupStore& store, QWidget* parent) : QWidget(parent) {
+WizardPlaceholderStep::WizardPlaceholderStep(SetupStep step, SetupStore& store, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("placeholderStep"));
     auto* scaffold = new WizardScaffold(SetupSteps::title(step));
     scaffold->addFooter(new WizardBackButton(store));

@@ -24,7 +24,8 @@ constexpr qreal cornerRadius = 8;
 } // namespace
 
 WizardPrimaryButton::WizardPrimaryButton(const QString& title, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), m_action(std::move(action)), m_spinner(new VTSpinner(VTSpinner::Size::small, this)) {
+    : QAbstractButton(parent), m_action(std::move(action)),
+      m_spinner(new VTSpinner(VTSpinner::Size::small, this)) {
     setObjectName(QStringLiteral("primaryButton"));
     setText(title);
     setAccessibleName(title);
@@ -121,7 +122,8 @@ QRect WizardPrimaryButton::titleRect() const {
 void WizardPrimaryButton::placeSpinner() {
     const QSize s = m_spinner->sizeHint();
     const QRect title = titleRect();
-    m_spinner->setGeometry(QRect(QPoint(title.left() - spinnerGap - s.width(), (height() - s.height()) / 2), s));
+    m_spinner->setGeometry(
+        QRect(QPoint(title.left() - spinnerGap - s.width(), (height() - s.height()) / 2), s));
 }
 
 void WizardPrimaryButton::resizeEvent(QResizeEvent* event) {

@@ -22,7 +22,8 @@ QString RailRow::markerText() const {
     return QString::number(SetupSteps::rawValue(step) + 1);
 }
 
-std::vector<RailRow> railRows(SetupStep current, const QSet<SetupStep>& completed, bool signedIn, bool enrolled) {
+std::vector<RailRow> railRows(SetupStep current, const QSet<SetupStep>& completed, bool signedIn,
+                              bool enrolled) {
     std::vector<RailRow> rows;
     rows.reserve(SetupSteps::allCases.size());
     for (SetupStep step : SetupSteps::allCases) {

@@ -31,7 +31,8 @@ struct RailRow {
 };
 
 // The eight rows, welcome to done.
-std::vector<RailRow> railRows(SetupStep current, const QSet<SetupStep>& completed, bool signedIn, bool enrolled);
+std::vector<RailRow> railRows(SetupStep current, const QSet<SetupStep>& completed, bool signedIn,
+                              bool enrolled);
 
 // The "You can close this window" note: once this Mac is safe to leave, except on the last step.
 bool railShowsSafeToCloseNote(bool safeToClose, SetupStep current);

@@ -29,9 +29,12 @@ public:
     QString text(QAccessible::Text t) const override {
         auto* row = static_cast<WizardRailRow*>(widget());
         switch (t) {
-        case QAccessible::Name: return row->row().accessibleLabel();
-        case QAccessible::Value: return row->row().accessibleValue();
-        default: return QAccessibleWidget::text(t);
+        case QAccessible::Name:
+            return row->row().accessibleLabel();
+        case QAccessible::Value:
+            return row->row().accessibleValue();
+        default:
+            return QAccessibleWidget::text(t);
         }
     }
     int childCount() const override { return 0; }
@@ -134,7 +137,8 @@ void WizardRailRow::paintEvent(QPaintEvent*) {
     if (m_row.done) {
         const QFont font = vtFont(TextStyle::caption, FontWeight::bold);
         const qreal size = symbolPixelSize(font);
-        VTSymbol::paint(painter, QRectF(marker.center().x() - size / 2, marker.center().y() - size / 2, size, size),
+        VTSymbol::paint(painter,
+                        QRectF(marker.center().x() - size / 2, marker.center().y() - size / 2, size, size),
                         QStringLiteral("checkmark"), AppTheme::statusSuccess().resolved(), FontWeight::bold);
     } else {
         FontSpec spec;
@@ -148,7 +152,8 @@ void WizardRailRow::paintEvent(QPaintEvent*) {
 
     const qreal x = marker.right() + spacing;
     painter.setFont(titleFont());
-    painter.setPen(m_row.current || m_row.reachable ? AppTheme::label().resolved() : AppTheme::muted().resolved());
+    painter.setPen(m_row.current || m_row.reachable ? AppTheme::label().resolved()
+                                                    : AppTheme::muted().resolved());
     const QRectF titleRect(x, 0, bounds.width() - x - horizontalPadding, bounds.height());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, titleRect.width()));

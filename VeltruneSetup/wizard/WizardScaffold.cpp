@@ -37,12 +37,15 @@ public:
         const int width = columnWidth(m_column->layout()->totalSizeHint().width());
         return QSize(width, heightForWidth(width));
     }
-    QSize minimumSizeHint() const override { return QSize(m_column->layout()->totalMinimumSize().width(), 0); }
+    QSize minimumSizeHint() const override {
+        return QSize(m_column->layout()->totalMinimumSize().width(), 0);
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         const int width = columnWidth(event->size().width());
-        m_column->setGeometry(0, 0, width, qMax(event->size().height(), heightForWidth(event->size().width())));
+        m_column->setGeometry(0, 0, width,
+                              qMax(event->size().height(), heightForWidth(event->size().width())));
         QWidget::resizeEvent(event);
     }
 
@@ -67,7 +70,8 @@ protected:
 // Takes Return and Enter in one field and hands them to its submit action.
 class ReturnSubmitter : public QObject {
 public:
-    ReturnSubmitter(QLineEdit* field, std::function<void()> submit) : QObject(field), m_submit(std::move(submit)) {
+    ReturnSubmitter(QLineEdit* field, std::function<void()> submit)
+        : QObject(field), m_submit(std::move(submit)) {
         field->installEventFilter(this);
     }
 

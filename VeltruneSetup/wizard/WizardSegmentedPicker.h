@@ -12,7 +12,8 @@ namespace veltrune {
 class WizardSegmentedPicker : public QWidget {
     Q_OBJECT
 public:
-    WizardSegmentedPicker(const QString& label, const QStringList& titles, int maxWidth, QWidget* parent = nullptr);
+    WizardSegmentedPicker(const QString& label, const QStringList& titles, int maxWidth,
+                          QWidget* parent = nullptr);
 
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);

@@ -24,7 +24,8 @@ public:
 
     IdentityHolder* holder() const { return m_holder; }
     // Holds the screen for `identity` (see IdentityHolder::hold), animating a replacement.
-    bool show(const QString& identity, const std::function<QWidget*()>& make, const WizardStepTransition& transition);
+    bool show(const QString& identity, const std::function<QWidget*()>& make,
+              const WizardStepTransition& transition);
 
     // The running transition, if any: its progress goes from 0 to 1.
     QVariantAnimation* animation() const { return m_animation; }

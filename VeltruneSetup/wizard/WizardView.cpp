@@ -41,8 +41,9 @@ WizardStepTransition WizardView::transition() const {
 
 void WizardView::sync() {
     const SetupStep step = m_store.step();
-    m_stage->show(QString::number(SetupSteps::rawValue(step)), [this, step] { return makeWizardStep(step, m_store); },
-                  transition());
+    m_stage->show(
+        QString::number(SetupSteps::rawValue(step)), [this, step] { return makeWizardStep(step, m_store); },
+        transition());
 }
 
 } // namespace veltrune

@@ -31,9 +31,13 @@ struct Form {
     VTField* name() const { return view->field(AccountFormView::Field::name); }
     VTField* email() const { return view->field(AccountFormView::Field::email); }
     VTField* password() const { return view->field(AccountFormView::Field::password); }
-    WizardPrimaryButton* primary() const { return byObjectName<WizardPrimaryButton>(view, QStringLiteral("primaryButton")); }
+    WizardPrimaryButton* primary() const {
+        return byObjectName<WizardPrimaryButton>(view, QStringLiteral("primaryButton"));
+    }
     VTButton* passkey() const { return byObjectName<VTButton>(view, QStringLiteral("passkeyButton")); }
-    WizardErrorSlot* error() const { return byObjectName<WizardErrorSlot>(view, QStringLiteral("errorSlot")); }
+    WizardErrorSlot* error() const {
+        return byObjectName<WizardErrorSlot>(view, QStringLiteral("errorSlot"));
+    }
     QString title() const { return byObjectName<VTText>(view, QStringLiteral("stepTitleText"))->text(); }
 };
 
@@ -188,13 +192,15 @@ private Q_SLOTS:
         typeText(form.email()->input(), QStringLiteral("ada@example.com"));
         typeText(form.password()->input(), QStringLiteral("1234567890"));
         h.settle();
-        QVERIFY(showsText(h.window(),
-                          QStringLiteral("Sign-up is paused right now. If you already have an account, sign in.")));
+        QVERIFY(showsText(
+            h.window(),
+            QStringLiteral("Sign-up is paused right now. If you already have an account, sign in.")));
         QVERIFY(!form.primary()->isEnabled());
         click(byObjectName<WizardSegmentedPicker>(h.window(), QStringLiteral("modePicker"))->segment(1));
         h.settle();
-        QVERIFY(!showsText(h.window(),
-                           QStringLiteral("Sign-up is paused right now. If you already have an account, sign in.")));
+        QVERIFY(!showsText(
+            h.window(),
+            QStringLiteral("Sign-up is paused right now. If you already have an account, sign in.")));
         QVERIFY(form.primary()->isEnabled());
     }
 
@@ -240,7 +246,8 @@ private Q_SLOTS:
         Q_EMIT form.view->termsLabel()->linkActivated(VeltruneLinks::privacy().toString());
         // Only https links leave the app.
         Q_EMIT form.view->termsLabel()->linkActivated(QStringLiteral("file:///etc/passwd"));
-        QCOMPARE(h.fixture.opener.opened(), (std::vector<QUrl>{VeltruneLinks::terms(), VeltruneLinks::privacy()}));
+        QCOMPARE(h.fixture.opener.opened(),
+                 (std::vector<QUrl>{VeltruneLinks::terms(), VeltruneLinks::privacy()}));
     }
 
     void storeChangesReachTheFields() {
@@ -263,8 +270,8 @@ private Q_SLOTS:
         h.snapshot(QStringLiteral("wizard-account-create"));
         h.store().setAccountMode(AccountMode::signIn);
         h.settle();
-        h.store().setErrors(
-            accountError(QStringLiteral("Email or password is wrong."), QStringLiteral("Check both and try again.")));
+        h.store().setErrors(accountError(QStringLiteral("Email or password is wrong."),
+                                         QStringLiteral("Check both and try again.")));
         h.settle();
         h.snapshot(QStringLiteral("wizard-account-signin"));
     }

@@ -93,7 +93,9 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(step->currentScreen(), confirm);
         QCOMPARE(confirm->linkField()->text(), QStringLiteral("half a link"));
-        QVERIFY(showsText(h.window(), QStringLiteral("We sent a link to ada@example.org. Open it on any device to confirm.")));
+        QVERIFY(showsText(
+            h.window(),
+            QStringLiteral("We sent a link to ada@example.org. Open it on any device to confirm.")));
 
         h.store().setAccountStage(AccountStage::form());
         h.settle();

@@ -48,7 +48,8 @@ struct MailScope {
 };
 
 const QString address = QStringLiteral("ada@example.com");
-const QString validLink = QStringLiteral("https://veltrune.com/verify-email?token=") + QString(40, QLatin1Char('a'));
+const QString validLink =
+    QStringLiteral("https://veltrune.com/verify-email?token=") + QString(40, QLatin1Char('a'));
 
 ConfirmEmailView* showScreen(ScreenHarness& h) {
     h.store().setStep(SetupStep::account);
@@ -82,7 +83,8 @@ private Q_SLOTS:
         QTest::addRow("no cooldown") << false << 0.0 << false << QStringLiteral("Resend") << true;
         QTest::addRow("no cooldown, resending") << false << 0.0 << true << QStringLiteral("Resend") << false;
         QTest::addRow("60 s") << true << 60.0 << false << QStringLiteral("Resend in 60 s") << false;
-        QTest::addRow("59.2 s rounds up") << true << 59.2 << false << QStringLiteral("Resend in 60 s") << false;
+        QTest::addRow("59.2 s rounds up")
+            << true << 59.2 << false << QStringLiteral("Resend in 60 s") << false;
         QTest::addRow("0.4 s rounds up") << true << 0.4 << false << QStringLiteral("Resend in 1 s") << false;
         QTest::addRow("just over") << true << 0.0 << false << QStringLiteral("Resend") << true;
         QTest::addRow("long over, resending") << true << -3600.0 << true << QStringLiteral("Resend") << false;
@@ -135,11 +137,14 @@ private Q_SLOTS:
         ScreenHarness h;
         ConfirmEmailView* view = showScreen(h);
         QVERIFY(showsText(h.window(), QStringLiteral("Check your email")));
-        QVERIFY(showsText(h.window(), QStringLiteral("We sent a link to ada@example.com. Open it on any device to confirm.")));
+        QVERIFY(showsText(
+            h.window(),
+            QStringLiteral("We sent a link to ada@example.com. Open it on any device to confirm.")));
         QVERIFY(showsText(h.window(), QStringLiteral("Waiting for you to confirm…")));
         QVERIFY(showsText(h.window(), QStringLiteral("The next step starts as soon as you confirm.")));
         auto* card = byObjectName<VTCard>(h.window(), QStringLiteral("statusCard"));
-        QCOMPARE(card->accessibleName(), QStringLiteral("Waiting for you to confirm…, This page moves on by itself."));
+        QCOMPARE(card->accessibleName(),
+                 QStringLiteral("Waiting for you to confirm…, This page moves on by itself."));
         // "Having trouble?" starts closed.
         QVERIFY(!isShown(view->linkField()));
         h.store().setEmailConfirmed(true);

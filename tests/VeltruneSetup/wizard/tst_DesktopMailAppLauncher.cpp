@@ -18,7 +18,8 @@ namespace {
 QString writeProgram(const QString& dir, const QString& name, const QByteArray& body) {
     const QString path = QDir(dir).filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {};
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
     file.write("#!/bin/sh\n" + body);
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -41,12 +42,14 @@ private Q_SLOTS:
     void handlerFromQuery_data() {
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QString>("handler"); // empty: none
-        QTest::addRow("plain id") << QByteArray("thunderbird.desktop\n") << QStringLiteral("thunderbird.desktop");
-        QTest::addRow("reverse-domain id") << QByteArray("org.gnome.Evolution.desktop")
-                                           << QStringLiteral("org.gnome.Evolution.desktop");
-        QTest::addRow("surrounding blanks") << QByteArray("  userapp-Mail-ABC.desktop \n")
-                                            << QStringLiteral("userapp-Mail-ABC.desktop");
-        QTest::addRow("first line only") << QByteArray("kmail.desktop\nother.desktop\n") << QStringLiteral("kmail.desktop");
+        QTest::addRow("plain id") << QByteArray("thunderbird.desktop\n")
+                                  << QStringLiteral("thunderbird.desktop");
+        QTest::addRow("reverse-domain id")
+            << QByteArray("org.gnome.Evolution.desktop") << QStringLiteral("org.gnome.Evolution.desktop");
+        QTest::addRow("surrounding blanks")
+            << QByteArray("  userapp-Mail-ABC.desktop \n") << QStringLiteral("userapp-Mail-ABC.desktop");
+        QTest::addRow("first line only")
+            << QByteArray("kmail.desktop\nother.desktop\n") << QStringLiteral("kmail.desktop");
         QTest::addRow("nothing") << QByteArray() << QString();
         QTest::addRow("blank line") << QByteArray("\n") << QString();
         QTest::addRow("a path") << QByteArray("../../bin/evil.desktop") << QString();
@@ -72,15 +75,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("entryFile");
         QTest::addColumn<QString>("handler");
         QTest::addColumn<QString>("expected"); // "gio", "gtk-launch" or empty
-        QTest::addRow("gio with the entry's file") << true << true << true << QStringLiteral("mail.desktop")
-                                                   << QStringLiteral("gio");
-        QTest::addRow("gio without the file") << true << true << false << QStringLiteral("mail.desktop")
-                                              << QStringLiteral("gtk-launch");
-        QTest::addRow("gtk-launch only") << false << true << true << QStringLiteral("mail.desktop")
-                                         << QStringLiteral("gtk-launch");
-        QTest::addRow("gio only, no file") << true << false << false << QStringLiteral("mail.desktop") << QString();
-        QTest::addRow("neither tool") << false << false << true << QStringLiteral("mail.desktop") << QString();
-        QTest::addRow("an id that is a path") << true << true << true << QStringLiteral("../mail.desktop") << QString();
+        QTest::addRow("gio with the entry's file")
+            << true << true << true << QStringLiteral("mail.desktop") << QStringLiteral("gio");
+        QTest::addRow("gio without the file")
+            << true << true << false << QStringLiteral("mail.desktop") << QStringLiteral("gtk-launch");
+        QTest::addRow("gtk-launch only")
+            << false << true << true << QStringLiteral("mail.desktop") << QStringLiteral("gtk-launch");
+        QTest::addRow("gio only, no file")
+            << true << false << false << QStringLiteral("mail.desktop") << QString();
+        QTest::addRow("neither tool")
+            << false << false << true << QStringLiteral("mail.desktop") << QString();
+        QTest::addRow("an id that is a path")
+            << true << true << true << QStringLiteral("../mail.desktop") << QString();
     }
     void launchChoice() {
         QFETCH(bool, gio);
@@ -103,8 +109,10 @@ private Q_SLOTS:
             QVERIFY(!launch);
         } else if (expected == QLatin1String("gio")) {
             QVERIFY(launch);
-            QCOMPARE(*launch, (DesktopMailAppLauncher::Launch{
-                                  programs.gio, {QStringLiteral("launch"), QDir(apps).filePath(QStringLiteral("mail.desktop"))}}));
+            QCOMPARE(*launch,
+                     (DesktopMailAppLauncher::Launch{
+                         programs.gio,
+                         {QStringLiteral("launch"), QDir(apps).filePath(QStringLiteral("mail.desktop"))}}));
         } else {
             QVERIFY(launch);
             QCOMPARE(*launch, (DesktopMailAppLauncher::Launch{programs.gtkLaunch, {handler}}));
@@ -114,7 +122,8 @@ private Q_SLOTS:
     void queryThroughTheDesktopsProgram_data() {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QString>("handler");
-        QTest::addRow("a handler") << QByteArray("echo \"$@\" > \"$(dirname \"$0\")/args\"\necho mail.desktop\n")
+        QTest::addRow("a handler") << QByteArray(
+                                          "echo \"$@\" > \"$(dirname \"$0\")/args\"\necho mail.desktop\n")
                                    << QStringLiteral("mail.desktop");
         QTest::addRow("no handler") << QByteArray("exit 0\n") << QString();
         QTest::addRow("a failure") << QByteArray("echo mail.desktop\nexit 3\n") << QString();
@@ -131,10 +140,11 @@ private Q_SLOTS:
         programs.gio = writeProgram(root.path(), QStringLiteral("gio"), "exit 0\n");
         programs.applicationDirs = {apps};
         QList<QStringList> started;
-        DesktopMailAppLauncher launcher(programs, [&started](const QString& program, const QStringList& arguments) {
-            started.append(QStringList{program} + arguments);
-            return true;
-        });
+        DesktopMailAppLauncher launcher(programs,
+                                        [&started](const QString& program, const QStringList& arguments) {
+                                            started.append(QStringList{program} + arguments);
+                                            return true;
+                                        });
         const std::optional<QString> found = runTask(launcher.mailHandler());
         QCOMPARE(found.value_or(QString()), handler);
         if (handler.isEmpty()) {
@@ -144,8 +154,8 @@ private Q_SLOTS:
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(args.readAll().trimmed(), QByteArray("query default x-scheme-handler/mailto"));
         QVERIFY(launcher.open(*found));
-        QCOMPARE(started, (QList<QStringList>{
-                              {programs.gio, QStringLiteral("launch"), QDir(apps).filePath(QStringLiteral("mail.desktop"))}}));
+        QCOMPARE(started, (QList<QStringList>{{programs.gio, QStringLiteral("launch"),
+                                               QDir(apps).filePath(QStringLiteral("mail.desktop"))}}));
         // A handler that did not come from the query is refused.
         QVERIFY(!launcher.open(QStringLiteral("../../bin/sh")));
         QCOMPARE(started.size(), 1);

@@ -44,9 +44,11 @@ private Q_SLOTS:
         ScreenHarness h;
         showOffer(h);
         QVERIFY(showsText(h.window(), QStringLiteral("Sign in faster")));
-        QVERIFY(showsText(h.window(), QStringLiteral("Use a passkey to sign in with Touch ID or your Mac password.")));
-        QVERIFY(showsText(h.window(), QStringLiteral("A passkey stays in your iCloud Keychain, works on your other "
-                                                     "Apple devices, and can't be phished.")));
+        QVERIFY(showsText(h.window(),
+                          QStringLiteral("Use a passkey to sign in with Touch ID or your Mac password.")));
+        QVERIFY(showsText(h.window(),
+                          QStringLiteral("A passkey stays in your iCloud Keychain, works on your other "
+                                         "Apple devices, and can't be phished.")));
         QVERIFY(!byObjectName<QWidget>(h.window(), QStringLiteral("backButton")));
         QVERIFY(createButton(h.window())->isEnabled());
     }

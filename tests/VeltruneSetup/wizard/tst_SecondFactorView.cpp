@@ -36,17 +36,24 @@ LoginSecondFactorChallenge challengeFor(const QStringList& accepted, bool passke
     return challenge;
 }
 
-const QByteArray wrongCode = "{\"status\":400,\"code\":\"invalid_second_factor\",\"detail\":\"That code didn't work.\"}";
+const QByteArray wrongCode =
+    "{\"status\":400,\"code\":\"invalid_second_factor\",\"detail\":\"That code didn't work.\"}";
 
 struct Screen {
     ScreenHarness& h;
     SecondFactorView* view;
 
-    QAbstractButton* passkey() const { return byObjectName<QAbstractButton>(view, QStringLiteral("usePasskeyButton")); }
+    QAbstractButton* passkey() const {
+        return byObjectName<QAbstractButton>(view, QStringLiteral("usePasskeyButton"));
+    }
     QWidget* codeSection() const { return byObjectName<QWidget>(view, QStringLiteral("codeSection")); }
-    QWidget* recoverySection() const { return byObjectName<QWidget>(view, QStringLiteral("recoverySection")); }
+    QWidget* recoverySection() const {
+        return byObjectName<QWidget>(view, QStringLiteral("recoverySection"));
+    }
     QAbstractButton* useRecovery() const { return button(view, QStringLiteral("Use a recovery code")); }
-    QAbstractButton* confirm() const { return byObjectName<QAbstractButton>(view, QStringLiteral("confirmRecoveryButton")); }
+    QAbstractButton* confirm() const {
+        return byObjectName<QAbstractButton>(view, QStringLiteral("confirmRecoveryButton"));
+    }
     QLineEdit* recoveryInput() const { return view->recoveryField()->input(); }
 };
 
@@ -63,10 +70,13 @@ Screen showScreen(ScreenHarness& h, const LoginSecondFactorChallenge& challenge,
 
 QString sentProofKind(ScreenHarness& h) {
     const auto& requests = h.fixture.transport().requests();
-    if (requests.empty() || !requests.back().body) return {};
+    if (requests.empty() || !requests.back().body)
+        return {};
     const QByteArray body = *requests.back().body;
-    if (body.contains("\"totp\"")) return QStringLiteral("totp");
-    if (body.contains("\"recoveryCode\"") || body.contains("\"recovery_code\"")) return QStringLiteral("recovery");
+    if (body.contains("\"totp\""))
+        return QStringLiteral("totp");
+    if (body.contains("\"recoveryCode\"") || body.contains("\"recovery_code\""))
+        return QStringLiteral("recovery");
     return QStringLiteral("other");
 }
 
@@ -80,14 +90,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("normalized");
         QTest::addColumn<bool>("submittable");
-        QTest::addRow("two groups with spaces") << QStringLiteral("  abcd efgh ") << QStringLiteral("ABCDEFGH") << true;
+        QTest::addRow("two groups with spaces")
+            << QStringLiteral("  abcd efgh ") << QStringLiteral("ABCDEFGH") << true;
         QTest::addRow("hyphen stays") << QStringLiteral("abcd-efgh") << QStringLiteral("ABCD-EFGH") << true;
-        QTest::addRow("seven letters and a space") << QStringLiteral("abc defg") << QStringLiteral("ABCDEFG") << false;
-        QTest::addRow("seven letters and a hyphen") << QStringLiteral("abc-defg") << QStringLiteral("ABC-DEFG") << true;
+        QTest::addRow("seven letters and a space")
+            << QStringLiteral("abc defg") << QStringLiteral("ABCDEFG") << false;
+        QTest::addRow("seven letters and a hyphen")
+            << QStringLiteral("abc-defg") << QStringLiteral("ABC-DEFG") << true;
         QTest::addRow("punctuation and symbols dropped")
             << QStringLiteral("ab.cd_ef/gh+€") << QStringLiteral("ABCDEFGH") << true;
-        QTest::addRow("digits of any script") << QStringLiteral("1234 ٥٦٧٨") << QStringLiteral("1234٥٦٧٨") << true;
-        QTest::addRow("line breaks and tabs") << QStringLiteral("abcd\n\tefgh") << QStringLiteral("ABCDEFGH") << true;
+        QTest::addRow("digits of any script")
+            << QStringLiteral("1234 ٥٦٧٨") << QStringLiteral("1234٥٦٧٨") << true;
+        QTest::addRow("line breaks and tabs")
+            << QStringLiteral("abcd\n\tefgh") << QStringLiteral("ABCDEFGH") << true;
         QTest::addRow("empty") << QString() << QString() << false;
     }
     void recoveryNormalisation() {
@@ -104,18 +119,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("available");
         QTest::addColumn<bool>("usesRecovery");
         QTest::addColumn<QString>("offer");
-        const QStringList all{QStringLiteral("passkey"), QStringLiteral("totp"), QStringLiteral("recovery_code")};
+        const QStringList all{QStringLiteral("passkey"), QStringLiteral("totp"),
+                              QStringLiteral("recovery_code")};
         QTest::addRow("totp only") << QStringList{QStringLiteral("totp")} << false << true << false
                                    << QStringLiteral("code");
-        QTest::addRow("all, passkeys unavailable") << all << true << false << false
-                                                   << QStringLiteral("code recoveryLink");
-        QTest::addRow("all, passkeys available") << all << true << true << false
-                                                 << QStringLiteral("passkey code recoveryLink");
-        QTest::addRow("passkey without options") << all << false << true << false
-                                                 << QStringLiteral("code recoveryLink");
-        QTest::addRow("recovery chosen") << all << true << true << true << QStringLiteral("passkey recoveryEntry");
-        QTest::addRow("unknown kinds ignored") << QStringList{QStringLiteral("sms")} << false << true << false
-                                               << QString();
+        QTest::addRow("all, passkeys unavailable")
+            << all << true << false << false << QStringLiteral("code recoveryLink");
+        QTest::addRow("all, passkeys available")
+            << all << true << true << false << QStringLiteral("passkey code recoveryLink");
+        QTest::addRow("passkey without options")
+            << all << false << true << false << QStringLiteral("code recoveryLink");
+        QTest::addRow("recovery chosen")
+            << all << true << true << true << QStringLiteral("passkey recoveryEntry");
+        QTest::addRow("unknown kinds ignored")
+            << QStringList{QStringLiteral("sms")} << false << true << false << QString();
     }
     void offeredFactors() {
         QFETCH(QStringList, accepted);
@@ -123,12 +140,17 @@ private Q_SLOTS:
         QFETCH(bool, available);
         QFETCH(bool, usesRecovery);
         QFETCH(QString, offer);
-        const SecondFactorOffer result = secondFactorOffer(challengeFor(accepted, options), available, usesRecovery);
+        const SecondFactorOffer result =
+            secondFactorOffer(challengeFor(accepted, options), available, usesRecovery);
         QStringList parts;
-        if (result.passkey) parts << QStringLiteral("passkey");
-        if (result.authenticatorCode) parts << QStringLiteral("code");
-        if (result.recoveryLink) parts << QStringLiteral("recoveryLink");
-        if (result.recoveryEntry) parts << QStringLiteral("recoveryEntry");
+        if (result.passkey)
+            parts << QStringLiteral("passkey");
+        if (result.authenticatorCode)
+            parts << QStringLiteral("code");
+        if (result.recoveryLink)
+            parts << QStringLiteral("recoveryLink");
+        if (result.recoveryEntry)
+            parts << QStringLiteral("recoveryEntry");
         QCOMPARE(parts.join(QLatin1Char(' ')), offer);
     }
 
@@ -222,11 +244,13 @@ private Q_SLOTS:
     void passkeyOnlyWhereItWorks() {
         {
             ScreenHarness h;
-            Screen screen = showScreen(h, challengeFor({QStringLiteral("passkey"), QStringLiteral("totp")}, true), false);
+            Screen screen =
+                showScreen(h, challengeFor({QStringLiteral("passkey"), QStringLiteral("totp")}, true), false);
             QVERIFY(!isShown(screen.passkey()));
         }
         ScreenHarness h;
-        Screen screen = showScreen(h, challengeFor({QStringLiteral("passkey"), QStringLiteral("totp")}, true), true);
+        Screen screen =
+            showScreen(h, challengeFor({QStringLiteral("passkey"), QStringLiteral("totp")}, true), true);
         QVERIFY(isShown(screen.passkey()));
         QCOMPARE(screen.passkey()->text(), QStringLiteral("Use passkey"));
         h.store().setActivities({StoreActivity::secondFactor});
@@ -248,7 +272,9 @@ private Q_SLOTS:
     void snapshots() {
         ScreenHarness h;
         Screen screen = showScreen(
-            h, challengeFor({QStringLiteral("passkey"), QStringLiteral("totp"), QStringLiteral("recovery_code")}, true),
+            h,
+            challengeFor({QStringLiteral("passkey"), QStringLiteral("totp"), QStringLiteral("recovery_code")},
+                         true),
             true);
         typeText(screen.view->codeField()->input(), QStringLiteral("123"));
         h.snapshot(QStringLiteral("wizard-second-factor"));

@@ -15,7 +15,8 @@ using namespace veltrune::test;
 
 namespace {
 
-const QByteArray healthyAnswer = "{\"ok\":true,\"service\":\"veltrune-hosted\",\"emailDeliveryConfigured\":true}";
+const QByteArray healthyAnswer =
+    "{\"ok\":true,\"service\":\"veltrune-hosted\",\"emailDeliveryConfigured\":true}";
 
 WizardErrorSlot* errorSlot(QWidget* root) {
     return byObjectName<WizardErrorSlot>(root, QStringLiteral("errorSlot"));
@@ -35,7 +36,8 @@ private Q_SLOTS:
         QTest::addRow("online") << int(ConnectionState::online) << QString() << QString();
         QTest::addRow("offline") << int(ConnectionState::offline) << QStringLiteral("You're offline.")
                                  << QStringLiteral("Connect this Mac to the internet, then try again.");
-        QTest::addRow("unreachable") << int(ConnectionState::unreachable) << QStringLiteral("Can't reach Veltrune.")
+        QTest::addRow("unreachable") << int(ConnectionState::unreachable)
+                                     << QStringLiteral("Can't reach Veltrune.")
                                      << QStringLiteral("Check this Mac's connection, then try again.");
     }
     void connectionErrorTable() {
@@ -85,7 +87,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<AccountMode>("mode");
         QTest::addRow("Get started") << QStringLiteral("Get started") << AccountMode::create;
-        QTest::addRow("I already have an account") << QStringLiteral("I already have an account") << AccountMode::signIn;
+        QTest::addRow("I already have an account")
+            << QStringLiteral("I already have an account") << AccountMode::signIn;
         QTest::addRow("Return") << QString() << AccountMode::create;
     }
     void buttonsOpenTheAccountStep() {
@@ -114,12 +117,14 @@ private Q_SLOTS:
         ScreenHarness h;
         h.show(new WelcomeStep(h.store()));
         QVERIFY(showsText(h.window(), QStringLiteral("Run your coding agents from anywhere.")));
-        QVERIFY(showsText(h.window(),
-                          QStringLiteral("Veltrune keeps working on this Mac while you're away and lets you steer it "
-                                         "from your phone.")));
+        QVERIFY(showsText(
+            h.window(),
+            QStringLiteral("Veltrune keeps working on this Mac while you're away and lets you steer it "
+                           "from your phone.")));
         // Each feature row is one element: its title, then its description.
-        QVERIFY(byAccessibleName(h.window(), QStringLiteral("Decide from anywhere, When an agent asks a question or a "
-                                                            "command waits for your OK, it shows up on your phone.")));
+        QVERIFY(byAccessibleName(h.window(),
+                                 QStringLiteral("Decide from anywhere, When an agent asks a question or a "
+                                                "command waits for your OK, it shows up on your phone.")));
         QCOMPARE(welcomeFeatures()[0].symbol, QStringLiteral("bubble.left.and.bubble.right"));
         QCOMPARE(welcomeFeatures()[2].title, QStringLiteral("Only connects out"));
         QVERIFY(!byObjectName<QWidget>(h.window(), QStringLiteral("backButton")));

@@ -33,7 +33,8 @@ struct SampleStep {
 
 SampleStep* makeSample(SetupStore& store, int contentHeight = 100) {
     auto* sample = new SampleStep;
-    sample->scaffold = new WizardScaffold(QStringLiteral("Create your account"), QStringLiteral("One account."));
+    sample->scaffold =
+        new WizardScaffold(QStringLiteral("Create your account"), QStringLiteral("One account."));
     sample->field = new QLineEdit;
     sample->field->setObjectName(QStringLiteral("nameField"));
     sample->scaffold->addContent(sample->field);
@@ -56,7 +57,8 @@ void activate(QWidget* window) {
 
 bool isInside(const QWidget* widget, const QWidget* ancestor) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w == ancestor) return true;
+        if (w == ancestor)
+            return true;
     }
     return false;
 }
@@ -74,15 +76,19 @@ private Q_SLOTS:
         QTest::addColumn<SetupStep>("after");
         for (bool signedIn : {false, true}) {
             const char* who = signedIn ? "signed in" : "signed out";
-            QTest::addRow("welcome, %s", who) << SetupStep::welcome << signedIn << false << SetupStep::welcome;
-            QTest::addRow("account, %s", who)
-                << SetupStep::account << signedIn << !signedIn << (signedIn ? SetupStep::account : SetupStep::welcome);
-            QTest::addRow("thisMac, %s", who) << SetupStep::thisMac << signedIn << false << SetupStep::thisMac;
+            QTest::addRow("welcome, %s", who)
+                << SetupStep::welcome << signedIn << false << SetupStep::welcome;
+            QTest::addRow("account, %s", who) << SetupStep::account << signedIn << !signedIn
+                                              << (signedIn ? SetupStep::account : SetupStep::welcome);
+            QTest::addRow("thisMac, %s", who)
+                << SetupStep::thisMac << signedIn << false << SetupStep::thisMac;
             QTest::addRow("folders, %s", who) << SetupStep::folders << signedIn << true << SetupStep::thisMac;
-            QTest::addRow("providers, %s", who) << SetupStep::providers << signedIn << true << SetupStep::folders;
+            QTest::addRow("providers, %s", who)
+                << SetupStep::providers << signedIn << true << SetupStep::folders;
             QTest::addRow("stayAvailable, %s", who)
                 << SetupStep::stayAvailable << signedIn << true << SetupStep::providers;
-            QTest::addRow("phone, %s", who) << SetupStep::phone << signedIn << true << SetupStep::stayAvailable;
+            QTest::addRow("phone, %s", who)
+                << SetupStep::phone << signedIn << true << SetupStep::stayAvailable;
             QTest::addRow("done, %s", who) << SetupStep::done << signedIn << true << SetupStep::phone;
         }
     }
@@ -232,11 +238,13 @@ private Q_SLOTS:
 
     void longTitlesWrap() {
         ScreenHarness h;
-        const QString title = QStringLiteral("A title that is much too long to stand on one line in a column of this width");
+        const QString title =
+            QStringLiteral("A title that is much too long to stand on one line in a column of this width");
         auto* scaffold = new WizardScaffold(title);
         h.show(scaffold, QSize(400, 500));
         QVERIFY(!scaffold->titleText()->isTruncated());
-        QVERIFY(scaffold->titleText()->height() > 2 * QFontMetrics(scaffold->titleText()->font()).height() / 2);
+        QVERIFY(scaffold->titleText()->height() >
+                2 * QFontMetrics(scaffold->titleText()->font()).height() / 2);
         QVERIFY(!isShown(scaffold->subtitleText()));
         QCOMPARE(scaffold->titleText()->text(), title);
     }

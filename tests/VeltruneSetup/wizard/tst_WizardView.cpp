@@ -18,9 +18,9 @@
 #include <QAccessible>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QVariantAnimation>
 #include <QPointer>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace veltrune;
 using namespace veltrune::test;
@@ -71,16 +71,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rows");
         QTest::addRow("first run") << SetupStep::welcome << QSet<SetupStep>() << false << false
                                    << QStringLiteral("CR -- -- -- -- -- -- --");
-        QTest::addRow("after Get started") << SetupStep::account << steps({SetupStep::welcome}) << false << false
-                                           << QStringLiteral("DR CR -- -- -- -- -- --");
+        QTest::addRow("after Get started") << SetupStep::account << steps({SetupStep::welcome}) << false
+                                           << false << QStringLiteral("DR CR -- -- -- -- -- --");
         QTest::addRow("signed in, not enrolled, later steps done before")
             << SetupStep::thisMac
             << steps({SetupStep::welcome, SetupStep::account, SetupStep::folders, SetupStep::providers,
                       SetupStep::done})
             << true << false << QStringLiteral("D- D- CR D- D- -- -- D-");
         QTest::addRow("signed in, enrolled, on folders")
-            << SetupStep::folders << steps({SetupStep::welcome, SetupStep::account, SetupStep::thisMac}) << true
-            << true << QStringLiteral("D- D- DR CR -- -- -- --");
+            << SetupStep::folders << steps({SetupStep::welcome, SetupStep::account, SetupStep::thisMac})
+            << true << true << QStringLiteral("D- D- DR CR -- -- -- --");
         QTest::addRow("a completed current step is drawn as current")
             << SetupStep::providers
             << steps({SetupStep::welcome, SetupStep::account, SetupStep::thisMac, SetupStep::folders,
@@ -118,7 +118,8 @@ private Q_SLOTS:
         QCOMPARE(spoken(rail->rows()[7], QAccessible::Name), QStringLiteral("Done, step 8 of 8"));
         QCOMPARE(spoken(rail->rows()[7], QAccessible::Value), QStringLiteral("Not done"));
         QCOMPARE(rail->versionText()->text(), AppVersionFooter::label());
-        QCOMPARE(rail->versionText()->accessibleName(), QStringLiteral("Version ") + AppVersionFooter::label());
+        QCOMPARE(rail->versionText()->accessibleName(),
+                 QStringLiteral("Version ") + AppVersionFooter::label());
         QVERIFY(byAccessibleName(h.window(), QStringLiteral("Veltrune, Set up this Mac")));
         QVERIFY(byAccessibleName(h.window(), QStringLiteral("Setup steps")));
     }
@@ -200,7 +201,8 @@ private Q_SLOTS:
         h.show(new WizardView(h.store()));
         auto* rail = byObjectName<WizardRail>(h.window(), QStringLiteral("wizardRail"));
         QCOMPARE(isShown(rail->safeToCloseNote()), shown);
-        QCOMPARE(showsText(h.window(), QStringLiteral("You can close this window. Veltrune keeps running.")), shown);
+        QCOMPARE(showsText(h.window(), QStringLiteral("You can close this window. Veltrune keeps running.")),
+                 shown);
         QCOMPARE(railShowsSafeToCloseNote(enrolled, step), shown);
     }
 
