@@ -4,7 +4,9 @@
 #include "VeltruneSetup/dashboard/TelegramSection.h"
 
 #include "VeltruneSetup/panels/ClientsSection.h"
+#include "VeltruneSetup/panels/FoldersPanel.h"
 #include "VeltruneSetup/panels/PairingPanel.h"
+#include "VeltruneSetup/panels/ProvidersPanel.h"
 #include "VeltruneSetup/panels/VTConnectionProblemCard.h"
 #include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
 #include "VeltruneSetup/panels/VTStepUpHost.h"
@@ -53,14 +55,8 @@ QWidget* makeTelegramSection(SetupStore& store) {
     return new TelegramSection(store);
 }
 
-QWidget* makeFoldersPanel(SetupStore& store) {
-    (void)store;
-    return placeholder(QStringLiteral("foldersPanelPlaceholder"), QStringLiteral("Folders"));
-}
+QWidget* makeFoldersPanel(SetupStore& store) { return new FoldersPanel(store); }
 
-QWidget* makeProvidersPanel(SetupStore& store) {
-    (void)store;
-    return placeholder(QStringLiteral("providersPanelPlaceholder"), QStringLiteral("Providers"));
-}
+QWidget* makeProvidersPanel(SetupStore& store) { return new ProvidersPanel(store); }
 
 } // namespace veltrune

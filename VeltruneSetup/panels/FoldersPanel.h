@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace veltrune {
+
+class GateBox;
+class InlineErrorSlot;
+class SetupStore;
+class VTButton;
+class VTEmptyState;
+class VTPendingLabel;
+class VTRow;
+class VTSection;
+class VTSkeleton;
+
+// The editor of the folders the phone may open: the approved folders of the local agent service
+// with "Remove" on each, "Add folder…" through the folder picker, and the switch that lets the
+// phone open any folder (turned on only after a confirmation). It keeps no list of its own: the
+// list and the switch come from the store's local status, every change is a store action.
+class FoldersPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit FoldersPanel(SetupStore& store, QWidget* parent = nullptr);
+
+    // Opens the folder picker; the chosen folders go to the store in one call.
+    void addFolders();
+
+private:
+    void sync();
+    void syncRows();
+    void toggleShareAll(bool on);
+
+    SetupStore& m_store;
+    VTSection* m_approved;
+    VTPendingLabel* m_pending = nullptr;
+    VTSkeleton* m_skeleton = nullptr;
+    VTEmptyState* m_empty;
+    QWidget* m_rowsBox;
+    QVBoxLayout* m_rowsLayout;
+    // The rows by scope id.
+    std::map<QString, VTRow*> m_rows;
+    VTButton* m_addButton;
+    GateBox* m_addGate;
+    InlineErrorSlot* m_error;
+    QAbstractButton* m_shareAllSwitch;
+    bool m_confirmsShareAll = false;
+};
+
+} // namespace veltrune
