@@ -1,6 +1,5 @@
 #include "VeltruneSetup/dashboard/PanelSlots.h"
 
-#include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/dashboard/TelegramSection.h"
 
 #include "VeltruneSetup/panels/ClientsSection.h"
@@ -13,25 +12,9 @@
 
 #include "hosted/store/SetupStore.h"
 
-#include <QVBoxLayout>
 
 namespace veltrune {
 
-namespace {
-
-// Stands where a panel of this build is still missing: its name in muted text.
-QWidget* placeholder(const QString& objectName, const QString& text) {
-    auto* widget = new QWidget;
-    widget->setObjectName(objectName);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(16, 16, 16, 16);
-    auto* label = new VTText(text, TextStyle::callout);
-    label->setColor(AppTheme::muted());
-    layout->addWidget(label);
-    return widget;
-}
-
-} // namespace
 
 QWidget* makeConnectionProblemCard(SetupStore& store, bool showsFailure) {
     return new VTConnectionProblemCard(store, showsFailure);
