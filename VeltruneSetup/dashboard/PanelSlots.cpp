@@ -12,9 +12,7 @@
 
 #include "hosted/store/SetupStore.h"
 
-
 namespace veltrune {
-
 
 QWidget* makeConnectionProblemCard(SetupStore& store, bool showsFailure) {
     return new VTConnectionProblemCard(store, showsFailure);
