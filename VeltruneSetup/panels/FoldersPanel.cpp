@@ -84,6 +84,7 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
     m_empty->setObjectName(QStringLiteral("foldersEmptyState"));
     m_rowsBox = new QWidget;
     m_rowsBox->setObjectName(QStringLiteral("folderRowsBox"));
+    m_rowsBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_rowsLayout = new QVBoxLayout(m_rowsBox);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
@@ -119,6 +120,7 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
     m_shareAllSwitch = shareSwitch;
     every->addWidget(new VTRow(shareAllTitle, std::nullopt, std::nullopt, false, nullptr, shareSwitch));
     layout->addWidget(every);
+    layout->addStretch(1);
     connect(m_shareAllSwitch, &QAbstractButton::clicked, this,
             [this] { toggleShareAll(!m_store.shareAllFolders()); });
 

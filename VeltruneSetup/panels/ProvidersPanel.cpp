@@ -45,6 +45,7 @@ ProvidersPanel::ProvidersPanel(SetupStore& store, QWidget* parent) : QWidget(par
         layout->addWidget(part);
     }
     layout->addWidget(m_error);
+    layout->addStretch(1);
 
     m_lifecycle = new ViewLifecycle(this, [this] { startRefresh(); }, [this] { m_tasks.stop(); });
     connect(&m_store, &SetupStore::changed, this, &ProvidersPanel::sync);

@@ -274,9 +274,36 @@ private Q_SLOTS:
         h.fixture.transport().hang();
         click(button(h.window(), QStringLiteral("Try again")));
         h.settle();
-        QVERIFY(h.fixture.transport().requests().size() > before);
-        QVERIFY(h.fixture.transport().requests().back().url.path().contains(QStringLiteral("recheck")) ||
-                h.store().isBusy(StoreActivity::refreshProviders));
+        QCOMPARE(h.fixture.transport().requests().size(), before + 1);
+        QCOMPARE(h.fixture.transport().requests().back().url.path(),
+                 QStringLiteral("/v1/provider-installations/p-1/refresh"));
+    }
+
+    void emptyStateChecksAgainAndSkeletonRetryRefreshes() {
+        ScreenHarness h;
+        h.fixture.signIn();
+        h.store().setMachine(thisMachine());
+        h.fixture.transport().reply(200, "[]");
+        h.fixture.transport().hang();
+        auto* panel = new ProvidersPanel(h.store());
+        h.show(panel);
+        // The list came back empty; the telemetry still runs, so the first refresh has not ended.
+        QVERIFY(isShown(byObjectName(h.window(), "providersSkeleton")));
+        h.close();
+
+        ScreenHarness g;
+        g.fixture.signIn();
+        g.store().setMachine(thisMachine());
+        g.fixture.transport().reply(500, "{}");
+        g.show(new ProvidersPanel(g.store()));
+        QVERIFY(isShown(byObjectName(g.window(), "noProvidersCard")));
+        const std::size_t before = g.fixture.transport().requests().size();
+        g.fixture.transport().hang();
+        click(button(g.window(), QStringLiteral("Check again")));
+        g.settle();
+        // With nothing listed, a re-check is a refresh of the list.
+        QCOMPARE(g.fixture.transport().requests().size(), before + 1);
+        QVERIFY(g.fixture.transport().requests().back().url.path().endsWith(QStringLiteral("/providers")));
     }
 
     void snapshots() {
