@@ -77,10 +77,11 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
 
     m_approved = new VTSection(QStringLiteral("Approved folders"));
     m_approved->setObjectName(QStringLiteral("approvedFoldersSection"));
-    m_empty = new VTEmptyState(QStringLiteral("folder.badge.plus"), QStringLiteral("No folders yet"),
-                               QStringLiteral("Add the folders your code lives in. Your phone can open these and "
-                                              "nothing else."),
-                               QStringLiteral("Add folder…"), [this] { addFolders(); });
+    m_empty =
+        new VTEmptyState(QStringLiteral("folder.badge.plus"), QStringLiteral("No folders yet"),
+                         QStringLiteral("Add the folders your code lives in. Your phone can open these and "
+                                        "nothing else."),
+                         QStringLiteral("Add folder…"), [this] { addFolders(); });
     m_empty->setObjectName(QStringLiteral("foldersEmptyState"));
     m_rowsBox = new QWidget;
     m_rowsBox->setObjectName(QStringLiteral("folderRowsBox"));
@@ -95,7 +96,8 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
     auto* addLine = new QWidget;
     auto* addLayout = new QHBoxLayout(addLine);
     addLayout->setContentsMargins(0, 0, 0, 0);
-    m_addButton = new VTButton(QStringLiteral("Add folder…"), VTButton::Style::bordered, VTButton::ControlSize::large);
+    m_addButton =
+        new VTButton(QStringLiteral("Add folder…"), VTButton::Style::bordered, VTButton::ControlSize::large);
     m_addButton->setSymbol(QStringLiteral("folder.badge.plus"));
     m_addButton->setObjectName(QStringLiteral("addFolderButton"));
     m_addButton->setAccessibleName(QStringLiteral("Add folder…"));
@@ -111,8 +113,9 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
     m_error->setObjectName(QStringLiteral("foldersErrorSlot"));
     layout->addWidget(m_error);
 
-    auto* every = new VTSection(QStringLiteral("Every folder"),
-                                QStringLiteral("Only turn this on if you trust every device signed in to your account."));
+    auto* every = new VTSection(
+        QStringLiteral("Every folder"),
+        QStringLiteral("Only turn this on if you trust every device signed in to your account."));
     every->setObjectName(QStringLiteral("everyFolderSection"));
     auto* shareSwitch = new FolderShareSwitch;
     shareSwitch->setObjectName(QStringLiteral("shareAllSwitch"));
@@ -149,7 +152,8 @@ void FoldersPanel::toggleShareAll(bool on) {
     m_confirmsShareAll = true;
     Alert alert;
     alert.message = QStringLiteral("Let your phone open any folder?");
-    alert.informativeText = QStringLiteral("Every device signed in to your account can then browse all of this Mac's folders.");
+    alert.informativeText =
+        QStringLiteral("Every device signed in to your account can then browse all of this Mac's folders.");
     alert.style = Alert::Style::warning;
     alert.buttons = {AlertButton{QStringLiteral("Cancel"), AlertButton::Role::cancel, false},
                      AlertButton{QStringLiteral("Allow any folder"), AlertButton::Role::normal, true}};
@@ -191,11 +195,12 @@ void FoldersPanel::sync() {
     syncRows();
 
     m_addButton->setEnabled(!busyFolders);
-    m_addGate->setGate(local && !local->installed
-                           ? VTGate::blocked(QStringLiteral("The Veltrune service isn't installed on this Mac."))
-                           : VTGate::open());
+    m_addGate->setGate(local && !local->installed ? VTGate::blocked(QStringLiteral(
+                                                        "The Veltrune service isn't installed on this Mac."))
+                                                  : VTGate::open());
 
-    m_error->setError(m_store.error(StoreArea::folders), [this] { launchTask(m_store.refresh(), "refresh"); });
+    m_error->setError(m_store.error(StoreArea::folders),
+                      [this] { launchTask(m_store.refresh(), "refresh"); });
 
     const bool on = m_store.shareAllFolders();
     if (m_shareAllSwitch->isChecked() != on) {

@@ -56,7 +56,8 @@ void setSpoken(QWidget* widget, const QString& name) {
 
 } // namespace
 
-ProviderRow::ProviderRow(SetupStore& store, ProviderInstallation installation, bool showsDivider, QWidget* parent)
+ProviderRow::ProviderRow(SetupStore& store, ProviderInstallation installation, bool showsDivider,
+                         QWidget* parent)
     : QWidget(parent), m_store(store), m_installation(std::move(installation)), m_showsDivider(showsDivider) {
     setObjectName(QStringLiteral("providerRow"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -152,7 +153,8 @@ ProviderRow::ProviderRow(SetupStore& store, ProviderInstallation installation, b
     connect(m_howToInstallButton, &QAbstractButton::clicked, this,
             [this] { m_store.openInstallHelp(m_installation); });
     // The store opens the page only when it is an https link with a host.
-    connect(m_openPageButton, &QAbstractButton::clicked, this, [this] { m_store.openSignInPage(m_installation); });
+    connect(m_openPageButton, &QAbstractButton::clicked, this,
+            [this] { m_store.openSignInPage(m_installation); });
     connect(&UiEnv::current(), &UiEnv::colorSchemeChanged, this, &ProviderRow::applyPalette);
     connect(&m_store, &SetupStore::changed, this, &ProviderRow::sync);
     applyPalette();
@@ -231,7 +233,8 @@ void ProviderRow::sync() {
     setShown(m_codeLine, showsCode);
     setShown(m_browserText, !showsCode);
     if (showsCode) {
-        m_codeIntro->setText(QStringLiteral("Enter this code on ") + content.name + QStringLiteral("'s page"));
+        m_codeIntro->setText(QStringLiteral("Enter this code on ") + content.name +
+                             QStringLiteral("'s page"));
         if (m_code->text() != *challenge->userCode) {
             m_code->setText(*challenge->userCode);
         }
@@ -243,7 +246,8 @@ void ProviderRow::sync() {
         if (!m_countdown) {
             m_countdown = new VTCountdown(*expires, VTCountdown::Style::words, QStringLiteral("Expires in"));
             m_countdown->setObjectName(QStringLiteral("challengeCountdown"));
-            static_cast<QHBoxLayout*>(m_pageLine->layout())->insertWidget(1, m_countdown, 0, Qt::AlignVCenter);
+            static_cast<QHBoxLayout*>(m_pageLine->layout())
+                ->insertWidget(1, m_countdown, 0, Qt::AlignVCenter);
         } else {
             m_countdown->setUntil(*expires);
         }

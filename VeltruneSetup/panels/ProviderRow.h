@@ -26,7 +26,8 @@ class VTText;
 class ProviderRow : public QWidget {
     Q_OBJECT
 public:
-    ProviderRow(SetupStore& store, ProviderInstallation installation, bool showsDivider, QWidget* parent = nullptr);
+    ProviderRow(SetupStore& store, ProviderInstallation installation, bool showsDivider,
+                QWidget* parent = nullptr);
 
     // The same provider with newer fields, or a new place in the list.
     void setInstallation(const ProviderInstallation& installation, bool showsDivider);

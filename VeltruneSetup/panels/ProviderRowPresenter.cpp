@@ -38,7 +38,8 @@ ProviderRowContent providerRowContent(const ProviderRowInput& input) {
     }
 
     ProviderRowContent content{name,
-                               parts.isEmpty() ? std::nullopt : std::optional(parts.join(QStringLiteral(" · "))),
+                               parts.isEmpty() ? std::nullopt
+                                               : std::optional(parts.join(QStringLiteral(" · "))),
                                authStatus ? std::optional(authStatus->role()) : std::nullopt,
                                VTStatus::provider(installation.health),
                                {},
@@ -62,9 +63,11 @@ ProviderRowContent providerRowContent(const ProviderRowInput& input) {
         action.title = QStringLiteral("Sign in");
         action.accessibleLabel = QStringLiteral("Sign in to ") + name;
         if (const auto* terminal = input.route.as<SignInRoute::Terminal>()) {
-            action.help = QStringLiteral("Runs ") + terminal->command + QStringLiteral(" in Terminal on this Mac.");
+            action.help =
+                QStringLiteral("Runs ") + terminal->command + QStringLiteral(" in Terminal on this Mac.");
         } else {
-            action.help = QStringLiteral("Opens ") + name + QStringLiteral("'s sign-in page in your browser.");
+            action.help =
+                QStringLiteral("Opens ") + name + QStringLiteral("'s sign-in page in your browser.");
             if (input.machineAvailability != QStringLiteral("online")) {
                 action.gate = VTGate::blocked(QStringLiteral("Available when this Mac is online."));
             }

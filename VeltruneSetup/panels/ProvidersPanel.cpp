@@ -22,17 +22,18 @@ ProvidersPanel::ProvidersPanel(SetupStore& store, QWidget* parent) : QWidget(par
 
     m_notSharedCard = new VTCard(16);
     m_notSharedCard->setObjectName(QStringLiteral("notSharedCard"));
-    m_notSharedCard->addWidget(new VTEmptyState(QStringLiteral("desktopcomputer"),
-                                                QStringLiteral("This Mac isn't shared"),
-                                                QStringLiteral("Share this Mac to see which providers are ready on it.")));
+    m_notSharedCard->addWidget(
+        new VTEmptyState(QStringLiteral("desktopcomputer"), QStringLiteral("This Mac isn't shared"),
+                         QStringLiteral("Share this Mac to see which providers are ready on it.")));
     m_loadingCard = new VTCard(0);
     m_loadingCard->setObjectName(QStringLiteral("loadingCard"));
     m_emptyCard = new VTCard(16);
     m_emptyCard->setObjectName(QStringLiteral("noProvidersCard"));
-    auto* empty = new VTEmptyState(QStringLiteral("key.horizontal"), QStringLiteral("No providers found on this Mac"),
-                                   QStringLiteral("Install Claude Code, Codex or another provider, then check again."),
-                                   QStringLiteral("Check again"),
-                                   [this] { launchTask(m_store.recheckProviders(), "check providers again"); });
+    auto* empty =
+        new VTEmptyState(QStringLiteral("key.horizontal"), QStringLiteral("No providers found on this Mac"),
+                         QStringLiteral("Install Claude Code, Codex or another provider, then check again."),
+                         QStringLiteral("Check again"),
+                         [this] { launchTask(m_store.recheckProviders(), "check providers again"); });
     empty->setObjectName(QStringLiteral("noProvidersEmptyState"));
     m_emptyCard->addWidget(empty);
     m_listCard = new VTCard(0);
@@ -47,7 +48,8 @@ ProvidersPanel::ProvidersPanel(SetupStore& store, QWidget* parent) : QWidget(par
     layout->addWidget(m_error);
     layout->addStretch(1);
 
-    m_lifecycle = new ViewLifecycle(this, [this] { startRefresh(); }, [this] { m_tasks.stop(); });
+    m_lifecycle = new ViewLifecycle(
+        this, [this] { startRefresh(); }, [this] { m_tasks.stop(); });
     connect(&m_store, &SetupStore::changed, this, &ProvidersPanel::sync);
     sync();
 }
@@ -80,7 +82,8 @@ void ProvidersPanel::sync() {
     m_loadingCard->setVisible(card == Card::loading);
     // The skeleton's waits start when it appears: one per loading spell.
     if (card == Card::loading && !m_skeleton) {
-        m_skeleton = new VTSkeleton(3, [this] { launchTask(m_store.refreshProviders(), "refresh providers"); });
+        m_skeleton =
+            new VTSkeleton(3, [this] { launchTask(m_store.refreshProviders(), "refresh providers"); });
         m_skeleton->setObjectName(QStringLiteral("providersSkeleton"));
         m_loadingCard->addWidget(m_skeleton);
     } else if (card != Card::loading && m_skeleton) {

@@ -57,7 +57,9 @@ QList<VTRow*> folderRows(QWidget* root) {
     return shown;
 }
 
-QAbstractButton* shareSwitch(QWidget* root) { return byObjectName<QAbstractButton>(root, "shareAllSwitch"); }
+QAbstractButton* shareSwitch(QWidget* root) {
+    return byObjectName<QAbstractButton>(root, "shareAllSwitch");
+}
 
 } // namespace
 
@@ -90,8 +92,9 @@ private Q_SLOTS:
         auto* empty = byObjectName<VTEmptyState>(h.window(), "foldersEmptyState");
         QVERIFY(isShown(empty));
         QVERIFY(showsText(h.window(), QStringLiteral("No folders yet")));
-        QVERIFY(showsText(h.window(), QStringLiteral("Add the folders your code lives in. Your phone can open these "
-                                                     "and nothing else.")));
+        QVERIFY(showsText(h.window(),
+                          QStringLiteral("Add the folders your code lives in. Your phone can open these "
+                                         "and nothing else.")));
         click(empty->actionButton());
         QCOMPARE(picker.opened, 1);
         QVERIFY(folderRows(h.window()).isEmpty());
@@ -123,8 +126,9 @@ private Q_SLOTS:
 
     void removeRemovesExactlyThatScope() {
         ScreenHarness h;
-        h.fixture.agent->answer(QStringLiteral("revoke"), statusWith({{QStringLiteral("s-1"), QStringLiteral("veltrune-app")},
-                                                                      {QStringLiteral("s-3"), QStringLiteral("research-notes")}}));
+        h.fixture.agent->answer(QStringLiteral("revoke"),
+                                statusWith({{QStringLiteral("s-1"), QStringLiteral("veltrune-app")},
+                                            {QStringLiteral("s-3"), QStringLiteral("research-notes")}}));
         h.store().setLocal(threeFolders());
         h.show(new FoldersPanel(h.store()));
         QAbstractButton* remove = button(h.window(), QStringLiteral("Remove dotfiles"));
@@ -162,7 +166,8 @@ private Q_SLOTS:
         click(byObjectName<VTButton>(h.window(), "addFolderButton"));
         QCOMPARE(picker.opened, 1);
         QVERIFY(picker.pending);
-        picker.pending({QStringLiteral("/home/ada/code/a"), QStringLiteral("relative/b"), QStringLiteral("/home/ada/c")});
+        picker.pending({QStringLiteral("/home/ada/code/a"), QStringLiteral("relative/b"),
+                        QStringLiteral("/home/ada/c")});
         h.settle();
         QCOMPARE(h.fixture.agent->commands(), (QStringList{"approve", "approve"}));
         QCOMPARE(h.fixture.agent->calls()[0].arguments, QStringList{"/home/ada/code/a"});
@@ -191,7 +196,8 @@ private Q_SLOTS:
         h.store().setLocal(status);
         h.show(new FoldersPanel(h.store()));
         auto* gate = byObjectName<GateBox>(h.window(), "addFolderGateBox");
-        QCOMPARE(gate->gate(), VTGate::blocked(QStringLiteral("The Veltrune service isn't installed on this Mac.")));
+        QCOMPARE(gate->gate(),
+                 VTGate::blocked(QStringLiteral("The Veltrune service isn't installed on this Mac.")));
         QVERIFY(!gate->controlUsable());
         QVERIFY(!shareSwitch(h.window())->isEnabled());
         // The empty state's own button is not gated.
@@ -221,7 +227,8 @@ private Q_SLOTS:
         const Alert alert = h.alerts().last();
         QCOMPARE(alert.message, QStringLiteral("Let your phone open any folder?"));
         QCOMPARE(alert.informativeText,
-                 QStringLiteral("Every device signed in to your account can then browse all of this Mac's folders."));
+                 QStringLiteral(
+                     "Every device signed in to your account can then browse all of this Mac's folders."));
         QVERIFY(h.fixture.agent->commands().isEmpty());
         QVERIFY(h.alerts().choose(answer));
         h.settle();

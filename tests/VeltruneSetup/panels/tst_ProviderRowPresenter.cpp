@@ -54,58 +54,81 @@ private Q_SLOTS:
 
         QTest::addRow("ready, no view: version, no action")
             << "ready" << v142 << none << false << terminal << online << false << v142 << noTone << Kind::none
-            << "" << "" << "" << open;
+            << ""
+            << ""
+            << "" << open;
         QTest::addRow("ready, expired view: version in the warning tone, sign in")
             << "ready" << v142 << expired << false << terminal << online << false << v142
-            << std::optional(VTRole::warning) << Kind::signIn << "Sign in" << "Sign in to Claude Code"
+            << std::optional(VTRole::warning) << Kind::signIn << "Sign in"
+            << "Sign in to Claude Code"
             << "Runs claude /login in Terminal on this Mac." << open;
         QTest::addRow("auth required, expired, terminal")
             << "auth_required" << v142 << expired << false << terminal << online << false
             << std::optional<QString>(QStringLiteral("1.4.2 · Signed out")) << std::optional(VTRole::warning)
-            << Kind::signIn << "Sign in" << "Sign in to Claude Code" << "Runs claude /login in Terminal on this Mac."
-            << open;
+            << Kind::signIn << "Sign in"
+            << "Sign in to Claude Code"
+            << "Runs claude /login in Terminal on this Mac." << open;
         QTest::addRow("auth required, authenticated view: no status part, no tone")
-            << "auth_required" << v142 << std::optional<QString>(QStringLiteral("authenticated")) << false << terminal
-            << online << false << v142 << noTone << Kind::signIn << "Sign in" << "Sign in to Claude Code"
+            << "auth_required" << v142 << std::optional<QString>(QStringLiteral("authenticated")) << false
+            << terminal << online << false << v142 << noTone << Kind::signIn << "Sign in"
+            << "Sign in to Claude Code"
             << "Runs claude /login in Terminal on this Mac." << open;
         QTest::addRow("unavailable without version")
             << "unavailable" << none << none << false << terminal << online << false
-            << std::optional<QString>(QStringLiteral("Not installed on this Mac")) << noTone << Kind::howToInstall
-            << "How to install" << "How to install Claude Code" << "" << open;
+            << std::optional<QString>(QStringLiteral("Not installed on this Mac")) << noTone
+            << Kind::howToInstall << "How to install"
+            << "How to install Claude Code"
+            << "" << open;
         QTest::addRow("unavailable, empty version, expired: sign-in wins")
-            << "unavailable" << std::optional<QString>(QString()) << expired << false << terminal << online << false
-            << std::optional<QString>(QStringLiteral("Signed out · Not installed on this Mac"))
-            << std::optional(VTRole::warning) << Kind::signIn << "Sign in" << "Sign in to Claude Code"
+            << "unavailable" << std::optional<QString>(QString()) << expired << false << terminal << online
+            << false << std::optional<QString>(QStringLiteral("Signed out · Not installed on this Mac"))
+            << std::optional(VTRole::warning) << Kind::signIn << "Sign in"
+            << "Sign in to Claude Code"
             << "Runs claude /login in Terminal on this Mac." << open;
-        QTest::addRow("remote, online")
-            << "auth_required" << none << none << false << remote << online << false << none << noTone << Kind::signIn
-            << "Sign in" << "Sign in to Claude Code" << "Opens Claude Code's sign-in page in your browser." << open;
+        QTest::addRow("remote, online") << "auth_required" << none << none << false << remote << online
+                                        << false << none << noTone << Kind::signIn << "Sign in"
+                                        << "Sign in to Claude Code"
+                                        << "Opens Claude Code's sign-in page in your browser." << open;
         QTest::addRow("remote, offline: blocked")
-            << "auth_required" << none << none << false << remote << std::optional<QString>(QStringLiteral("offline"))
-            << false << none << noTone << Kind::signIn << "Sign in" << "Sign in to Claude Code"
+            << "auth_required" << none << none << false << remote
+            << std::optional<QString>(QStringLiteral("offline")) << false << none << noTone << Kind::signIn
+            << "Sign in"
+            << "Sign in to Claude Code"
             << "Opens Claude Code's sign-in page in your browser." << offline;
         QTest::addRow("remote, no machine record: blocked")
-            << "auth_required" << none << none << false << remote << none << false << none << noTone << Kind::signIn
-            << "Sign in" << "Sign in to Claude Code" << "Opens Claude Code's sign-in page in your browser." << offline;
+            << "auth_required" << none << none << false << remote << none << false << none << noTone
+            << Kind::signIn << "Sign in"
+            << "Sign in to Claude Code"
+            << "Opens Claude Code's sign-in page in your browser." << offline;
         QTest::addRow("instructions: how to sign in, no gate")
             << "auth_required" << none << none << false << instructions << none << false << none << noTone
-            << Kind::howToSignIn << "How to sign in" << "How to sign in" << "" << open;
+            << Kind::howToSignIn << "How to sign in"
+            << "How to sign in"
+            << "" << open;
         QTest::addRow("challenge waiting: cancel")
             << "auth_required" << none << expired << true << remote << online << false
-            << std::optional<QString>(QStringLiteral("Signed out")) << std::optional(VTRole::warning) << Kind::cancel
-            << "Cancel" << "Cancel sign-in to Claude Code" << "" << open;
+            << std::optional<QString>(QStringLiteral("Signed out")) << std::optional(VTRole::warning)
+            << Kind::cancel << "Cancel"
+            << "Cancel sign-in to Claude Code"
+            << "" << open;
         QTest::addRow("busy beats a waiting challenge")
             << "auth_required" << none << expired << true << remote << online << true
-            << std::optional<QString>(QStringLiteral("Signed out")) << std::optional(VTRole::warning) << Kind::working
-            << "" << "Working" << "" << open;
-        QTest::addRow("busy on a ready provider")
-            << "ready" << none << none << false << terminal << online << true << none << noTone << Kind::working << ""
-            << "Working" << "" << open;
+            << std::optional<QString>(QStringLiteral("Signed out")) << std::optional(VTRole::warning)
+            << Kind::working << ""
+            << "Working"
+            << "" << open;
+        QTest::addRow("busy on a ready provider") << "ready" << none << none << false << terminal << online
+                                                  << true << none << noTone << Kind::working << ""
+                                                  << "Working"
+                                                  << "" << open;
         QTest::addRow("unknown health, unknown status: neutral tone, no action")
-            << "unknown" << none << std::optional<QString>(QStringLiteral("unknown")) << false << terminal << online
-            << false
-            << std::optional<QString>(QStringLiteral("Sign-in status unknown \u2014 this provider doesn't report it"))
-            << std::optional(VTRole::neutral) << Kind::none << "" << "" << "" << open;
+            << "unknown" << none << std::optional<QString>(QStringLiteral("unknown")) << false << terminal
+            << online << false
+            << std::optional<QString>(
+                   QStringLiteral("Sign-in status unknown \u2014 this provider doesn't report it"))
+            << std::optional(VTRole::neutral) << Kind::none << ""
+            << ""
+            << "" << open;
     }
 
     void content() {
@@ -128,8 +151,11 @@ private Q_SLOTS:
             view.providerInstallationId = input.installation.id;
             view.state.status = *authStatus;
             if (challenge) {
-                view.challenge = ProviderAuthChallenge{QStringLiteral("device_code"), QStringLiteral("ABCD-1234"),
-                                                       std::nullopt, std::nullopt, std::nullopt,
+                view.challenge = ProviderAuthChallenge{QStringLiteral("device_code"),
+                                                       QStringLiteral("ABCD-1234"),
+                                                       std::nullopt,
+                                                       std::nullopt,
+                                                       std::nullopt,
                                                        QStringLiteral("2030-01-01T00:00:00Z")};
             }
             input.auth = view;

@@ -10,8 +10,8 @@
 #include "VeltruneSetup/components/VTCountdown.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSkeleton.h"
-#include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/VTSpinner.h"
+#include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/panels/ProviderRow.h"
 #include "VeltruneSetup/panels/ProvidersPanel.h"
 
@@ -39,7 +39,8 @@ ProviderInstallation provider(const QString& id, const QString& providerId, cons
     return installation;
 }
 
-ProviderAuthView authFor(const ProviderInstallation& installation, const QString& status, bool remote = false) {
+ProviderAuthView authFor(const ProviderInstallation& installation, const QString& status,
+                         bool remote = false) {
     ProviderAuthView view;
     view.machineId = installation.machineId;
     view.providerInstallationId = installation.id;
@@ -240,14 +241,16 @@ private Q_SLOTS:
         click(button(h.window(), QStringLiteral("Open sign-in page")));
         h.settle();
         QCOMPARE(h.fixture.opener.opened().size(), std::size_t(1));
-        QCOMPARE(h.fixture.opener.opened().front(), QUrl(QStringLiteral("https://accounts.example.com/device")));
+        QCOMPARE(h.fixture.opener.opened().front(),
+                 QUrl(QStringLiteral("https://accounts.example.com/device")));
 
         // Another kind, an unreadable expiry: the browser sentence, no countdown.
         view.challenge->kind = QStringLiteral("browser");
         view.challenge->expiresAt = QStringLiteral("soon");
         setAuths(h, {view});
         h.settle();
-        QVERIFY(showsText(h.window(), QStringLiteral("Finish in the browser. Veltrune notices when you're done.")));
+        QVERIFY(showsText(h.window(),
+                          QStringLiteral("Finish in the browser. Veltrune notices when you're done.")));
         QVERIFY(!isShown(byObjectName(h.window(), "userCodeLabel")));
         QVERIFY(!byObjectName(h.window(), "challengeCountdown"));
 
@@ -316,9 +319,11 @@ private Q_SLOTS:
         const auto zcode = provider("p-5", "zcode", "Zcode", "auth_required", QStringLiteral("2.0.3"));
         h.store().setProviders({claude, codex, gemini, cursor, zcode});
         ProviderAuthView geminiAuth = authFor(gemini, QStringLiteral("expired"), true);
-        geminiAuth.challenge = deviceCode(QStringLiteral("WXYZ-2K7Q"), QStringLiteral("2025-03-04T05:16:07Z"));
-        setAuths(h, {authFor(claude, QStringLiteral("authenticated")), authFor(codex, QStringLiteral("expired")),
-                     geminiAuth, authFor(zcode, QStringLiteral("expired"))});
+        geminiAuth.challenge =
+            deviceCode(QStringLiteral("WXYZ-2K7Q"), QStringLiteral("2025-03-04T05:16:07Z"));
+        setAuths(h,
+                 {authFor(claude, QStringLiteral("authenticated")), authFor(codex, QStringLiteral("expired")),
+                  geminiAuth, authFor(zcode, QStringLiteral("expired"))});
         h.show(new ProvidersPanel(h.store()), QSize(760, 640));
         QCOMPARE(shownRows(h.window()).size(), 5);
         QCOMPARE(h.snapshot(QStringLiteral("providers-panel")).size(), 2);
