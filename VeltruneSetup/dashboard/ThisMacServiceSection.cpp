@@ -80,7 +80,7 @@ ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
     box->addWidget(m_openLoginItemsButton, 0, Qt::AlignVCenter);
     box->addWidget(m_loginSwitch, 0, Qt::AlignVCenter);
     m_loginRow = new VTRow(QStringLiteral("Open Veltrune at login"), QString(), std::nullopt, false,
-                           new VTIconTile(dashboardSymbol(QStringLiteral("power")), VTRole::neutral), trailing);
+                           new VTIconTile(QStringLiteral("macwindow"), VTRole::neutral), trailing);
     m_loginRow->setObjectName(QStringLiteral("loginItemRow"));
     m_section->addWidget(m_loginRow);
 

@@ -46,9 +46,11 @@ QSet<QString> symbolNamesInCode() {
             if (!file.open(QIODevice::ReadOnly)) continue;
             // The app's own code and the status texts name few dotted things besides symbols; the
             // symbol table itself and the code that names outside things (portal settings, desktop
-            // entries) are left out of the dotted rule.
+            // entries, the files of the single-instance socket and the uninstaller) are left out of the
+            // dotted rule.
             static const QStringList outsideNames{QStringLiteral("VTSymbol.cpp"), QStringLiteral("SystemUiServices.cpp"),
-                                                  QStringLiteral("ProviderAppIcons.cpp")};
+                                                  QStringLiteral("ProviderAppIcons.cpp"), QStringLiteral("SingleInstance.cpp"),
+                                                  QStringLiteral("Uninstaller.cpp")};
             const bool appCode = (folder == QLatin1String("/VeltruneSetup") &&
                                   !outsideNames.contains(QFileInfo(path).fileName())) ||
                                  path.contains(QLatin1String("/hosted/status/"));

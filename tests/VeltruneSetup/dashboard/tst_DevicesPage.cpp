@@ -57,6 +57,17 @@ bool showsPill(QWidget* root, const QString& label) {
 
 } // namespace
 
+// The page's own loads, in order; the panels in its slots (pairing, Telegram) load for themselves.
+QStringList pageLoads(const QStringList& paths) {
+    QStringList own;
+    for (const QString& path : paths) {
+        if (path == "GET " + devicesPath || path == "GET " + tokensPath) {
+            own.append(path);
+        }
+    }
+    return own;
+}
+
 class DevicesPageTest : public QObject {
     Q_OBJECT
 
@@ -65,10 +76,10 @@ private Q_SLOTS:
         GatedHarness g;
         Latch devices = g.gate(devicesPath);
         g.h.show(new DevicesPage(g.store()));
-        QCOMPARE(g.hosted->paths, QStringList{"GET " + devicesPath});
+        QCOMPARE(pageLoads(g.hosted->paths), QStringList{"GET " + devicesPath});
         devices.open();
         g.h.settle();
-        QCOMPARE(g.hosted->paths, (QStringList{"GET " + devicesPath, "GET " + tokensPath}));
+        QCOMPARE(pageLoads(g.hosted->paths), (QStringList{"GET " + devicesPath, "GET " + tokensPath}));
         QVERIFY(g.store().devices());
     }
 
@@ -79,7 +90,7 @@ private Q_SLOTS:
         g.h.close();
         devices.open();
         g.h.settle();
-        QCOMPARE(g.hosted->paths, QStringList{"GET " + devicesPath});
+        QCOMPARE(pageLoads(g.hosted->paths), QStringList{"GET " + devicesPath});
     }
 
     void skeletonThenErrorThenRows() {
