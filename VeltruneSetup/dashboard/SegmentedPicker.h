@@ -7,7 +7,7 @@ class QButtonGroup;
 
 namespace veltrune {
 
-// A row of segments, exactly one chosen: the design's segmented picker. Each segment is a
+// A row of segments, exactly one chosen: the app's segmented picker. Each segment is a
 // button spoken as its label; the group is spoken as the picker's title.
 class SegmentedPicker : public QWidget {
     Q_OBJECT

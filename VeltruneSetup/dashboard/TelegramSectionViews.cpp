@@ -46,8 +46,8 @@ VTButton* namedButton(const QString& title, VTButton::Style style, const QString
 // Text a person can select and copy, in the label colour of the current appearance.
 class SelectableText : public QLabel {
 public:
-    SelectableText(const QString& text, const FontSpec& spec) : QLabel(text) {
-        setFont(vtFont(spec));
+    SelectableText(const QString& text, const FontSpec& face) : QLabel(text) {
+        setFont(vtFont(face));
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         setAccessibleName(text);
         applyPalette();

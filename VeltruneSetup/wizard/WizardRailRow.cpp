@@ -141,11 +141,11 @@ void WizardRailRow::paintEvent(QPaintEvent*) {
                         QRectF(marker.center().x() - size / 2, marker.center().y() - size / 2, size, size),
                         QStringLiteral("checkmark"), AppTheme::statusSuccess().resolved(), FontWeight::bold);
     } else {
-        FontSpec spec;
-        spec.style = TextStyle::caption;
-        spec.weight = FontWeight::semibold;
-        spec.monospaced = true;
-        painter.setFont(vtFont(spec));
+        FontSpec face;
+        face.style = TextStyle::caption;
+        face.weight = FontWeight::semibold;
+        face.monospaced = true;
+        painter.setFont(vtFont(face));
         painter.setPen(m_row.current ? QColor(Qt::white) : AppTheme::muted().resolved());
         painter.drawText(marker, Qt::AlignCenter, m_row.markerText());
     }
