@@ -16,7 +16,6 @@
 
 #include <QHBoxLayout>
 #include <QHash>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace veltrune {
@@ -159,38 +158,6 @@ void setPageTexts(VTPage* page, const QString& title, const QString& subtitle) {
 void setShown(QWidget* widget, bool shown) {
     if (widget->isHidden() == shown) {
         widget->setVisible(shown);
-    }
-}
-
-DashboardSwitch::DashboardSwitch(QWidget* parent) : QAbstractButton(parent) {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-QSize DashboardSwitch::sizeHint() const { return {38, 22}; }
-
-void DashboardSwitch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const qreal radius = track.height() / 2;
-    QColor fill = isChecked() ? AppTheme::accent().resolved() : AppTheme::separator().resolved();
-    if (!isEnabled()) {
-        fill.setAlphaF(fill.alphaF() * 0.4);
-    }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(track, radius, radius);
-    const qreal knob = track.height() - 4;
-    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setBrush(QColor(isEnabled() ? Qt::white : QColor(245, 245, 245)));
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        QPen ring(AppTheme::accent().resolved(0.5), 2);
-        painter.setPen(ring);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "hosted/client/ErrorCopy.h"
 #include "hosted/status/VTRole.h"
 
-#include <QAbstractButton>
 #include <QDateTime>
 #include <QUrl>
 #include <QWidget>
@@ -84,16 +83,5 @@ void setPageTexts(VTPage* page, const QString& title, const QString& subtitle);
 
 // Shows `widget` only when `shown`, without touching it when it already is as asked.
 void setShown(QWidget* widget, bool shown);
-
-// An on/off switch drawn in the accent colour: a checkable button without a title.
-class DashboardSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit DashboardSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 } // namespace veltrune

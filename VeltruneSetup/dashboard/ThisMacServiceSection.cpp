@@ -7,6 +7,7 @@
 #include "VeltruneSetup/components/VTSection.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTStatusPill.h"
+#include "VeltruneSetup/components/VTSwitch.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/dashboard/DashboardParts.h"
 #include "VeltruneSetup/dashboard/ThisMacPresenter.h"
@@ -20,7 +21,8 @@
 
 namespace veltrune {
 
-ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent) : QWidget(parent), m_store(store) {
+ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_section = new VTSection(QStringLiteral("Veltrune on this Mac"));
@@ -74,7 +76,7 @@ ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
     trailing = controlStack(8, &box);
     m_openLoginItemsButton = new VTButton(QStringLiteral("Open Login Items"));
     m_openLoginItemsButton->setObjectName(QStringLiteral("openLoginItemsButton"));
-    m_loginSwitch = new DashboardSwitch;
+    m_loginSwitch = new VTSwitch;
     m_loginSwitch->setObjectName(QStringLiteral("openAtLoginSwitch"));
     m_loginSwitch->setAccessibleName(QStringLiteral("Open Veltrune at login"));
     box->addWidget(m_openLoginItemsButton, 0, Qt::AlignVCenter);
@@ -89,17 +91,17 @@ ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
     m_section->addWidget(m_loginError);
 
     connect(m_restartButton, &QAbstractButton::clicked, this, &ThisMacServiceSection::confirmRestart);
-    connect(m_moreButton, &QAbstractButton::clicked, this, [this] {
-        m_serviceMenu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height())));
-    });
+    connect(m_moreButton, &QAbstractButton::clicked, this,
+            [this] { m_serviceMenu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height()))); });
     connect(stop, &QAction::triggered, this,
             [this] { launchTask(m_store.setServiceRunning(false), "stop the agent service"); });
     connect(m_startButton, &QAbstractButton::clicked, this,
             [this] { launchTask(m_store.setServiceRunning(true), "start the agent service"); });
     connect(m_helperButton, &QAbstractButton::clicked, this,
             [this] { launchTask(m_store.restartRecoveryHelper(), "restart the recovery helper"); });
-    connect(m_openLoginItemsButton, &QAbstractButton::clicked, this, [this] { m_store.openLoginItemSettings(); });
-    connect(m_loginSwitch, &QAbstractButton::clicked, this, [this](bool on) {
+    connect(m_openLoginItemsButton, &QAbstractButton::clicked, this,
+            [this] { m_store.openLoginItemSettings(); });
+    connect(m_loginSwitch, &VTSwitch::requested, this, [this](bool on) {
         m_store.setOpenAtLogin(on);
         sync();
     });
@@ -111,8 +113,9 @@ void ThisMacServiceSection::sync() {
     const std::optional<QString> version = m_store.serviceVersion();
     setRowSubtitle(m_serviceRow, serviceSubtitle(m_store.local(), version));
     setPillStatus(m_servicePill, m_store.serviceStatus());
-    const ServiceControls service = serviceControls(
-        m_store.isBusy(StoreActivity::restartService) || m_store.isBusy(StoreActivity::toggleService), m_store.local());
+    const ServiceControls service = serviceControls(m_store.isBusy(StoreActivity::restartService) ||
+                                                        m_store.isBusy(StoreActivity::toggleService),
+                                                    m_store.local());
     setShown(m_serviceSpinner, service == ServiceControls::spinner);
     setShown(m_restartButton, service == ServiceControls::restartAndMenu);
     setShown(m_moreButton, service == ServiceControls::restartAndMenu);
@@ -121,10 +124,12 @@ void ThisMacServiceSection::sync() {
     const HelperSubtitle helper = helperSubtitle(m_store.ops(), m_store.helperJob());
     setRowSubtitle(m_helperRow, helper.text, helper.role);
     setPillStatus(m_helperPill, m_store.recoveryHelperStatus());
-    const HelperControl control = helperControl(m_store.isBusy(StoreActivity::restartHelper), m_store.helperJob());
+    const HelperControl control =
+        helperControl(m_store.isBusy(StoreActivity::restartHelper), m_store.helperJob());
     setShown(m_helperSpinner, control == HelperControl::spinner);
     setShown(m_helperButton, control == HelperControl::restart || control == HelperControl::start);
-    setButtonTitle(m_helperButton, control == HelperControl::restart ? QStringLiteral("Restart") : QStringLiteral("Start"));
+    setButtonTitle(m_helperButton,
+                   control == HelperControl::restart ? QStringLiteral("Restart") : QStringLiteral("Start"));
 
     const LoginItemState login = m_store.loginItemState();
     setRowSubtitle(m_loginRow, loginItemSubtitle(login));
@@ -140,7 +145,8 @@ void ThisMacServiceSection::sync() {
 void ThisMacServiceSection::confirmRestart() {
     Alert alert;
     alert.message = QStringLiteral("Restart Veltrune on this Mac?");
-    alert.informativeText = QStringLiteral("Running work pauses and continues when it's back, usually within a minute.");
+    alert.informativeText =
+        QStringLiteral("Running work pauses and continues when it's back, usually within a minute.");
     alert.buttons = {AlertButton{QStringLiteral("Restart"), AlertButton::Role::normal, true},
                      AlertButton{QStringLiteral("Cancel"), AlertButton::Role::cancel, false}};
     AlertPresenter::current().present(this, alert, [self = QPointer(this)](int choice) {

@@ -6,7 +6,7 @@ class QMenu;
 
 namespace veltrune {
 
-class DashboardSwitch;
+class VTSwitch;
 class ErrorCardSlot;
 class SetupStore;
 class VTButton;
@@ -48,7 +48,7 @@ private:
     VTButton* m_helperButton;
     VTRow* m_loginRow;
     VTButton* m_openLoginItemsButton;
-    DashboardSwitch* m_loginSwitch;
+    VTSwitch* m_loginSwitch;
     ErrorCardSlot* m_loginError;
 };
 

@@ -10,6 +10,7 @@
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSection.h"
 #include "VeltruneSetup/components/VTSkeleton.h"
+#include "VeltruneSetup/components/VTSwitch.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/panels/FolderPicker.h"
 #include "VeltruneSetup/panels/InlineErrorSlot.h"
@@ -18,7 +19,6 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
 #include <QSet>
 #include <QVBoxLayout>
@@ -28,44 +28,6 @@ namespace veltrune {
 namespace {
 
 const QString shareAllTitle = QStringLiteral("Let my phone open any folder on this Mac");
-
-// An on/off switch in the accent colour. A click does not flip it: it only asks (clicked()), and
-// the switch follows the store's answer.
-class FolderShareSwitch final : public QAbstractButton {
-public:
-    FolderShareSwitch() {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return {38, 22}; }
-
-protected:
-    void nextCheckState() override {}
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const qreal radius = track.height() / 2;
-        QColor fill = isChecked() ? AppTheme::accent().resolved() : AppTheme::separator().resolved();
-        if (!isEnabled()) {
-            fill.setAlphaF(fill.alphaF() * 0.4);
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(track, radius, radius);
-        const qreal knob = track.height() - 4;
-        const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-        painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(245, 245, 245));
-        painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-        if (hasFocus()) {
-            painter.setPen(QPen(AppTheme::accent().resolved(0.5), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
-        }
-    }
-};
 
 } // namespace
 
@@ -117,15 +79,14 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
         QStringLiteral("Every folder"),
         QStringLiteral("Only turn this on if you trust every device signed in to your account."));
     every->setObjectName(QStringLiteral("everyFolderSection"));
-    auto* shareSwitch = new FolderShareSwitch;
+    auto* shareSwitch = new VTSwitch;
     shareSwitch->setObjectName(QStringLiteral("shareAllSwitch"));
     shareSwitch->setAccessibleName(shareAllTitle);
     m_shareAllSwitch = shareSwitch;
     every->addWidget(new VTRow(shareAllTitle, std::nullopt, std::nullopt, false, nullptr, shareSwitch));
     layout->addWidget(every);
     layout->addStretch(1);
-    connect(m_shareAllSwitch, &QAbstractButton::clicked, this,
-            [this] { toggleShareAll(!m_store.shareAllFolders()); });
+    connect(shareSwitch, &VTSwitch::requested, this, [this](bool on) { toggleShareAll(on); });
 
     connect(&m_store, &SetupStore::changed, this, &FoldersPanel::sync);
     sync();

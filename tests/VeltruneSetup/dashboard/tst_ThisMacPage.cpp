@@ -7,6 +7,7 @@
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTRow.h"
+#include "VeltruneSetup/components/VTSwitch.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/dashboard/AppRouter.h"
 #include "VeltruneSetup/dashboard/DashboardParts.h"
@@ -264,7 +265,7 @@ private Q_SLOTS:
         healthyMac(p.h.store());
         p.h.store().setLoginItemState(LoginItemState::requiresApproval);
         p.show();
-        auto* toggle = byObjectName<DashboardSwitch>(p.h.window(), "openAtLoginSwitch");
+        auto* toggle = byObjectName<VTSwitch>(p.h.window(), "openAtLoginSwitch");
         QVERIFY(toggle->isChecked());
         QVERIFY(isShown(p.button("openLoginItemsButton")));
         click(p.button("openLoginItemsButton"));
