@@ -1,6 +1,10 @@
 #include "VeltruneSetup/wizard/WizardStepFactory.h"
 
 #include "VeltruneSetup/wizard/AccountStep.h"
+#include "VeltruneSetup/wizard/DoneStep.h"
+#include "VeltruneSetup/wizard/FoldersStep.h"
+#include "VeltruneSetup/wizard/PhoneStep.h"
+#include "VeltruneSetup/wizard/ProvidersStep.h"
 #include "VeltruneSetup/wizard/WelcomeStep.h"
 #include "VeltruneSetup/wizard/WizardPlaceholderStep.h"
 
@@ -12,14 +16,18 @@ QWidget* makeWizardStep(SetupStep step, SetupStore& store) {
         return new WelcomeStep(store);
     case SetupStep::account:
         return new AccountStep(store);
-    // Steps whose screens are still to come.
     case SetupStep::thisMac:
-    case SetupStep::folders:
-    case SetupStep::providers:
-    case SetupStep::stayAvailable:
-    case SetupStep::phone:
-    case SetupStep::done:
         return new WizardPlaceholderStep(step, store);
+    case SetupStep::folders:
+        return new FoldersStep(store);
+    case SetupStep::providers:
+        return new ProvidersStep(store);
+    case SetupStep::stayAvailable:
+        return new WizardPlaceholderStep(step, store);
+    case SetupStep::phone:
+        return new PhoneStep(store);
+    case SetupStep::done:
+        return new DoneStep(store);
     }
     return new WizardPlaceholderStep(step, store);
 }

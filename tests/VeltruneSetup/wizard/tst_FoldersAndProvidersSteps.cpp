@@ -1,0 +1,249 @@
+// The folders and providers steps: the folders subtitle until the first folder, "Continue" that
+// never needs a folder, the providers' primary title by ready count, "Check again" busy only
+// while the store re-checks, and where "Back" leads from each.
+#include "tests/support/screens/ScreenHarness.h"
+
+#include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTText.h"
+#include "VeltruneSetup/panels/FoldersPanel.h"
+#include "VeltruneSetup/panels/ProvidersPanel.h"
+#include "VeltruneSetup/wizard/FoldersStep.h"
+#include "VeltruneSetup/wizard/ProvidersStep.h"
+#include "VeltruneSetup/wizard/WizardPrimaryButton.h"
+#include "VeltruneSetup/wizard/WizardScaffold.h"
+
+#include "hosted/local/LocalAgentStatus.h"
+#include "hosted/records/MachineView.h"
+#include "hosted/records/ProviderInstallation.h"
+
+#include <QTest>
+
+using namespace veltrune;
+using namespace veltrune::test;
+
+namespace {
+
+LocalAgentStatus sharedMac(std::vector<LocalAgentStatus::Scope> scopes = {}) {
+    LocalAgentStatus local;
+    local.installed = true;
+    local.loaded = true;
+    local.enrolled = true;
+    local.connectivity = QStringLiteral("connected");
+    local.machineId = QStringLiteral("machine-1");
+    local.ownerId = StoreFixture::defaultUser().id;
+    local.scopes = std::move(scopes);
+    return local;
+}
+
+ProviderInstallation provider(const QString& id, const QString& providerId, const QString& name,
+                              const QString& health) {
+    ProviderInstallation installation;
+    installation.id = id;
+    installation.machineId = QStringLiteral("machine-1");
+    installation.providerId = providerId;
+    installation.displayLabel = name;
+    installation.health = health;
+    installation.observedAt = QStringLiteral("2025-03-04T05:00:00Z");
+    return installation;
+}
+
+// A signed-in store at `step`, every step before it done.
+void arriveAt(ScreenHarness& h, SetupStep step) {
+    h.fixture.signIn();
+    QSet<SetupStep> done;
+    for (SetupStep before :
+         {SetupStep::welcome, SetupStep::account, SetupStep::thisMac, SetupStep::folders}) {
+        if (before == step) {
+            break;
+        }
+        done.insert(before);
+    }
+    h.store().setCompleted(done);
+    h.store().setStep(step);
+    h.store().setLocal(sharedMac());
+    MachineView machine;
+    machine.id = QStringLiteral("machine-1");
+    machine.name = QStringLiteral("Ada's MacBook Pro");
+    machine.platform = QStringLiteral("macos");
+    machine.availability = QStringLiteral("online");
+    h.store().setMachine(machine);
+}
+
+} // namespace
+
+class FoldersAndProvidersStepsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void foldersSubtitleUntilTheFirstFolder() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::folders);
+        auto* step = new FoldersStep(h.store());
+        h.show(step);
+        QCOMPARE(step->scaffold()->titleText()->text(),
+                 QStringLiteral("Choose the folders your phone may open"));
+        QVERIFY(isShown(step->scaffold()->subtitleText()));
+        QCOMPARE(step->scaffold()->subtitleText()->text(), QStringLiteral("You can add folders later."));
+        QVERIFY(step->findChild<FoldersPanel*>());
+        // Continuing never needs a folder.
+        QVERIFY(step->scaffold()->primaryButton()->isEnabled());
+
+        h.store().setLocal(sharedMac({{QStringLiteral("scope-1"), QStringLiteral("Projects")}}));
+        h.settle();
+        QVERIFY(!isShown(step->scaffold()->subtitleText()));
+        h.snapshot(QStringLiteral("wizard-folders"));
+
+        click(step->scaffold()->primaryButton());
+        QCOMPARE(h.store().step(), SetupStep::providers);
+        QVERIFY(h.store().completed().contains(SetupStep::folders));
+    }
+
+    void providersPrimaryTitle_data() {
+        QTest::addColumn<QStringList>("healths");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("none installed") << QStringList() << QStringLiteral("Continue anyway");
+        QTest::addRow("none ready") << QStringList{QStringLiteral("signed_out"),
+                                                   QStringLiteral("unavailable")}
+                                    << QStringLiteral("Continue anyway");
+        QTest::addRow("one ready") << QStringList{QStringLiteral("ready"), QStringLiteral("signed_out")}
+                                   << QStringLiteral("Continue");
+        QTest::addRow("two ready") << QStringList{QStringLiteral("ready"), QStringLiteral("ready")}
+                                   << QStringLiteral("Continue");
+    }
+    void providersPrimaryTitle() {
+        QFETCH(QStringList, healths);
+        QFETCH(QString, title);
+        ScreenHarness h;
+        arriveAt(h, SetupStep::providers);
+        std::vector<ProviderInstallation> providers;
+        for (qsizetype i = 0; i < healths.size(); ++i) {
+            providers.push_back(provider(QStringLiteral("install-%1").arg(i), QStringLiteral("claude"),
+                                         QStringLiteral("Claude Code %1").arg(i), healths[i]));
+        }
+        h.store().setProviders(providers);
+        auto* step = new ProvidersStep(h.store());
+        h.show(step);
+        QCOMPARE(step->primaryButton()->title(), title);
+        // The step never blocks on providers.
+        QVERIFY(step->primaryButton()->isEnabled());
+        click(step->primaryButton());
+        QCOMPARE(h.store().step(), SetupStep::stayAvailable);
+    }
+
+    void primaryTitleFollowsTheFirstReadyProvider() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::providers);
+        auto* step = new ProvidersStep(h.store());
+        h.show(step);
+        QCOMPARE(step->primaryButton()->title(), QStringLiteral("Continue anyway"));
+        h.store().setProviders({provider(QStringLiteral("install-1"), QStringLiteral("claude"),
+                                         QStringLiteral("Claude Code"), QStringLiteral("ready"))});
+        h.settle();
+        QCOMPARE(step->primaryButton()->title(), QStringLiteral("Continue"));
+    }
+
+    void checkAgainBusyOnlyWhileRechecking() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::providers);
+        auto* step = new ProvidersStep(h.store());
+        h.show(step);
+        VTButton* check = step->checkAgainButton();
+        QVERIFY(isShown(check));
+        QCOMPARE(check->title(), QStringLiteral("Check again"));
+        QCOMPARE(check->symbol(), QStringLiteral("arrow.clockwise"));
+        QVERIFY(check->isEnabled());
+        QVERIFY(!check->isBusy());
+
+        h.store().setActivities({StoreActivity::refreshProviders});
+        h.settle();
+        QVERIFY(check->isBusy());
+        QVERIFY(!check->isEnabled());
+
+        h.store().setActivities({});
+        h.settle();
+        QVERIFY(!check->isBusy());
+        QVERIFY(check->isEnabled());
+    }
+
+    void checkAgainWithNothingListedOnlyReloads() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::providers);
+        auto* step = new ProvidersStep(h.store());
+        h.show(step);
+        const std::size_t before = h.fixture.transport().requests().size();
+        click(step->checkAgainButton());
+        QVERIFY(!step->checkAgainButton()->isBusy());
+        h.settle();
+        const auto& requests = h.fixture.transport().requests();
+        QVERIFY(requests.size() > before);
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            // A plain reload: nothing is asked to re-check.
+            QCOMPARE(requests[i].method, QStringLiteral("GET"));
+        }
+        QVERIFY(!step->checkAgainButton()->isBusy());
+    }
+
+    void checkAgainAsksForEveryInstallation() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::providers);
+        h.store().setProviders({provider(QStringLiteral("install-1"), QStringLiteral("claude"),
+                                         QStringLiteral("Claude Code"), QStringLiteral("signed_out")),
+                                provider(QStringLiteral("install-2"), QStringLiteral("codex"),
+                                         QStringLiteral("Codex"), QStringLiteral("ready"))});
+        auto* step = new ProvidersStep(h.store());
+        h.show(step);
+        const std::size_t before = h.fixture.transport().requests().size();
+        click(step->checkAgainButton());
+        h.settle();
+        QStringList posted;
+        const auto& requests = h.fixture.transport().requests();
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            if (requests[i].method == QStringLiteral("POST")) {
+                posted.append(requests[i].url.path());
+            }
+        }
+        QCOMPARE(posted, (QStringList{QStringLiteral("/v1/provider-installations/install-1/refresh"),
+                                      QStringLiteral("/v1/provider-installations/install-2/refresh")}));
+        // Whatever the answers, the button comes back once the store is done.
+        QVERIFY(!step->checkAgainButton()->isBusy());
+        QVERIFY(step->checkAgainButton()->isEnabled());
+    }
+
+    void backTargets_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addRow("folders") << int(SetupStep::folders) << int(SetupStep::thisMac);
+        QTest::addRow("providers") << int(SetupStep::providers) << int(SetupStep::folders);
+    }
+    void backTargets() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        ScreenHarness h;
+        arriveAt(h, SetupStep(from));
+        QWidget* step = SetupStep(from) == SetupStep::folders
+                            ? static_cast<QWidget*>(new FoldersStep(h.store()))
+                            : new ProvidersStep(h.store());
+        h.show(step);
+        click(button(step, QStringLiteral("Back")));
+        QCOMPARE(h.store().step(), SetupStep(to));
+    }
+
+    void providersSnapshot() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::providers);
+        h.store().setProviders({provider(QStringLiteral("install-1"), QStringLiteral("claude"),
+                                         QStringLiteral("Claude Code"), QStringLiteral("ready")),
+                                provider(QStringLiteral("install-2"), QStringLiteral("codex"),
+                                         QStringLiteral("Codex"), QStringLiteral("auth_required"))});
+        // The panel's reload on showing stays in flight: the list is the one the store holds.
+        h.fixture.transport().hang();
+        h.show(new ProvidersStep(h.store()));
+        h.snapshot(QStringLiteral("wizard-providers"));
+        h.store().setActivities({StoreActivity::refreshProviders});
+        h.settle();
+        h.snapshot(QStringLiteral("wizard-providers-checking"));
+    }
+};
+
+QTEST_MAIN(FoldersAndProvidersStepsTest)
+#include "tst_FoldersAndProvidersSteps.moc"

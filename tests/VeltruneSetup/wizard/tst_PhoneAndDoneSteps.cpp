@@ -1,0 +1,311 @@
+// The phone and done steps: "Skip" until a phone is connected, then an enabled "Continue"; the
+// pairing code hidden whenever the phone screen goes away (the phone's name kept); the done
+// summary's rows and the closing note; "Close window" and "Open dashboard".
+#include "tests/support/screens/ScreenHarness.h"
+
+#include "VeltruneSetup/components/IdentityHolder.h"
+#include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTIconTile.h"
+#include "VeltruneSetup/components/VTText.h"
+#include "VeltruneSetup/panels/PairingPanel.h"
+#include "VeltruneSetup/wizard/DoneStep.h"
+#include "VeltruneSetup/wizard/PhoneStep.h"
+#include "VeltruneSetup/wizard/WizardPrimaryButton.h"
+
+#include "hosted/local/LocalAgentStatus.h"
+#include "hosted/records/ProviderInstallation.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace veltrune;
+using namespace veltrune::test;
+
+namespace {
+
+LocalAgentStatus sharedMac() {
+    LocalAgentStatus local;
+    local.installed = true;
+    local.loaded = true;
+    local.enrolled = true;
+    local.connectivity = QStringLiteral("connected");
+    local.machineId = QStringLiteral("machine-1");
+    local.ownerId = StoreFixture::defaultUser().id;
+    return local;
+}
+
+MachineView machine(const QString& availability) {
+    MachineView view;
+    view.id = QStringLiteral("machine-1");
+    view.name = QStringLiteral("Ada's MacBook Pro");
+    view.platform = QStringLiteral("macos");
+    view.availability = availability;
+    return view;
+}
+
+PairingState showingCode(std::optional<QString> connectedDevice = std::nullopt) {
+    PairingState pairing;
+    pairing.visible = true;
+    pairing.link = QStringLiteral("https://app.veltrune.example/pair#code=K7Q2-M9XD");
+    pairing.expiresAt = QDateTime(QDate(2025, 3, 4), QTime(5, 16, 7), Qt::UTC);
+    pairing.connectedDevice = std::move(connectedDevice);
+    return pairing;
+}
+
+void arriveAt(ScreenHarness& h, SetupStep step) {
+    h.fixture.signIn();
+    QSet<SetupStep> done;
+    for (SetupStep before : {SetupStep::welcome, SetupStep::account, SetupStep::thisMac, SetupStep::folders,
+                             SetupStep::providers, SetupStep::stayAvailable, SetupStep::phone}) {
+        if (before == step) {
+            break;
+        }
+        done.insert(before);
+    }
+    h.store().setCompleted(done);
+    h.store().setStep(step);
+    h.store().setLocal(sharedMac());
+    h.store().setMachine(machine(QStringLiteral("online")));
+}
+
+ProviderInstallation ready(int index) {
+    ProviderInstallation installation;
+    installation.id = QStringLiteral("install-%1").arg(index);
+    installation.machineId = QStringLiteral("machine-1");
+    installation.providerId = QStringLiteral("claude");
+    installation.displayLabel = QStringLiteral("Claude Code");
+    installation.health = QStringLiteral("ready");
+    installation.observedAt = QStringLiteral("2025-03-04T05:00:00Z");
+    return installation;
+}
+
+QString rowText(QWidget* root, const QString& name) {
+    return byObjectName<QWidget>(root, name)->findChild<VTText*>()->text();
+}
+
+VTRole rowRole(QWidget* root, const QString& name) {
+    return byObjectName<QWidget>(root, name)->findChild<VTIconTile*>()->role();
+}
+
+} // namespace
+
+class PhoneAndDoneStepsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void skipOrContinue_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addRow("no phone yet") << QString();
+        QTest::addRow("phone connected") << QStringLiteral("Ada's iPhone");
+    }
+    void skipOrContinue() {
+        QFETCH(QString, device);
+        ScreenHarness h;
+        arriveAt(h, SetupStep::phone);
+        h.store().setPairing(showingCode(device.isEmpty() ? std::nullopt : std::optional(device)));
+        auto* step = new PhoneStep(h.store());
+        h.show(step);
+        QVERIFY(step->findChild<PairingPanel*>());
+        QCOMPARE(isShown(step->skipButton()), device.isEmpty());
+        QCOMPARE(step->continueButton()->isEnabled(), !device.isEmpty());
+        click(device.isEmpty() ? static_cast<QWidget*>(step->skipButton()) : step->continueButton());
+        QCOMPARE(h.store().step(), SetupStep::done);
+        QVERIFY(h.store().completed().contains(SetupStep::phone));
+    }
+
+    void continueTakesOverWhenThePhoneConnects() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::phone);
+        h.store().setPairing(showingCode());
+        auto* step = new PhoneStep(h.store());
+        h.show(step);
+        h.snapshot(QStringLiteral("wizard-phone"));
+        QVERIFY(isShown(step->skipButton()));
+        QVERIFY(!step->continueButton()->isEnabled());
+        h.store().setPairing(showingCode(QStringLiteral("Ada's iPhone")));
+        h.settle();
+        QVERIFY(!isShown(step->skipButton()));
+        QVERIFY(step->continueButton()->isEnabled());
+    }
+
+    void leavingHidesTheCodeAndKeepsThePhone() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::phone);
+        h.store().setPairing(showingCode(QStringLiteral("Ada's iPhone")));
+        // As the wizard holds its steps: a new step replaces the screen.
+        auto* holder = new IdentityHolder;
+        h.show(holder);
+        holder->hold(QStringLiteral("phone"), [&h] { return new PhoneStep(h.store()); });
+        h.settle();
+        click(button(holder, QStringLiteral("Back")));
+        QCOMPARE(h.store().step(), SetupStep::stayAvailable);
+        holder->hold(QStringLiteral("stayAvailable"), [] { return new QWidget; });
+        h.settle();
+        const PairingState& pairing = h.store().pairing();
+        QVERIFY(!pairing.visible);
+        QVERIFY(!pairing.link);
+        QVERIFY(!pairing.expiresAt);
+        QVERIFY(!pairing.scanned);
+        QCOMPARE(pairing.connectedDevice, std::optional(QStringLiteral("Ada's iPhone")));
+    }
+
+    void hiddenScreenAlsoHidesTheCode() {
+        // The wizard giving way to the dashboard: the step goes with the window's content.
+        ScreenHarness h;
+        arriveAt(h, SetupStep::phone);
+        h.store().setPairing(showingCode());
+        h.show(new PhoneStep(h.store()));
+        h.close();
+        QVERIFY(!h.store().pairing().visible);
+        QVERIFY(!h.store().pairing().link);
+    }
+
+    void folderSummary_data() {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("approved");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("every folder, whatever is approved")
+            << true << 3 << QStringLiteral("Every folder on this Mac");
+        QTest::addRow("one") << false << 1 << QStringLiteral("1 folder");
+        QTest::addRow("three") << false << 3 << QStringLiteral("3 folders");
+        QTest::addRow("none") << false << 0 << QStringLiteral("0 folders");
+    }
+    void folderSummary() {
+        QFETCH(bool, all);
+        QFETCH(int, approved);
+        QFETCH(QString, text);
+        ScreenHarness h;
+        arriveAt(h, SetupStep::done);
+        LocalAgentStatus local = sharedMac();
+        local.browseAll = all;
+        for (int i = 0; i < approved; ++i) {
+            local.scopes.push_back({QStringLiteral("scope-%1").arg(i), QStringLiteral("Folder %1").arg(i)});
+        }
+        h.store().setLocal(local);
+        h.show(new DoneStep(h.store()));
+        QCOMPARE(rowText(h.window(), QStringLiteral("foldersSummary")), text);
+        QCOMPARE(rowRole(h.window(), QStringLiteral("foldersSummary")), VTRole::neutral);
+    }
+
+    void providerSummary_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("role");
+        QTest::addRow("none") << 0 << QStringLiteral("0 providers ready") << int(VTRole::warning);
+        QTest::addRow("one") << 1 << QStringLiteral("1 provider ready") << int(VTRole::success);
+        QTest::addRow("two") << 2 << QStringLiteral("2 providers ready") << int(VTRole::success);
+    }
+    void providerSummary() {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QFETCH(int, role);
+        ScreenHarness h;
+        arriveAt(h, SetupStep::done);
+        std::vector<ProviderInstallation> providers;
+        for (int i = 0; i < count; ++i) {
+            providers.push_back(ready(i));
+        }
+        h.store().setProviders(providers);
+        h.show(new DoneStep(h.store()));
+        QCOMPARE(rowText(h.window(), QStringLiteral("providersSummary")), text);
+        QCOMPARE(rowRole(h.window(), QStringLiteral("providersSummary")), VTRole(role));
+    }
+
+    void phoneSummary_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("role");
+        QTest::addRow("no phone") << QString() << QStringLiteral("No phone paired yet")
+                                  << int(VTRole::neutral);
+        QTest::addRow("connected") << QStringLiteral("Ada's iPhone")
+                                   << QStringLiteral("Ada's iPhone connected") << int(VTRole::success);
+    }
+    void phoneSummary() {
+        QFETCH(QString, device);
+        QFETCH(QString, text);
+        QFETCH(int, role);
+        ScreenHarness h;
+        arriveAt(h, SetupStep::done);
+        PairingState pairing;
+        if (!device.isEmpty()) {
+            pairing.connectedDevice = device;
+        }
+        h.store().setPairing(pairing);
+        h.show(new DoneStep(h.store()));
+        QCOMPARE(rowText(h.window(), QStringLiteral("phoneSummary")), text);
+        QCOMPARE(rowRole(h.window(), QStringLiteral("phoneSummary")), VTRole(role));
+        // One element for screen readers, labelled by its text.
+        QCOMPARE(byObjectName<QWidget>(h.window(), QStringLiteral("phoneSummary"))->accessibleName(), text);
+    }
+
+    void macRowAndClosingNote() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::done);
+        auto* step = new DoneStep(h.store());
+        h.show(step);
+        const VTStatusValue status = h.store().thisMacStatus();
+        QCOMPARE(rowText(h.window(), QStringLiteral("macSummary")), status.label());
+        QCOMPARE(rowRole(h.window(), QStringLiteral("macSummary")), status.role());
+        QVERIFY(showsText(h.window(),
+                          QStringLiteral("Open Veltrune on your phone to start a chat. Your work runs "
+                                         "here, on Ada's MacBook Pro.")));
+        // Without the hosted name, the local one.
+        h.store().setMachine(std::nullopt);
+        h.settle();
+        QVERIFY(showsText(h.window(),
+                          QStringLiteral("Open Veltrune on your phone to start a chat. Your work runs "
+                                         "here, on Test Mac.")));
+    }
+
+    void doneSnapshot() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::done);
+        LocalAgentStatus local = sharedMac();
+        local.scopes = {{QStringLiteral("scope-1"), QStringLiteral("Projects")},
+                        {QStringLiteral("scope-2"), QStringLiteral("Sites")}};
+        h.store().setLocal(local);
+        h.store().setProviders({ready(1)});
+        PairingState pairing;
+        pairing.connectedDevice = QStringLiteral("Ada's iPhone");
+        h.store().setPairing(pairing);
+        h.show(new DoneStep(h.store()));
+        h.snapshot(QStringLiteral("wizard-done"));
+    }
+
+    void openDashboardEndsTheWizard() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::done);
+        auto* step = new DoneStep(h.store());
+        h.show(step);
+        click(button(step, QStringLiteral("Open dashboard")));
+        QCOMPARE(h.store().phase(), AppPhase::dashboard);
+        QVERIFY(h.fixture.defaults->flag(QStringLiteral("veltrune.setup.finished")));
+    }
+
+    void closeWindowClosesTheKeyWindow() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::done);
+        auto* step = new DoneStep(h.store());
+        h.show(step);
+        QApplication::setActiveWindow(h.window());
+        QVERIFY(h.window()->isVisible());
+        click(button(step, QStringLiteral("Close window")));
+        QVERIFY(!h.window()->isVisible());
+        // The wizard stays where it was: closing is the shell's business.
+        QCOMPARE(h.store().step(), SetupStep::done);
+    }
+
+    void closeWindowWithoutKeyWindowDoesNothing() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::done);
+        auto* step = new DoneStep(h.store());
+        h.show(step);
+        QApplication::setActiveWindow(nullptr);
+        click(button(step, QStringLiteral("Close window")));
+        QVERIFY(h.window()->isVisible());
+    }
+};
+
+QTEST_MAIN(PhoneAndDoneStepsTest)
+#include "tst_PhoneAndDoneSteps.moc"
