@@ -12,17 +12,23 @@
 #include "VeltruneSetup/wizard/WizardView.h"
 #include "hosted/store/SetupStore.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace veltrune {
 
 namespace {
 
+constexpr int startAtTheLatestMs = 200;
+
 QString phaseIdentity(AppPhase phase) {
     switch (phase) {
-    case AppPhase::launching: return QStringLiteral("launching");
-    case AppPhase::setup: return QStringLiteral("setup");
-    case AppPhase::dashboard: return QStringLiteral("dashboard");
+    case AppPhase::launching:
+        return QStringLiteral("launching");
+    case AppPhase::setup:
+        return QStringLiteral("setup");
+    case AppPhase::dashboard:
+        return QStringLiteral("dashboard");
     }
     return QStringLiteral("launching");
 }
@@ -55,6 +61,33 @@ RootView::RootView(SetupStore& store, AppRouter& router, QWidget* parent)
     connect(&AppActivation::shared(), &AppActivation::becameActive, this, &RootView::becameActive);
     sync();
 
+    m_background->installEventFilter(this);
+}
+
+void RootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_startRequested) {
+        return;
+    }
+    m_startRequested = true;
+    // A window that never gets painted (mapped off screen) still starts, a moment later.
+    QTimer::singleShot(startAtTheLatestMs, this, &RootView::startUp);
+}
+
+bool RootView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_background && event->type() == QEvent::Paint && !m_started) {
+        // Queued: the frame is finished first.
+        QMetaObject::invokeMethod(this, &RootView::startUp, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RootView::startUp() {
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    m_background->removeEventFilter(this);
     m_tasks.start("start-up and refresh loop", [this](CancelToken stop) {
         return startThenRefresh(QPointer<SetupStore>(&m_store), stop);
     });
@@ -99,9 +132,12 @@ void RootView::sync() {
     const AppPhase phase = m_store.phase();
     m_screens->hold(phaseIdentity(phase), [this, phase]() -> QWidget* {
         switch (phase) {
-        case AppPhase::launching: return new LaunchView(m_store.isBusy(StoreActivity::setUpMac));
-        case AppPhase::setup: return new WizardView(m_store);
-        case AppPhase::dashboard: return new DashboardView(m_store, m_router);
+        case AppPhase::launching:
+            return new LaunchView(m_store.isBusy(StoreActivity::setUpMac));
+        case AppPhase::setup:
+            return new WizardView(m_store);
+        case AppPhase::dashboard:
+            return new DashboardView(m_store, m_router);
         }
         return nullptr;
     });

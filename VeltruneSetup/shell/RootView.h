@@ -21,8 +21,8 @@ class VTToastHost;
 // launch view, the wizard or the dashboard (a new screen on each phase change, no animation);
 // the toasts and the step-up sheet of the whole window; the signed-out sheet while the store
 // holds a notice (a new notice, a new sheet). It owns the app's one long task: the store's
-// start-up, then its refresh loop, stopped when the view goes. Links go to the store at once,
-// also while launching; each activation after launching refreshes.
+// start-up, then its refresh loop, from when it is first shown until the view goes. Links go to the store at
+// once, also while launching; each activation after launching refreshes.
 class RootView : public QWidget {
     Q_OBJECT
 public:
@@ -37,7 +37,14 @@ public:
     // The start-up task's stop token (for tests).
     CancelToken lifetimeToken() const { return m_tasks.token(); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Starts the start-up task, once: after the first frame has been painted, so the launch view
+    // is on screen before the store's work begins (or a moment after the first show at the latest).
+    void startUp();
     void sync();
     void becameActive();
     static QCoro::Task<void> startThenRefresh(QPointer<SetupStore> store, CancelToken stop);
@@ -50,6 +57,8 @@ private:
     VTStepUpHost* m_stepUp;
     QPointer<SignedOutSheet> m_signedOut;
     ViewTasks m_tasks;
+    bool m_startRequested = false;
+    bool m_started = false;
 };
 
 } // namespace veltrune

@@ -45,7 +45,8 @@ private Q_SLOTS:
         h.store().setPhase(AppPhase(phase));
         h.settle();
         QVERIFY(root->currentScreen());
-        QCOMPARE(QString::fromLatin1(root->currentScreen()->metaObject()->className()), QStringLiteral("veltrune::") + screen);
+        QCOMPARE(QString::fromLatin1(root->currentScreen()->metaObject()->className()),
+                 QStringLiteral("veltrune::") + screen);
     }
 
     void newScreenOnlyOnAPhaseChange() {
@@ -121,6 +122,19 @@ private Q_SLOTS:
         QVERIFY(token.isCancelled());
     }
 
+    void startWaitsUntilTheViewIsOnScreen() {
+        ScreenHarness h;
+        AppRouter router;
+        auto* root = new RootView(h.store(), router);
+        // Built but not shown: the launch view is there, the store has not started.
+        h.settle();
+        QCOMPARE(h.store().phase(), AppPhase::launching);
+        QVERIFY(qobject_cast<LaunchView*>(root->currentScreen()));
+        h.show(root);
+        QVERIFY(h.store().phase() != AppPhase::launching);
+        QVERIFY(h.fixture.sleep.waiting() >= 1);
+    }
+
     void linkWhileLaunchingGoesToTheStoreAtOnce() {
         ScreenHarness h;
         AppRouter router;
@@ -129,7 +143,8 @@ private Q_SLOTS:
         h.store().setPhase(AppPhase::launching);
         h.settle();
         const int before = hostedRequests(h);
-        root->handleIncoming(QUrl(QStringLiteral("veltrune://verify-email?token=abcdefghijklmnopqrstuvwxyz0123456789")));
+        root->handleIncoming(
+            QUrl(QStringLiteral("veltrune://verify-email?token=abcdefghijklmnopqrstuvwxyz0123456789")));
         h.settle();
         QVERIFY(hostedRequests(h) > before);
     }
@@ -140,8 +155,9 @@ private Q_SLOTS:
         auto* root = new RootView(h.store(), router);
         h.show(root);
         h.store().setPhase(AppPhase::dashboard);
-        h.store().setSignedOutNotice(SignedOutNotice(QStringLiteral("You've been signed out"),
-                                                     QStringLiteral("Your session ended. Sign in again to keep going.")));
+        h.store().setSignedOutNotice(
+            SignedOutNotice(QStringLiteral("You've been signed out"),
+                            QStringLiteral("Your session ended. Sign in again to keep going.")));
         h.settle();
         QPointer<SignedOutSheet> sheet = root->signedOutSheet();
         QVERIFY(sheet);
@@ -176,8 +192,9 @@ private Q_SLOTS:
         h.advance(0.5);
         h.snapshot(QStringLiteral("shell-launch"));
         h.store().setPhase(AppPhase::setup);
-        h.store().setSignedOutNotice(SignedOutNotice(QStringLiteral("You've been signed out"),
-                                                     QStringLiteral("Your session ended on this Mac. Sign in again to keep your phone connected.")));
+        h.store().setSignedOutNotice(SignedOutNotice(
+            QStringLiteral("You've been signed out"),
+            QStringLiteral("Your session ended on this Mac. Sign in again to keep your phone connected.")));
         h.settle();
         QVERIFY(root->signedOutSheet());
         root->signedOutSheet()->adjustSize();
