@@ -160,9 +160,12 @@ VTStepUpSheet::VTStepUpSheet(SetupStore& store, StepUpPrompt prompt, QWidget* pa
     passwordRow->addWidget(m_passwordField, 1, Qt::AlignVCenter);
     passwordRow->addWidget(m_passwordConfirm, 0, Qt::AlignVCenter);
     passwordColumn->addLayout(passwordRow);
-    passwordColumn->addWidget(
-        mutedText(QStringLiteral("Add a passkey in Account so this is one click next time."),
-                  TextStyle::footnote, Qt::AlignLeft | Qt::AlignTop));
+    // Only where this computer can hold a passkey: the hint would lead nowhere otherwise.
+    if (m_store.passkeysAvailable()) {
+        passwordColumn->addWidget(
+            mutedText(QStringLiteral("Add a passkey in Account so this is one click next time."),
+                      TextStyle::footnote, Qt::AlignLeft | Qt::AlignTop));
+    }
     connect(m_passwordField, &VTField::textChanged, this, &VTStepUpSheet::sync);
     connect(m_passwordConfirm, &QAbstractButton::clicked, this, &VTStepUpSheet::submitPassword);
 

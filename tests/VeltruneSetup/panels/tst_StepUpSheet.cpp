@@ -159,6 +159,15 @@ private Q_SLOTS:
         h.snapshot(QStringLiteral("panels-stepup-all-ways"));
     }
 
+    void passkeyHintOnlyWherePasskeysWork() {
+        ScreenHarness h;
+        h.fixture.passkeys->available = false;
+        auto* sheet = showSheet(h, promptFor({"password"}));
+        QVERIFY(isShown(sheet->passwordField()));
+        QVERIFY(
+            !showsText(sheet, QStringLiteral("Add a passkey in Account so this is one click next time.")));
+    }
+
     void passkeyButtonAsksTheStore() {
         ScreenHarness h;
         h.fixture.passkeys->answerAssertion(PasskeyAssertion{QStringLiteral("cred"), QStringLiteral("cdj"),
