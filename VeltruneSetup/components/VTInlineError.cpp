@@ -16,14 +16,18 @@
 
 namespace veltrune {
 
-VTInlineError::VTInlineError(const ErrorCopy& copy, const std::optional<QString>& fixTitle, std::function<void()> fix,
-                             const QDateTime& at, QWidget* parent)
+VTInlineError::VTInlineError(const ErrorCopy& copy, const std::optional<QString>& fixTitle,
+                             std::function<void()> fix, const QDateTime& at, QWidget* parent)
     : QWidget(parent), m_copy(copy), m_at(at),
-      m_symbol(new VTSymbolView(copy.informational ? QStringLiteral("info.circle") : QStringLiteral("exclamationmark.triangle"),
-                                symbolPixelSize(vtFont(TextStyle::body, FontWeight::semibold)), toneColor(), FontWeight::semibold)),
+      m_symbol(new VTSymbolView(
+          copy.informational ? QStringLiteral("info.circle") : QStringLiteral("exclamationmark.triangle"),
+          symbolPixelSize(vtFont(TextStyle::body, FontWeight::semibold)), toneColor(), FontWeight::semibold)),
       m_title(new VTText(copy.title, TextStyle::body)) {
     setObjectName(QStringLiteral("VTInlineError"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // As tall as its wrapped texts need at the width it gets, and no taller.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 
     auto* card = new QHBoxLayout(this);
     card->setContentsMargins(12, 12, 12, 12);
@@ -81,11 +85,16 @@ VTInlineError::VTInlineError(const ErrorCopy& copy, const std::optional<QString>
 
 std::optional<QString> VTInlineError::fixTitleFor(ErrorCopy::Fix fix) {
     switch (fix) {
-    case ErrorCopy::Fix::tryAgain: return QStringLiteral("Try again");
-    case ErrorCopy::Fix::signIn: return QStringLiteral("Sign in");
-    case ErrorCopy::Fix::refresh: return QStringLiteral("Refresh");
-    case ErrorCopy::Fix::update: return QStringLiteral("Check for updates");
-    case ErrorCopy::Fix::none: return std::nullopt;
+    case ErrorCopy::Fix::tryAgain:
+        return QStringLiteral("Try again");
+    case ErrorCopy::Fix::signIn:
+        return QStringLiteral("Sign in");
+    case ErrorCopy::Fix::refresh:
+        return QStringLiteral("Refresh");
+    case ErrorCopy::Fix::update:
+        return QStringLiteral("Check for updates");
+    case ErrorCopy::Fix::none:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -96,18 +105,21 @@ const ThemeColor& VTInlineError::toneColor() const {
 
 QString VTInlineError::detailsText() const {
     const UiEnv& env = UiEnv::current();
-    return m_copy.code.value_or(QString()) + QStringLiteral(" \u00B7 ") + VTTime::clock(m_at, env.locale(), env.timeZone());
+    return m_copy.code.value_or(QString()) + QStringLiteral(" \u00B7 ") +
+           VTTime::clock(m_at, env.locale(), env.timeZone());
 }
 
 void VTInlineError::toggleDetails() {
     m_showsDetails = !m_showsDetails;
     m_details->setVisible(m_showsDetails);
     m_detailsButton->setTitle(m_showsDetails ? QStringLiteral("Hide details") : QStringLiteral("Details"));
-    m_detailsButton->setSpokenLabel(m_showsDetails ? QStringLiteral("Hide error details") : QStringLiteral("Show error details"));
+    m_detailsButton->setSpokenLabel(m_showsDetails ? QStringLiteral("Hide error details")
+                                                   : QStringLiteral("Show error details"));
 }
 
 void VTInlineError::applyPalette() {
-    if (!m_details) return;
+    if (!m_details)
+        return;
     QPalette palette = m_details->palette();
     palette.setColor(QPalette::WindowText, AppTheme::muted().resolved());
     palette.setColor(QPalette::Highlight, AppTheme::accent().resolved(0.35));

@@ -2,18 +2,19 @@
 #include "VeltruneSetup/components/VTConnectionBanner.h"
 #include "VeltruneSetup/components/VTEmptyState.h"
 #include "VeltruneSetup/components/VTInlineError.h"
+#include "VeltruneSetup/components/VTRoleColors.h"
 #include "VeltruneSetup/components/VTSymbolView.h"
 #include "VeltruneSetup/components/VTText.h"
-#include "VeltruneSetup/components/VTRoleColors.h"
 
 #include "tests/VeltruneSetup/components/support/TestUiEnv.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QLabel>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace veltrune;
 using namespace veltrune::test;
@@ -22,7 +23,8 @@ namespace {
 
 ErrorCopy copy(ErrorCopy::Fix fix, std::optional<QString> code = std::nullopt, bool informational = false,
                std::optional<QString> body = QStringLiteral("Check your connection and try again.")) {
-    return ErrorCopy{QStringLiteral("Couldn't load providers."), std::move(body), fix, std::move(code), informational};
+    return ErrorCopy{QStringLiteral("Couldn't load providers."), std::move(body), fix, std::move(code),
+                     informational};
 }
 
 const QDateTime errorTime(QDate(2025, 3, 4), QTime(14, 7), Qt::UTC);
@@ -39,15 +41,24 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("fixTitle");
         QTest::addColumn<std::optional<QString>>("shown");
         using Fix = ErrorCopy::Fix;
-        QTest::addRow("try again") << int(Fix::tryAgain) << true << std::optional<QString>() << std::optional<QString>("Try again");
-        QTest::addRow("sign in") << int(Fix::signIn) << true << std::optional<QString>() << std::optional<QString>("Sign in");
-        QTest::addRow("refresh") << int(Fix::refresh) << true << std::optional<QString>() << std::optional<QString>("Refresh");
-        QTest::addRow("update") << int(Fix::update) << true << std::optional<QString>() << std::optional<QString>("Check for updates");
-        QTest::addRow("none") << int(Fix::none) << true << std::optional<QString>() << std::optional<QString>();
-        QTest::addRow("none, title given") << int(Fix::none) << true << std::optional<QString>("Repair") << std::optional<QString>("Repair");
-        QTest::addRow("title beats remedy") << int(Fix::signIn) << true << std::optional<QString>("Reconnect") << std::optional<QString>("Reconnect");
-        QTest::addRow("no action") << int(Fix::tryAgain) << false << std::optional<QString>() << std::optional<QString>();
-        QTest::addRow("no action, title") << int(Fix::tryAgain) << false << std::optional<QString>("Repair") << std::optional<QString>();
+        QTest::addRow("try again") << int(Fix::tryAgain) << true << std::optional<QString>()
+                                   << std::optional<QString>("Try again");
+        QTest::addRow("sign in") << int(Fix::signIn) << true << std::optional<QString>()
+                                 << std::optional<QString>("Sign in");
+        QTest::addRow("refresh") << int(Fix::refresh) << true << std::optional<QString>()
+                                 << std::optional<QString>("Refresh");
+        QTest::addRow("update") << int(Fix::update) << true << std::optional<QString>()
+                                << std::optional<QString>("Check for updates");
+        QTest::addRow("none") << int(Fix::none) << true << std::optional<QString>()
+                              << std::optional<QString>();
+        QTest::addRow("none, title given")
+            << int(Fix::none) << true << std::optional<QString>("Repair") << std::optional<QString>("Repair");
+        QTest::addRow("title beats remedy") << int(Fix::signIn) << true << std::optional<QString>("Reconnect")
+                                            << std::optional<QString>("Reconnect");
+        QTest::addRow("no action") << int(Fix::tryAgain) << false << std::optional<QString>()
+                                   << std::optional<QString>();
+        QTest::addRow("no action, title")
+            << int(Fix::tryAgain) << false << std::optional<QString>("Repair") << std::optional<QString>();
     }
     void fixButton() {
         QFETCH(int, fix);
@@ -57,7 +68,8 @@ private Q_SLOTS:
         TestUiEnv env;
         int presses = 0;
         std::function<void()> action;
-        if (hasAction) action = [&] { ++presses; };
+        if (hasAction)
+            action = [&] { ++presses; };
         auto* error = new VTInlineError(copy(ErrorCopy::Fix(fix)), fixTitle, action, errorTime);
         Stage stage(error, 16, QSize(520, 160));
         stage.show();
@@ -73,8 +85,9 @@ private Q_SLOTS:
 
     void detailsToggle() {
         TestUiEnv env;
-        auto* error = new VTInlineError(copy(ErrorCopy::Fix::tryAgain, QStringLiteral("provider_unavailable")), std::nullopt,
-                                        [] {}, errorTime);
+        auto* error = new VTInlineError(
+            copy(ErrorCopy::Fix::tryAgain, QStringLiteral("provider_unavailable")), std::nullopt, [] {},
+            errorTime);
         Stage stage(error, 16, QSize(520, 180));
         stage.show();
         VTButton* details = error->detailsButton();
@@ -97,7 +110,8 @@ private Q_SLOTS:
 
     void noCodeNoDetails() {
         TestUiEnv env;
-        VTInlineError error(copy(ErrorCopy::Fix::tryAgain), std::nullopt, [] {}, errorTime);
+        VTInlineError error(
+            copy(ErrorCopy::Fix::tryAgain), std::nullopt, [] {}, errorTime);
         QVERIFY(!error.detailsButton());
         QVERIFY(!error.detailsLabel());
     }
@@ -112,7 +126,8 @@ private Q_SLOTS:
         QFETCH(bool, informational);
         QFETCH(QString, symbol);
         TestUiEnv env;
-        auto* error = new VTInlineError(copy(ErrorCopy::Fix::none, std::nullopt, informational), std::nullopt, {}, errorTime);
+        auto* error = new VTInlineError(copy(ErrorCopy::Fix::none, std::nullopt, informational), std::nullopt,
+                                        {}, errorTime);
         Stage stage(error, 0, QSize(480, 100));
         stage.show();
         QCOMPARE(error->symbolView()->symbol(), symbol);
@@ -124,14 +139,19 @@ private Q_SLOTS:
         const QColor base = AppTheme::background().resolved();
         const QColor t = tone.resolved();
         const QColor fill = pixelAt(&stage, QPoint(error->width() / 2, error->height() - 4));
-        QVERIFY2(nearColor(fill, QColor::fromRgbF(float(t.redF() * 0.08 + base.redF() * 0.92), float(t.greenF() * 0.08 + base.greenF() * 0.92),
-                                                  float(t.blueF() * 0.08 + base.blueF() * 0.92)), 2),
+        QVERIFY2(nearColor(fill,
+                           QColor::fromRgbF(float(t.redF() * 0.08 + base.redF() * 0.92),
+                                            float(t.greenF() * 0.08 + base.greenF() * 0.92),
+                                            float(t.blueF() * 0.08 + base.blueF() * 0.92)),
+                           2),
                  qPrintable(fill.name()));
     }
 
     void withoutBodyTheTitleSitsOverTheActions() {
         TestUiEnv env;
-        auto* error = new VTInlineError(copy(ErrorCopy::Fix::tryAgain, std::nullopt, false, std::nullopt), std::nullopt, [] {}, errorTime);
+        auto* error = new VTInlineError(
+            copy(ErrorCopy::Fix::tryAgain, std::nullopt, false, std::nullopt), std::nullopt, [] {},
+            errorTime);
         Stage stage(error, 0, QSize(480, 100));
         stage.show();
         QVERIFY(!error->bodyText());
@@ -141,6 +161,33 @@ private Q_SLOTS:
         // Title and buttons stay reachable on their own.
         QAccessibleInterface* card = QAccessible::queryAccessibleInterface(error);
         QVERIFY(card->childCount() >= 2);
+    }
+
+    void longBodyWrapsAndTheCardGrowsToHoldIt() {
+        TestUiEnv env;
+        // In a column like a screen's: the card over a stretch, in a narrow window.
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* error = new VTInlineError(
+            copy(
+                ErrorCopy::Fix::tryAgain, QStringLiteral("provider_refresh_timeout"), false,
+                QStringLiteral("This Mac didn't answer in time. Make sure it's awake, plugged in and online, "
+                               "and that Veltrune is running on it, then check again.")),
+            std::nullopt, [] {}, errorTime);
+        column->addWidget(error);
+        column->addStretch(1);
+        window.resize(420, 400);
+        window.show();
+        QApplication::processEvents();
+        VTText* body = error->bodyText();
+        QVERIFY(body->linesForWidth(body->width()).size() > 1);
+        QVERIFY(body->height() >= body->heightForWidth(body->width()));
+        QCOMPARE(error->height(), error->heightForWidth(error->width()));
+        // And no taller than that: the stretch takes the rest.
+        window.resize(900, 400);
+        QApplication::processEvents();
+        QCOMPARE(body->linesForWidth(body->width()).size(), 1);
+        QCOMPARE(error->height(), error->heightForWidth(error->width()));
     }
 
     void emptyState_data() {
@@ -159,9 +206,12 @@ private Q_SLOTS:
         TestUiEnv env;
         int presses = 0;
         std::function<void()> action;
-        if (hasAction) action = [&] { ++presses; };
-        const QString message = QStringList(30, QStringLiteral("Folders you approve show up here.")).join(QLatin1Char(' '));
-        auto* empty = new VTEmptyState(QStringLiteral("folder"), QStringLiteral("No folders yet"), message, actionTitle, action);
+        if (hasAction)
+            action = [&] { ++presses; };
+        const QString message =
+            QStringList(30, QStringLiteral("Folders you approve show up here.")).join(QLatin1Char(' '));
+        auto* empty = new VTEmptyState(QStringLiteral("folder"), QStringLiteral("No folders yet"), message,
+                                       actionTitle, action);
         Stage stage(empty, 0, QSize(900, 320));
         stage.show();
         QApplication::processEvents();
@@ -174,7 +224,8 @@ private Q_SLOTS:
         } else {
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(empty);
             QCOMPARE(iface->childCount(), 0);
-            QVERIFY(iface->text(QAccessible::Name).startsWith(QStringLiteral("No folders yet, Folders you approve")));
+            QVERIFY(iface->text(QAccessible::Name)
+                        .startsWith(QStringLiteral("No folders yet, Folders you approve")));
         }
         // At most 420 wide, centred; the message is cut at its third line.
         QCOMPARE(empty->column()->width(), 420);
@@ -188,9 +239,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<VTRole>("role");
-        QTest::addRow("offline") << int(ConnectionState::offline) << QStringLiteral("You're offline \u2014 Veltrune keeps running on this Mac")
+        QTest::addRow("offline") << int(ConnectionState::offline)
+                                 << QStringLiteral("You're offline \u2014 Veltrune keeps running on this Mac")
                                  << "wifi.slash" << VTRole::neutral;
-        QTest::addRow("unreachable") << int(ConnectionState::unreachable) << QStringLiteral("Can't reach Veltrune \u2014 retrying")
+        QTest::addRow("unreachable") << int(ConnectionState::unreachable)
+                                     << QStringLiteral("Can't reach Veltrune \u2014 retrying")
                                      << "exclamationmark.icloud" << VTRole::warning;
     }
     void bannerStates() {
@@ -214,7 +267,8 @@ private Q_SLOTS:
         // Edge to edge at the tone's 10 %.
         const QColor base = AppTheme::background().resolved();
         const QColor t = roleColor(role).resolved();
-        const QColor expected = QColor::fromRgbF(float(t.redF() * 0.1 + base.redF() * 0.9), float(t.greenF() * 0.1 + base.greenF() * 0.9),
+        const QColor expected = QColor::fromRgbF(float(t.redF() * 0.1 + base.redF() * 0.9),
+                                                 float(t.greenF() * 0.1 + base.greenF() * 0.9),
                                                  float(t.blueF() * 0.1 + base.blueF() * 0.9));
         QVERIFY(nearColor(pixelAt(&stage, QPoint(599, banner->y() + 1)), expected, 2));
         QVERIFY(nearColor(pixelAt(&stage, QPoint(0, banner->y() + 1)), expected, 2));
@@ -263,7 +317,8 @@ private Q_SLOTS:
         banner->setState(ConnectionState::online);
         env.advance(1);
         banner->setState(ConnectionState::offline);
-        QCOMPARE(banner->banner()->text, QStringLiteral("You're offline \u2014 Veltrune keeps running on this Mac"));
+        QCOMPARE(banner->banner()->text,
+                 QStringLiteral("You're offline \u2014 Veltrune keeps running on this Mac"));
         env.advance(0.5);
         banner->setState(ConnectionState::online);
         QCOMPARE(banner->banner()->text, QStringLiteral("Back online"));

@@ -242,6 +242,16 @@ private Q_SLOTS:
         h.store().setActivities({StoreActivity::refreshProviders});
         h.settle();
         h.snapshot(QStringLiteral("wizard-providers-checking"));
+        h.store().setActivities({});
+        ErrorCopy failure;
+        failure.title = QStringLiteral("Couldn't check your providers.");
+        failure.body = QStringLiteral("This Mac didn't answer in time. Make sure it's awake, plugged in and "
+                                      "online, and that Veltrune is running on it, then "
+                                      "check again.");
+        failure.code = QStringLiteral("provider_refresh_timeout");
+        h.store().setErrors({{StoreArea::providers, failure}});
+        h.settle();
+        h.snapshot(QStringLiteral("wizard-providers-error"));
     }
 };
 
