@@ -1,7 +1,7 @@
 // The folders and providers steps: the folders subtitle until the first folder, "Continue" that
 // never needs a folder, the providers' primary title by ready count, "Check again" busy only
 // while the store re-checks, and where "Back" leads from each.
-#include "tests/support/screens/ScreenHarness.h"
+#include "tests/VeltruneSetup/wizard/WizardStepFixtures.h"
 
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTText.h"
@@ -12,64 +12,12 @@
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
 #include "VeltruneSetup/wizard/WizardScaffold.h"
 
-#include "hosted/local/LocalAgentStatus.h"
-#include "hosted/records/MachineView.h"
-#include "hosted/records/ProviderInstallation.h"
-
 #include <QTest>
 
 using namespace veltrune;
 using namespace veltrune::test;
 
-namespace {
-
-LocalAgentStatus sharedMac(std::vector<LocalAgentStatus::Scope> scopes = {}) {
-    LocalAgentStatus local;
-    local.installed = true;
-    local.loaded = true;
-    local.enrolled = true;
-    local.connectivity = QStringLiteral("connected");
-    local.machineId = QStringLiteral("machine-1");
-    local.ownerId = StoreFixture::defaultUser().id;
-    local.scopes = std::move(scopes);
-    return local;
-}
-
-ProviderInstallation provider(const QString& id, const QString& providerId, const QString& name,
-                              const QString& health) {
-    ProviderInstallation installation;
-    installation.id = id;
-    installation.machineId = QStringLiteral("machine-1");
-    installation.providerId = providerId;
-    installation.displayLabel = name;
-    installation.health = health;
-    installation.observedAt = QStringLiteral("2025-03-04T05:00:00Z");
-    return installation;
-}
-
-// A signed-in store at `step`, every step before it done.
-void arriveAt(ScreenHarness& h, SetupStep step) {
-    h.fixture.signIn();
-    QSet<SetupStep> done;
-    for (SetupStep before :
-         {SetupStep::welcome, SetupStep::account, SetupStep::thisMac, SetupStep::folders}) {
-        if (before == step) {
-            break;
-        }
-        done.insert(before);
-    }
-    h.store().setCompleted(done);
-    h.store().setStep(step);
-    h.store().setLocal(sharedMac());
-    MachineView machine;
-    machine.id = QStringLiteral("machine-1");
-    machine.name = QStringLiteral("Ada's MacBook Pro");
-    machine.platform = QStringLiteral("macos");
-    machine.availability = QStringLiteral("online");
-    h.store().setMachine(machine);
-}
-
-} // namespace
+using namespace veltrune::test::wizard;
 
 class FoldersAndProvidersStepsTest : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // The phone and done steps: "Skip" until a phone is connected, then an enabled "Continue"; the
 // pairing code hidden whenever the phone screen goes away (the phone's name kept); the done
 // summary's rows and the closing note; "Close window" and "Open dashboard".
-#include "tests/support/screens/ScreenHarness.h"
+#include "tests/VeltruneSetup/wizard/WizardStepFixtures.h"
 
 #include "VeltruneSetup/components/IdentityHolder.h"
 #include "VeltruneSetup/components/VTButton.h"
@@ -12,36 +12,19 @@
 #include "VeltruneSetup/wizard/PhoneStep.h"
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
 
-#include "hosted/local/LocalAgentStatus.h"
-#include "hosted/records/ProviderInstallation.h"
-
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 
 using namespace veltrune;
 using namespace veltrune::test;
+using namespace veltrune::test::wizard;
 
 namespace {
 
-LocalAgentStatus sharedMac() {
-    LocalAgentStatus local;
-    local.installed = true;
-    local.loaded = true;
-    local.enrolled = true;
-    local.connectivity = QStringLiteral("connected");
-    local.machineId = QStringLiteral("machine-1");
-    local.ownerId = StoreFixture::defaultUser().id;
-    return local;
-}
-
-MachineView machine(const QString& availability) {
-    MachineView view;
-    view.id = QStringLiteral("machine-1");
-    view.name = QStringLiteral("Ada's MacBook Pro");
-    view.platform = QStringLiteral("macos");
-    view.availability = availability;
-    return view;
+ProviderInstallation ready(int index) {
+    return provider(QStringLiteral("install-%1").arg(index), QStringLiteral("claude"),
+                    QStringLiteral("Claude Code"), QStringLiteral("ready"));
 }
 
 PairingState showingCode(std::optional<QString> connectedDevice = std::nullopt) {
@@ -51,33 +34,6 @@ PairingState showingCode(std::optional<QString> connectedDevice = std::nullopt) 
     pairing.expiresAt = QDateTime(QDate(2025, 3, 4), QTime(5, 16, 7), Qt::UTC);
     pairing.connectedDevice = std::move(connectedDevice);
     return pairing;
-}
-
-void arriveAt(ScreenHarness& h, SetupStep step) {
-    h.fixture.signIn();
-    QSet<SetupStep> done;
-    for (SetupStep before : {SetupStep::welcome, SetupStep::account, SetupStep::thisMac, SetupStep::folders,
-                             SetupStep::providers, SetupStep::stayAvailable, SetupStep::phone}) {
-        if (before == step) {
-            break;
-        }
-        done.insert(before);
-    }
-    h.store().setCompleted(done);
-    h.store().setStep(step);
-    h.store().setLocal(sharedMac());
-    h.store().setMachine(machine(QStringLiteral("online")));
-}
-
-ProviderInstallation ready(int index) {
-    ProviderInstallation installation;
-    installation.id = QStringLiteral("install-%1").arg(index);
-    installation.machineId = QStringLiteral("machine-1");
-    installation.providerId = QStringLiteral("claude");
-    installation.displayLabel = QStringLiteral("Claude Code");
-    installation.health = QStringLiteral("ready");
-    installation.observedAt = QStringLiteral("2025-03-04T05:00:00Z");
-    return installation;
 }
 
 QString rowText(QWidget* root, const QString& name) {
