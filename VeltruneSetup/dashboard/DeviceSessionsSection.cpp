@@ -15,7 +15,8 @@
 
 namespace veltrune {
 
-DeviceSessionsSection::DeviceSessionsSection(SetupStore& store, QWidget* parent) : QWidget(parent), m_store(store) {
+DeviceSessionsSection::DeviceSessionsSection(SetupStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_section = new VTSection(QStringLiteral("Signed-in devices"));
@@ -26,12 +27,7 @@ DeviceSessionsSection::DeviceSessionsSection(SetupStore& store, QWidget* parent)
     m_signOutOthers->setObjectName(QStringLiteral("signOutOthersButton"));
     m_section->setAccessory(m_signOutOthers);
 
-    m_rowsBox = new QWidget;
-    m_rowsBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_rowsLayout = new QVBoxLayout(m_rowsBox);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    m_section->addWidget(m_rowsBox);
+    m_section->addWidget(m_rows.box());
 
     m_skeleton = new VTSkeleton(2, [this] { launchTask(m_store.loadDevices(), "load the devices"); });
     m_skeleton->setObjectName(QStringLiteral("devicesSkeleton"));
@@ -48,11 +44,7 @@ DeviceSessionsSection::DeviceSessionsSection(SetupStore& store, QWidget* parent)
 }
 
 QList<DeviceSessionRow*> DeviceSessionsSection::rows() const {
-    QList<DeviceSessionRow*> shown;
-    for (const QString& id : m_order) {
-        shown << m_rows.value(id);
-    }
-    return shown;
+    return m_rows.rows();
 }
 
 void DeviceSessionsSection::sync() {
@@ -66,32 +58,16 @@ void DeviceSessionsSection::sync() {
     for (const DeviceSession& session : active) {
         order << session.id;
     }
-    if (order != m_order) {
-        // Keep the rows of sessions still listed, drop the others, and lay them out in order.
-        QHash<QString, DeviceSessionRow*> kept;
-        for (const QString& id : order) {
-            DeviceSessionRow* row = m_rows.take(id);
-            if (!row) {
-                row = new DeviceSessionRow(m_store);
-                connect(row, &DeviceSessionRow::signOutRequested, this, &DeviceSessionsSection::signOutRequested);
-            }
-            kept.insert(id, row);
-        }
-        qDeleteAll(m_rows);
-        m_rows = kept;
-        for (const QString& id : order) {
-            m_rowsLayout->removeWidget(m_rows.value(id));
-        }
-        for (const QString& id : order) {
-            m_rowsLayout->addWidget(m_rows.value(id));
-        }
-        m_order = order;
-    }
+    m_rows.follow(order, [this] {
+        auto* row = new DeviceSessionRow(m_store);
+        connect(row, &DeviceSessionRow::signOutRequested, this, &DeviceSessionsSection::signOutRequested);
+        return row;
+    });
     for (std::size_t index = 0; index < active.size(); ++index) {
-        m_rows.value(active[index].id)->sync(active[index], index + 1 == active.size());
+        m_rows.row(active[index].id)->sync(active[index], index + 1 == active.size());
     }
 
-    setShown(m_rowsBox, face == ListFace::rows && !active.empty());
+    setShown(m_rows.box(), face == ListFace::rows && !active.empty());
     setShown(m_skeleton, face == ListFace::skeleton);
     setShown(m_signOutOthers, showsSignOutOthers(devices));
     m_signOutOthers->setEnabled(!m_store.isBusy(StoreActivity::revokeOthers));
@@ -99,8 +75,9 @@ void DeviceSessionsSection::sync() {
     if (!m_section->footerText() || m_section->footerText()->text() != footer) {
         m_section->setFooter(footer);
     }
-    m_error->setError(error, std::nullopt, [this] { launchTask(m_store.loadDevices(), "load the devices"); },
-                      m_store.env().now());
+    m_error->setError(
+        error, std::nullopt, [this] { launchTask(m_store.loadDevices(), "load the devices"); },
+        m_store.env().now());
 }
 
 } // namespace veltrune

@@ -2,7 +2,8 @@
 
 #include "hosted/records/DeviceSessionList.h"
 
-#include <QHash>
+#include "VeltruneSetup/dashboard/KeyedRowList.h"
+
 #include <QWidget>
 
 class QVBoxLayout;
@@ -42,10 +43,7 @@ private:
     SetupStore& m_store;
     VTSection* m_section;
     VTButton* m_signOutOthers;
-    QWidget* m_rowsBox;
-    QVBoxLayout* m_rowsLayout;
-    QHash<QString, DeviceSessionRow*> m_rows;
-    QStringList m_order;
+    KeyedRowList<DeviceSessionRow> m_rows;
     VTSkeleton* m_skeleton;
     ErrorCardSlot* m_error;
 };

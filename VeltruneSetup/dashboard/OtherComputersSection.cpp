@@ -23,7 +23,8 @@ namespace veltrune {
 class OtherComputersSection::CommandRow : public VTRow {
 public:
     explicit CommandRow(SetupStore& store)
-        : VTRow(QString(), QString(), std::nullopt, true, new VTIconTile(QStringLiteral("terminal"), VTRole::neutral)),
+        : VTRow(QString(), QString(), std::nullopt, true,
+                new VTIconTile(QStringLiteral("terminal"), VTRole::neutral)),
           m_store(store) {
         QHBoxLayout* box = nullptr;
         QWidget* trailing = controlStack(8, &box);
@@ -48,14 +49,16 @@ public:
         const QString key = QStringLiteral("command|%1|%2|%3|%4|%5|%6")
                                 .arg(command.state, command.createdAt, command.expiresAt, timeKeyNow(now),
                                      QString::fromUtf8(zone.id()), locale.name());
-        const QString subtitle = memoizedText(key, [&] { return setupCommandSubtitle(command, now, zone, locale); });
+        const QString subtitle =
+            memoizedText(key, [&] { return setupCommandSubtitle(command, now, zone, locale); });
         setRowSubtitle(this, subtitle.isEmpty() ? std::nullopt : std::optional(subtitle));
         if (showsDivider() == last) {
             setShowsDivider(!last);
         }
         setPillStatus(m_pill, VTStatus::setupCommand(command.state));
         const bool pending = command.state == QStringLiteral("pending");
-        const bool revoking = pending && m_store.isBusy(StoreActivity(StoreActivity::revokeSetupCommand, command.id));
+        const bool revoking =
+            pending && m_store.isBusy(StoreActivity(StoreActivity::revokeSetupCommand, command.id));
         setShown(m_spinner, revoking);
         setShown(m_revoke, pending && !revoking);
         const QString spoken = QStringLiteral("Revoke ") + command.scope.machineName;
@@ -72,7 +75,8 @@ private:
     VTButton* m_revoke;
 };
 
-OtherComputersSection::OtherComputersSection(SetupStore& store, QWidget* parent) : QWidget(parent), m_store(store) {
+OtherComputersSection::OtherComputersSection(SetupStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* section = new VTSection(QStringLiteral("Other computers"));
@@ -82,17 +86,12 @@ OtherComputersSection::OtherComputersSection(SetupStore& store, QWidget* parent)
     m_getCommand = new VTButton(QStringLiteral("Get setup command…"));
     m_getCommand->setObjectName(QStringLiteral("getSetupCommandButton"));
     m_addRow = new VTRow(QStringLiteral("Add another computer"),
-                         QStringLiteral("Linux, WSL or a server: run one command on it."), std::nullopt, false,
-                         new VTIconTile(QStringLiteral("server.rack"), VTRole::info), m_getCommand);
+                         QStringLiteral("Linux, WSL or a server: run one command on it."), std::nullopt,
+                         false, new VTIconTile(QStringLiteral("server.rack"), VTRole::info), m_getCommand);
     m_addRow->setObjectName(QStringLiteral("addComputerRow"));
     section->addWidget(m_addRow);
 
-    m_rowsBox = new QWidget;
-    m_rowsBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_rowsLayout = new QVBoxLayout(m_rowsBox);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    section->addWidget(m_rowsBox);
+    section->addWidget(m_rows.box());
 
     m_error = new ErrorCardSlot(12);
     m_error->setObjectName(QStringLiteral("setupCommandError"));
@@ -105,8 +104,8 @@ OtherComputersSection::OtherComputersSection(SetupStore& store, QWidget* parent)
 
 QList<VTRow*> OtherComputersSection::commandRows() const {
     QList<VTRow*> shown;
-    for (const QString& id : m_order) {
-        shown << m_rows.value(id);
+    for (CommandRow* row : m_rows.rows()) {
+        shown << row;
     }
     return shown;
 }
@@ -126,29 +125,14 @@ void OtherComputersSection::sync() {
     for (const SetupCommandSummary& command : commands) {
         order << command.id;
     }
-    if (order != m_order) {
-        QHash<QString, CommandRow*> kept;
-        for (const QString& id : order) {
-            CommandRow* row = m_rows.take(id);
-            kept.insert(id, row ? row : new CommandRow(m_store));
-        }
-        qDeleteAll(m_rows);
-        m_rows = kept;
-        for (const QString& id : order) {
-            m_rowsLayout->removeWidget(m_rows.value(id));
-        }
-        for (const QString& id : order) {
-            m_rowsLayout->addWidget(m_rows.value(id));
-        }
-        m_order = order;
-    }
+    m_rows.follow(order, [this] { return new CommandRow(m_store); });
     for (std::size_t index = 0; index < commands.size(); ++index) {
-        m_rows.value(commands[index].id)->sync(commands[index], index + 1 == commands.size());
+        m_rows.row(commands[index].id)->sync(commands[index], index + 1 == commands.size());
     }
-    setShown(m_rowsBox, !commands.empty());
-    m_error->setError(m_sheetOpen ? std::nullopt : m_store.error(StoreArea::setupCommand), std::nullopt,
-                      [this] { launchTask(m_store.loadSetupCommands(), "load the setup commands"); },
-                      m_store.env().now());
+    setShown(m_rows.box(), !commands.empty());
+    m_error->setError(
+        m_sheetOpen ? std::nullopt : m_store.error(StoreArea::setupCommand), std::nullopt,
+        [this] { launchTask(m_store.loadSetupCommands(), "load the setup commands"); }, m_store.env().now());
 }
 
 } // namespace veltrune

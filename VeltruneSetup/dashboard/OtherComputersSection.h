@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "VeltruneSetup/dashboard/KeyedRowList.h"
+
 #include <QWidget>
 
 class QVBoxLayout;
@@ -40,10 +41,7 @@ private:
     SetupStore& m_store;
     VTRow* m_addRow;
     VTButton* m_getCommand;
-    QWidget* m_rowsBox;
-    QVBoxLayout* m_rowsLayout;
-    QHash<QString, CommandRow*> m_rows;
-    QStringList m_order;
+    KeyedRowList<CommandRow> m_rows;
     ErrorCardSlot* m_error;
     bool m_sheetOpen = false;
 };
