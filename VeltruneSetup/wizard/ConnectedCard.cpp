@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace veltrune {
 
 namespace {
@@ -32,6 +34,34 @@ QString titleMarkup(const QString& name) {
     return QStringLiteral("<span style=\"color:%1\">%2<b>%3</b></span>")
         .arg(AppTheme::label().resolved().name(), titleLead.toHtmlEscaped(), name.toHtmlEscaped());
 }
+
+// The title wraps only when the row is too narrow for it: its preferred width is that of the
+// whole text on one line (a wrapping label would otherwise ask for a guessed, narrower width).
+class CardTitle : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setName(const QString& name) {
+        m_name = name;
+        setText(titleMarkup(name));
+        setAccessibleName(titleLead + name);
+        updateGeometry();
+    }
+    const QString& name() const { return m_name; }
+
+    QSize sizeHint() const override {
+        QFont bold = font();
+        bold.setBold(true);
+        const qreal line = QFontMetricsF(font()).horizontalAdvance(titleLead) +
+                           QFontMetricsF(bold).horizontalAdvance(m_name);
+        const QMargins margins = contentsMargins();
+        const int width = int(std::ceil(line)) + 2 + margins.left() + margins.right();
+        return QSize(width, heightForWidth(width));
+    }
+
+private:
+    QString m_name;
+};
 
 void setShown(QWidget* widget, bool shown) {
     if (widget->isHidden() == shown) {
@@ -66,7 +96,7 @@ ConnectedCard::ConnectedCard(SetupStore& store, QWidget* parent) : VTCard(16, pa
     QHBoxLayout* display = nullptr;
     m_displayRow = row(display, 12);
     m_displayRow->setObjectName(QStringLiteral("displayRow"));
-    m_title = new QLabel;
+    m_title = new CardTitle;
     m_title->setObjectName(QStringLiteral("connectedTitleLabel"));
     m_title->setFont(vtFont(TextStyle::title3));
     m_title->setTextFormat(Qt::RichText);
@@ -136,10 +166,7 @@ ConnectedCard::ConnectedCard(SetupStore& store, QWidget* parent) : VTCard(16, pa
     errorLayout->addWidget(m_error);
     addWidget(m_errorBox);
 
-    connect(&UiEnv::current(), &UiEnv::colorSchemeChanged, this, [this] {
-        m_titleName.clear();
-        syncTitle();
-    });
+    connect(&UiEnv::current(), &UiEnv::colorSchemeChanged, this, [this] { syncTitle(true); });
     connect(&m_store, &SetupStore::changed, this, &ConnectedCard::sync);
     sync();
 }
@@ -207,14 +234,13 @@ bool ConnectedCard::eventFilter(QObject* watched, QEvent* event) {
     return VTCard::eventFilter(watched, event);
 }
 
-void ConnectedCard::syncTitle() {
+void ConnectedCard::syncTitle(bool force) {
+    auto* title = static_cast<CardTitle*>(m_title);
     const QString name = m_store.macName();
-    if (name == m_titleName && !m_title->text().isEmpty()) {
+    if (name == title->name() && !force && !title->text().isEmpty()) {
         return;
     }
-    m_titleName = name;
-    m_title->setText(titleMarkup(name));
-    m_title->setAccessibleName(titleLead + name);
+    title->setName(name);
 }
 
 void ConnectedCard::sync() {

@@ -46,13 +46,13 @@ protected:
 
 private:
     void sync();
-    void syncTitle();
+    // Sets the title for the current name; `force` redraws it in the colours of a new appearance.
+    void syncTitle(bool force = false);
     static QCoro::Task<void> renameThenClose(QPointer<ConnectedCard> self, SetupStore* store, QString draft);
 
     SetupStore& m_store;
     bool m_editing = false;
     bool m_showsTooLong = false;
-    QString m_titleName;
 
     VTSymbolView* m_checkmark;
     QWidget* m_displayRow;
