@@ -149,12 +149,17 @@ ConnectedCard::ConnectedCard(SetupStore& store, QWidget* parent) : VTCard(16, pa
     addWidget(topRow);
 
     // Under the field: why a draft was not sent.
+    // Under the field: the checkmark's width and the row's spacing in from the leading edge.
+    m_tooLongBox = new QWidget;
+    m_tooLongBox->setObjectName(QStringLiteral("nameTooLongBox"));
+    m_tooLongBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* hintLayout = new QVBoxLayout(m_tooLongBox);
+    hintLayout->setContentsMargins(28 + 12, 6, 0, 0);
     m_tooLongHint = new VTText(renameTooLongHint(), TextStyle::footnote);
     m_tooLongHint->setObjectName(QStringLiteral("nameTooLongText"));
     m_tooLongHint->setColor(AppTheme::statusDanger());
-    m_tooLongHint->setContentsMargins(28 + 12, 6, 0, 0);
-    m_tooLongHint->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    addWidget(m_tooLongHint);
+    hintLayout->addWidget(m_tooLongHint);
+    addWidget(m_tooLongBox);
 
     // The enrollment error (a failed rename), 12 points below, without a fix.
     m_errorBox = new QWidget;
@@ -209,7 +214,8 @@ void ConnectedCard::save() {
     launchTask(renameThenClose(QPointer<ConnectedCard>(this), &m_store, typed), "rename this Mac");
 }
 
-QCoro::Task<void> ConnectedCard::renameThenClose(QPointer<ConnectedCard> self, SetupStore* store, QString draft) {
+QCoro::Task<void> ConnectedCard::renameThenClose(QPointer<ConnectedCard> self, SetupStore* store,
+                                                 QString draft) {
     QPointer<SetupStore> storeAlive(store);
     co_await store->renameMachine(draft);
     if (!self || !storeAlive) {
@@ -259,7 +265,7 @@ void ConnectedCard::sync() {
     }
 
     m_saveButton->setEnabled(renameDraftSavable(m_field->text()) && !m_store.isBusy(StoreActivity::rename));
-    setShown(m_tooLongHint, m_editing && m_showsTooLong);
+    setShown(m_tooLongBox, m_editing && m_showsTooLong);
 
     const std::optional<ErrorCopy> error = m_store.error(StoreArea::enrollment);
     m_error->setCopy(error);

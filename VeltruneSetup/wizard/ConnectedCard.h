@@ -63,6 +63,7 @@ private:
     VTField* m_field;
     VTButton* m_saveButton;
     VTButton* m_cancelButton;
+    QWidget* m_tooLongBox;
     VTText* m_tooLongHint;
     QWidget* m_errorBox;
     WizardErrorSlot* m_error;

@@ -81,8 +81,8 @@ ThisMacStep::ThisMacStep(SetupStore& store, QWidget* parent)
                        QStringLiteral("Tip: keep it plugged in. You can keep it awake from your phone."));
     m_scaffold->addContent(m_tipRow);
 
-    m_footnote =
-        new VTText(QStringLiteral("You can close this window now. Veltrune keeps running."), TextStyle::footnote);
+    m_footnote = new VTText(QStringLiteral("You can close this window now. Veltrune keeps running."),
+                            TextStyle::footnote);
     m_footnote->setObjectName(QStringLiteral("safeToCloseText"));
     m_footnote->setColor(AppTheme::muted());
     m_scaffold->addFooter(m_footnote);
@@ -111,8 +111,9 @@ QWidget* ThisMacStep::makeCard() {
         return card;
     }
     case ThisMacContent::failed: {
-        auto* card = new VTInlineError(enrollment.as<EnrollmentState::Failed>()->copy, QStringLiteral("Try again"),
-                                       [this] { retry(); }, UiEnv::current().scheduler().now());
+        auto* card = new VTInlineError(
+            enrollment.as<EnrollmentState::Failed>()->copy, QStringLiteral("Try again"), [this] { retry(); },
+            UiEnv::current().scheduler().now());
         card->setObjectName(QStringLiteral("failureCard"));
         return card;
     }
@@ -154,7 +155,8 @@ void ThisMacStep::sync() {
     // The same content keeps its card, and with it the rename editor's state.
     m_card->hold(identityOf(content), [this] { return makeCard(); });
 
-    const bool connected = content == ThisMacContent::connected || content == ThisMacContent::connectionProblem;
+    const bool connected =
+        content == ThisMacContent::connected || content == ThisMacContent::connectionProblem;
     setShown(m_privacyRow, connected);
     setShown(m_tipRow, connected);
 

@@ -27,7 +27,8 @@ inline LocalAgentStatus enrolledLocal(const QString& connectivity = QStringLiter
     return status;
 }
 
-inline MachineView thisMachine(const QString& name = macName, const QString& availability = QStringLiteral("online")) {
+inline MachineView thisMachine(const QString& name = macName,
+                               const QString& availability = QStringLiteral("online")) {
     MachineView machine;
     machine.id = QStringLiteral("machine-1");
     machine.name = name;
@@ -39,16 +40,18 @@ inline MachineView thisMachine(const QString& name = macName, const QString& ava
 
 // GET "/v1/machines" answered with this Mac under `name`.
 inline QByteArray machineListJSON(const QString& name) {
-    return QStringLiteral("[{\"id\":\"machine-1\",\"name\":\"%1\",\"platform\":\"macos\",\"revision\":\"rev-4\","
-                          "\"availability\":\"online\"}]")
+    return QStringLiteral(
+               "[{\"id\":\"machine-1\",\"name\":\"%1\",\"platform\":\"macos\",\"revision\":\"rev-4\","
+               "\"availability\":\"online\"}]")
         .arg(name)
         .toUtf8();
 }
 
 inline ErrorCopy connectFailure() {
-    return ErrorCopy{QStringLiteral("Couldn't connect this Mac."),
-                     QStringLiteral("Veltrune on this Mac didn't answer. Check that it's running, then try again."),
-                     ErrorCopy::Fix::tryAgain, QStringLiteral("agent_unavailable"), false};
+    return ErrorCopy{
+        QStringLiteral("Couldn't connect this Mac."),
+        QStringLiteral("Veltrune on this Mac didn't answer. Check that it's running, then try again."),
+        ErrorCopy::Fix::tryAgain, QStringLiteral("agent_unavailable"), false};
 }
 
 // Signed in, this Mac enrolled and listed, the enrollment connected, on the step "thisMac".

@@ -216,8 +216,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("draft");
         QTest::addColumn<bool>("byReturn");
         QTest::addRow("same name, Save") << macName << false;
-        QTest::addRow("same name among spaces, Return") << QStringLiteral("  ") + macName + QStringLiteral(" ")
-                                                        << true;
+        QTest::addRow("same name among spaces, Return")
+            << QStringLiteral("  ") + macName + QStringLiteral(" ") << true;
     }
     void unchangedNameCloses() {
         QFETCH(QString, draft);

@@ -69,14 +69,14 @@ private Q_SLOTS:
         QTest::addRow("failed") << failed << false << ThisMacContent::failed << QStringLiteral("failureCard");
         QTest::addRow("connected") << EnrollmentState::connected() << false << ThisMacContent::connected
                                    << QStringLiteral("connectedCard");
-        QTest::addRow("connected, needs a fix") << EnrollmentState::connected() << true
-                                                << ThisMacContent::connectionProblem
-                                                << QStringLiteral("connectionProblemCard");
+        QTest::addRow("connected, needs a fix")
+            << EnrollmentState::connected() << true << ThisMacContent::connectionProblem
+            << QStringLiteral("connectionProblemCard");
         // A broken credential shows only once connected.
-        QTest::addRow("working, needs a fix") << EnrollmentState::working() << true << ThisMacContent::pending
-                                              << QStringLiteral("pendingCard");
-        QTest::addRow("failed, needs a fix") << failed << true << ThisMacContent::failed
-                                             << QStringLiteral("failureCard");
+        QTest::addRow("working, needs a fix")
+            << EnrollmentState::working() << true << ThisMacContent::pending << QStringLiteral("pendingCard");
+        QTest::addRow("failed, needs a fix")
+            << failed << true << ThisMacContent::failed << QStringLiteral("failureCard");
     }
     void content() {
         QFETCH(EnrollmentState, enrollment);
@@ -88,8 +88,8 @@ private Q_SLOTS:
         ScreenHarness h;
         h.fixture.signIn();
         h.store().setStep(SetupStep::thisMac);
-        h.store().setLocal(enrolledLocal(needsFix ? QStringLiteral("credential_unavailable")
-                                                  : QStringLiteral("connected")));
+        h.store().setLocal(
+            enrolledLocal(needsFix ? QStringLiteral("credential_unavailable") : QStringLiteral("connected")));
         h.store().setMachine(thisMachine());
         h.store().setEnrollment(enrollment);
         QCOMPARE(h.store().needsConnectionFix(), needsFix);
@@ -130,8 +130,9 @@ private Q_SLOTS:
         connectedMac(h);
         showStep(h);
         QVERIFY(showsText(h.window(), QStringLiteral("Connect this Mac")));
-        QVERIFY(showsText(h.window(),
-                          QStringLiteral("Signing in shares this Mac with your account, so your phone can use it.")));
+        QVERIFY(showsText(
+            h.window(),
+            QStringLiteral("Signing in shares this Mac with your account, so your phone can use it.")));
         QVERIFY(showsText(h.window(), privacyText));
         QVERIFY(showsText(h.window(), tipText));
         QVERIFY(button(h.window(), QStringLiteral("Continue")));
@@ -183,7 +184,8 @@ private Q_SLOTS:
     void retry_data() {
         QTest::addColumn<QString>("connectivity"); // empty: no local status
         QTest::addColumn<ThisMacRetry>("retry");
-        QTest::addRow("credential rejected") << QStringLiteral("credential_rejected") << ThisMacRetry::shareAgain;
+        QTest::addRow("credential rejected")
+            << QStringLiteral("credential_rejected") << ThisMacRetry::shareAgain;
         QTest::addRow("credential unavailable")
             << QStringLiteral("credential_unavailable") << ThisMacRetry::connect;
         QTest::addRow("connected") << QStringLiteral("connected") << ThisMacRetry::connect;
@@ -221,7 +223,8 @@ private Q_SLOTS:
         QVERIFY(h.store().enrollment().is<EnrollmentState::Failed>());
         auto* error = qobject_cast<VTInlineError*>(step->currentCard());
         QVERIFY(error);
-        QCOMPARE(error->titleText()->text(), h.store().enrollment().as<EnrollmentState::Failed>()->copy.title);
+        QCOMPARE(error->titleText()->text(),
+                 h.store().enrollment().as<EnrollmentState::Failed>()->copy.title);
         QVERIFY(error->fixButton());
     }
 
