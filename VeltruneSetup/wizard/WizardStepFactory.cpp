@@ -5,6 +5,7 @@
 #include "VeltruneSetup/wizard/FoldersStep.h"
 #include "VeltruneSetup/wizard/PhoneStep.h"
 #include "VeltruneSetup/wizard/ProvidersStep.h"
+#include "VeltruneSetup/wizard/ThisMacStep.h"
 #include "VeltruneSetup/wizard/WelcomeStep.h"
 #include "VeltruneSetup/wizard/WizardPlaceholderStep.h"
 
@@ -17,7 +18,7 @@ QWidget* makeWizardStep(SetupStep step, SetupStore& store) {
     case SetupStep::account:
         return new AccountStep(store);
     case SetupStep::thisMac:
-        return new WizardPlaceholderStep(step, store);
+        return new ThisMacStep(store);
     case SetupStep::folders:
         return new FoldersStep(store);
     case SetupStep::providers:

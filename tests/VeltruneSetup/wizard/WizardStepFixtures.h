@@ -2,6 +2,7 @@
 
 // Store contents the wizard's step tests share: a shared Mac, its hosted record, provider
 // installations, and a signed-in store that has reached a step.
+#include "tests/VeltruneSetup/wizard/ThisMacTestData.h"
 #include "tests/support/screens/ScreenHarness.h"
 
 #include "hosted/local/LocalAgentStatus.h"
@@ -13,27 +14,16 @@
 
 namespace veltrune::test::wizard {
 
-// The local agent of this Mac, shared with the default user and connected.
+// The local agent of this Mac, shared with the default user and connected, with `scopes` approved.
 inline LocalAgentStatus sharedMac(std::vector<LocalAgentStatus::Scope> scopes = {}) {
-    LocalAgentStatus local;
-    local.installed = true;
-    local.loaded = true;
-    local.enrolled = true;
-    local.connectivity = QStringLiteral("connected");
-    local.machineId = QStringLiteral("machine-1");
-    local.ownerId = StoreFixture::defaultUser().id;
+    LocalAgentStatus local = thismac::enrolledLocal();
     local.scopes = std::move(scopes);
     return local;
 }
 
 // This Mac as the hosted service lists it.
 inline MachineView hostedMac(const QString& availability = QStringLiteral("online")) {
-    MachineView machine;
-    machine.id = QStringLiteral("machine-1");
-    machine.name = QStringLiteral("Ada's MacBook Pro");
-    machine.platform = QStringLiteral("macos");
-    machine.availability = availability;
-    return machine;
+    return thismac::thisMachine(thismac::macName, availability);
 }
 
 inline ProviderInstallation provider(const QString& id, const QString& providerId, const QString& name,
