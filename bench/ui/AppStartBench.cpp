@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         const Run bare = runOnce(VELTRUNE_BARE, home);
         const Run veltrune = runOnce(VELTRUNE_APP, home);
         if (!bare.ok || !veltrune.ok) {
-            std::fprintf(stderr, "bench_ui_app_start: a run did not reach its first frame (bare %d, app %d)\n", bare.ok,
+            std::fprintf(stderr, "bench_app_start: a run did not reach its first frame (bare %d, app %d)\n", bare.ok,
                          veltrune.ok);
             return 1;
         }
