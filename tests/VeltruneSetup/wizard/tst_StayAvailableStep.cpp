@@ -559,6 +559,20 @@ private Q_SLOTS:
             s.h.advance(0.3);
             s.h.snapshot(QStringLiteral("wizard-stay-available-not-reported"));
         }
+        {
+            // Offline, with the settings off and a failed reload of them.
+            StepHarness s;
+            healthyMac(s.store());
+            s.store().setMachine(machine(QStringLiteral("offline")));
+            s.store().setNotificationSettings(availabilitySettings(false));
+            s.store().setErrors({{StoreArea::notifications,
+                                  ErrorCopy{QStringLiteral("Can't reach Veltrune."),
+                                            QStringLiteral("Check this Mac's connection, then try again."),
+                                            ErrorCopy::Fix::tryAgain, std::nullopt, false}}});
+            s.store().setStep(SetupStep::stayAvailable);
+            s.show();
+            s.h.snapshot(QStringLiteral("wizard-stay-available-offline"));
+        }
     }
 
 private:
