@@ -22,6 +22,7 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("refresh-cw")},
         {QStringLiteral("arrow.up.circle"), QStringLiteral("circle-arrow-up")},
         {QStringLiteral("battery.75"), QStringLiteral("battery-medium")},
+        {QStringLiteral("bell"), QStringLiteral("bell")},
         {QStringLiteral("bolt.batteryblock"), QStringLiteral("battery-charging")},
         {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("messages-square")},
         {QStringLiteral("candybarphone"), QStringLiteral("smartphone")},
@@ -100,12 +101,17 @@ QString pathOf(const QString& file) {
 
 qreal strokeWidth(FontWeight weight) {
     switch (weight) {
-    case FontWeight::regular: return 2.0;
-    case FontWeight::medium: return 2.25;
-    case FontWeight::semibold: return 2.5;
-    case FontWeight::bold: return 2.75;
+    case FontWeight::regular:
+        return 2.0;
+    case FontWeight::medium:
+        return 2.25;
+    case FontWeight::semibold:
+        return 2.5;
+    case FontWeight::bold:
+        return 2.75;
     case FontWeight::heavy:
-    case FontWeight::black: return 3.0;
+    case FontWeight::black:
+        return 3.0;
     }
     return 2.0;
 }
@@ -149,9 +155,13 @@ QString fallbackResourcePath() {
     return pathOf(fallbackFile);
 }
 
-QPixmap pixmap(const QString& name, qreal size, const QColor& color, qreal devicePixelRatio, FontWeight weight) {
+QPixmap pixmap(const QString& name, qreal size, const QColor& color, qreal devicePixelRatio,
+               FontWeight weight) {
     const int pixels = qMax(1, int(std::ceil(size * devicePixelRatio)));
-    const QString key = QStringLiteral("vtsymbol|%1|%2|%3|%4").arg(name, color.name(QColor::HexArgb)).arg(pixels).arg(int(weight));
+    const QString key = QStringLiteral("vtsymbol|%1|%2|%3|%4")
+                            .arg(name, color.name(QColor::HexArgb))
+                            .arg(pixels)
+                            .arg(int(weight));
     QPixmap cached;
     if (QPixmapCache::find(key, &cached)) {
         return cached;
@@ -171,7 +181,8 @@ QPixmap pixmap(const QString& name, qreal size, const QColor& color, qreal devic
     return result;
 }
 
-void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color, FontWeight weight) {
+void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color,
+           FontWeight weight) {
     const qreal side = qMin(rect.width(), rect.height());
     if (side <= 0) {
         return;

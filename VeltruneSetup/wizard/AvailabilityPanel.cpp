@@ -9,7 +9,6 @@
 #include "VeltruneSetup/components/VTSection.h"
 #include "VeltruneSetup/components/VTSkeleton.h"
 #include "VeltruneSetup/components/VTSwitch.h"
-#include "VeltruneSetup/components/VTSymbol.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/panels/InlineErrorSlot.h"
@@ -25,13 +24,6 @@ namespace veltrune {
 namespace {
 
 const QString switchTitle = QStringLiteral("Tell my phone when this Mac goes offline or to sleep");
-
-// The notifications row's tile. The set has no bell to draw yet: until it does, the phone with
-// its waves stands in.
-QString notificationsTile() {
-    const QString bell = QStringLiteral("bell");
-    return VTSymbol::isKnown(bell) ? bell : QStringLiteral("iphone.radiowaves.left.and.right");
-}
 
 void setShown(QWidget* widget, bool shown) {
     if (widget->isHidden() == shown) {
@@ -63,7 +55,7 @@ AvailabilityPanel::AvailabilityPanel(SetupStore& store, QWidget* parent) : QWidg
     m_switch->setObjectName(QStringLiteral("availabilitySwitch"));
     m_switch->setAccessibleName(switchTitle);
     auto* notificationsRow = new VTRow(switchTitle, QStringLiteral("And again when it's back."), std::nullopt,
-                                       false, new VTIconTile(notificationsTile(), VTRole::info), m_switch);
+                                       false, new VTIconTile(QStringLiteral("bell"), VTRole::info), m_switch);
     notificationsRow->setObjectName(QStringLiteral("notificationsRow"));
     m_notificationsSection->addWidget(notificationsRow);
     layout->addWidget(m_notificationsSection);

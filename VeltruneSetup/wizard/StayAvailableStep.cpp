@@ -38,6 +38,10 @@ StayAvailableStep::StayAvailableStep(SetupStore& store, QWidget* parent)
     connect(m_panel, &AvailabilityPanel::keepAwakeRequested, this, &StayAvailableStep::showKeepAwake);
 }
 
+VTKeepAwakeSheet* StayAvailableStep::keepAwakeSheet() const {
+    return m_sheet;
+}
+
 void StayAvailableStep::showKeepAwake() {
     if (m_showsKeepAwake) {
         return;

@@ -22,7 +22,7 @@ public:
 
     // Whether the keep-awake sheet is presented.
     bool showsKeepAwake() const { return m_showsKeepAwake; }
-    VTKeepAwakeSheet* keepAwakeSheet() const { return m_sheet; }
+    VTKeepAwakeSheet* keepAwakeSheet() const;
     AvailabilityPanel* panel() const { return m_panel; }
 
 private:

@@ -5,9 +5,9 @@
 #include "VeltruneSetup/wizard/FoldersStep.h"
 #include "VeltruneSetup/wizard/PhoneStep.h"
 #include "VeltruneSetup/wizard/ProvidersStep.h"
+#include "VeltruneSetup/wizard/StayAvailableStep.h"
 #include "VeltruneSetup/wizard/ThisMacStep.h"
 #include "VeltruneSetup/wizard/WelcomeStep.h"
-#include "VeltruneSetup/wizard/WizardPlaceholderStep.h"
 
 namespace veltrune {
 
@@ -24,13 +24,13 @@ QWidget* makeWizardStep(SetupStep step, SetupStore& store) {
     case SetupStep::providers:
         return new ProvidersStep(store);
     case SetupStep::stayAvailable:
-        return new WizardPlaceholderStep(step, store);
+        return new StayAvailableStep(store);
     case SetupStep::phone:
         return new PhoneStep(store);
     case SetupStep::done:
         return new DoneStep(store);
     }
-    return new WizardPlaceholderStep(step, store);
+    return new WelcomeStep(store);
 }
 
 } // namespace veltrune

@@ -7,7 +7,6 @@
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/wizard/AccountStep.h"
 #include "VeltruneSetup/wizard/WelcomeStep.h"
-#include "VeltruneSetup/wizard/WizardPlaceholderStep.h"
 #include "VeltruneSetup/wizard/WizardRail.h"
 #include "VeltruneSetup/wizard/WizardRailPresenter.h"
 #include "VeltruneSetup/wizard/WizardRailRow.h"
@@ -171,13 +170,25 @@ private Q_SLOTS:
         QCOMPARE(view->stepHolder()->generation(), 3);
     }
 
-    void stepFactoryLeavesPlaceholdersForLaterSteps() {
+    void stepFactoryMakesEachStepsScreen_data() {
+        QTest::addColumn<SetupStep>("step");
+        QTest::addColumn<QString>("screen");
+        QTest::addRow("welcome") << SetupStep::welcome << QStringLiteral("veltrune::WelcomeStep");
+        QTest::addRow("account") << SetupStep::account << QStringLiteral("veltrune::AccountStep");
+        QTest::addRow("this Mac") << SetupStep::thisMac << QStringLiteral("veltrune::ThisMacStep");
+        QTest::addRow("folders") << SetupStep::folders << QStringLiteral("veltrune::FoldersStep");
+        QTest::addRow("providers") << SetupStep::providers << QStringLiteral("veltrune::ProvidersStep");
+        QTest::addRow("stay available")
+            << SetupStep::stayAvailable << QStringLiteral("veltrune::StayAvailableStep");
+        QTest::addRow("phone") << SetupStep::phone << QStringLiteral("veltrune::PhoneStep");
+        QTest::addRow("done") << SetupStep::done << QStringLiteral("veltrune::DoneStep");
+    }
+    void stepFactoryMakesEachStepsScreen() {
+        QFETCH(SetupStep, step);
+        QFETCH(QString, screen);
         ScreenHarness h;
-        for (SetupStep step : SetupSteps::allCases) {
-            std::unique_ptr<QWidget> screen(makeWizardStep(step, h.store()));
-            const bool placeholder = qobject_cast<WizardPlaceholderStep*>(screen.get()) != nullptr;
-            QCOMPARE(placeholder, step != SetupStep::welcome && step != SetupStep::account);
-        }
+        std::unique_ptr<QWidget> made(makeWizardStep(step, h.store()));
+        QCOMPARE(QString::fromLatin1(made->metaObject()->className()), screen);
     }
 
     void safeToCloseNote_data() {
@@ -201,7 +212,8 @@ private Q_SLOTS:
         h.show(new WizardView(h.store()));
         auto* rail = byObjectName<WizardRail>(h.window(), QStringLiteral("wizardRail"));
         QCOMPARE(isShown(rail->safeToCloseNote()), shown);
-        QCOMPARE(showsText(h.window(), QStringLiteral("You can close this window. Veltrune keeps running.")),
+        // The done step says the same in its subtitle: only the rail counts here.
+        QCOMPARE(showsText(rail, QStringLiteral("You can close this window. Veltrune keeps running.")),
                  shown);
         QCOMPARE(railShowsSafeToCloseNote(enrolled, step), shown);
     }
