@@ -38,18 +38,18 @@ QString phaseIdentity(AppPhase phase) {
 RootView::RootView(SetupStore& store, AppRouter& router, QWidget* parent)
     : QWidget(parent), m_store(store), m_router(router) {
     setObjectName(QStringLiteral("rootView"));
+    // The backdrop is decoration, so it lies behind the screens rather than holding them: what
+    // it held would be hidden from assistive technology with it.
+    m_background = new AtmosphereBackground(this);
+    m_background->lower();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_background = new AtmosphereBackground;
-    layout->addWidget(m_background);
-    auto* content = new QVBoxLayout(m_background);
-    content->setContentsMargins(0, 0, 0, 0);
     m_screens = new IdentityHolder;
     m_screens->setObjectName(QStringLiteral("phaseHolder"));
-    content->addWidget(m_screens);
+    layout->addWidget(m_screens);
 
     m_toasts = new VTToastHost(
-        m_background, [this] { return m_store.toast(); },
+        this, [this] { return m_store.toast(); },
         [this](std::optional<VTToastMessage> value) {
             if (!value) {
                 m_store.clearToast();
@@ -62,6 +62,11 @@ RootView::RootView(SetupStore& store, AppRouter& router, QWidget* parent)
     sync();
 
     m_background->installEventFilter(this);
+}
+
+void RootView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_background->setGeometry(rect());
 }
 
 void RootView::showEvent(QShowEvent* event) {

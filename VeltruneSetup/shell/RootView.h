@@ -17,7 +17,7 @@ class SignedOutSheet;
 class VTStepUpHost;
 class VTToastHost;
 
-// The content of the app's window: the atmosphere background, then by the store's phase the
+// The content of the app's window: the atmosphere background behind, and by the store's phase the
 // launch view, the wizard or the dashboard (a new screen on each phase change, no animation);
 // the toasts and the step-up sheet of the whole window; the signed-out sheet while the store
 // holds a notice (a new notice, a new sheet). It owns the app's one long task: the store's
@@ -38,6 +38,7 @@ public:
     CancelToken lifetimeToken() const { return m_tasks.token(); }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -10,6 +10,7 @@
 #include "VeltruneSetup/wizard/WizardView.h"
 #include "tests/support/screens/ScreenHarness.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QTest>
 
@@ -20,6 +21,23 @@ namespace {
 
 int hostedRequests(ScreenHarness& h) {
     return static_cast<int>(h.fixture.transport().requests().size());
+}
+
+// Whether assistive technology, walking the accessible children down from `from`, reaches an
+// element of `role` named `name`.
+bool reaches(QAccessibleInterface* from, QAccessible::Role role, const QString& name, int depth = 0) {
+    if (!from || depth > 40) {
+        return false;
+    }
+    if (from->role() == role && from->text(QAccessible::Name) == name) {
+        return true;
+    }
+    for (int index = 0; index < from->childCount(); ++index) {
+        if (reaches(from->child(index), role, name, depth + 1)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -133,6 +151,20 @@ private Q_SLOTS:
         h.show(root);
         QVERIFY(h.store().phase() != AppPhase::launching);
         QVERIFY(h.fixture.sleep.waiting() >= 1);
+    }
+
+    void theScreensReachAssistiveTechnology() {
+        // The backdrop is decoration: what the root shows must not sit inside it.
+        ScreenHarness h;
+        AppRouter router;
+        auto* root = new RootView(h.store(), router);
+        h.show(root);
+        h.store().setPhase(AppPhase::setup);
+        h.store().setStep(SetupStep::welcome);
+        h.settle();
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(h.window());
+        QVERIFY(reaches(window, QAccessible::Button, QStringLiteral("Get started")));
+        QVERIFY(reaches(window, QAccessible::Button, QStringLiteral("I already have an account")));
     }
 
     void linkWhileLaunchingGoesToTheStoreAtOnce() {
