@@ -2,8 +2,7 @@
 
 // The object-path calls let a lookup go straight from the search to the secret, without a
 // proxy per item, and tell locked matches from unlocked ones without unlocking anything.
-#define SECRET_API_SUBJECT_TO_CHANGE
-#include <libsecret/secret.h>
+#include "platform/keychain/LibSecret.h"
 
 #include <memory>
 
@@ -11,34 +10,38 @@ namespace veltrune {
 
 namespace {
 
+// Only called once LibSecret::get() has answered (Lookup::run checks it first).
+const LibSecret& lib() {
+    return *LibSecret::get();
+}
+
 struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    void operator()(gpointer object) const { lib().g_object_unref(object); }
 };
-template <typename T>
-using Owned = std::unique_ptr<T, ObjectUnref>;
+template <typename T> using Owned = std::unique_ptr<T, ObjectUnref>;
 
 struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
+    void operator()(GError* error) const { lib().g_error_free(error); }
 };
 using OwnedError = std::unique_ptr<GError, ErrorFree>;
 
 struct PathsFree {
-    void operator()(gchar** paths) const { g_strfreev(paths); }
+    void operator()(gchar** paths) const { lib().g_strfreev(paths); }
 };
 using OwnedPaths = std::unique_ptr<gchar*, PathsFree>;
 
 struct TextFree {
-    void operator()(gchar* text) const { g_free(text); }
+    void operator()(gchar* text) const { lib().g_free(text); }
 };
 using OwnedText = std::unique_ptr<gchar, TextFree>;
 
 struct ValueUnref {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
+    void operator()(SecretValue* value) const { lib().secret_value_unref(value); }
 };
 using OwnedValue = std::unique_ptr<SecretValue, ValueUnref>;
 
 struct TableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+    void operator()(GHashTable* table) const { lib().g_hash_table_unref(table); }
 };
 using OwnedTable = std::unique_ptr<GHashTable, TableUnref>;
 
@@ -48,14 +51,14 @@ constexpr const char* contentType = "application/octet-stream";
 // The attributes "service" and "account" under the generic schema, matched without the
 // schema's name so that items stored by other programs (secret-tool) are found too.
 const SecretSchema* itemSchema() {
-    static SecretSchema* const schema =
-        secret_schema_new("org.freedesktop.Secret.Generic", SECRET_SCHEMA_DONT_MATCH_NAME, "service",
-                          SECRET_SCHEMA_ATTRIBUTE_STRING, "account", SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
+    static SecretSchema* const schema = lib().secret_schema_new(
+        "org.freedesktop.Secret.Generic", SECRET_SCHEMA_DONT_MATCH_NAME, "service",
+        SECRET_SCHEMA_ATTRIBUTE_STRING, "account", SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
     return schema;
 }
 
 KeychainStatus statusOf(const GError& error) {
-    if (error.domain == SECRET_ERROR) {
+    if (error.domain == lib().secret_error_get_quark()) {
         switch (error.code) {
         case SECRET_ERROR_IS_LOCKED:
             return keychain_status::interactionNotAllowed;
@@ -67,7 +70,7 @@ KeychainStatus statusOf(const GError& error) {
             return keychain_status::internalError;
         }
     }
-    if (error.domain == G_DBUS_ERROR) {
+    if (error.domain == lib().g_dbus_error_quark()) {
         switch (error.code) {
         case G_DBUS_ERROR_SERVICE_UNKNOWN:
         case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
@@ -90,10 +93,10 @@ KeychainStatus statusOf(const GError& error) {
             return keychain_status::internalError;
         }
     }
-    if (g_error_matches(&error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    if (lib().g_error_matches(&error, lib().g_io_error_quark(), G_IO_ERROR_CANCELLED)) {
         return keychain_status::userCanceled;
     }
-    if (g_error_matches(&error, G_IO_ERROR, G_IO_ERROR_CLOSED)) {
+    if (lib().g_error_matches(&error, lib().g_io_error_quark(), G_IO_ERROR_CLOSED)) {
         return keychain_status::notAvailable;
     }
     return keychain_status::internalError;
@@ -107,7 +110,7 @@ KeychainStatus failed(GError* error) {
 
 // Attribute values travel as D-Bus strings: UTF-8 without NUL characters.
 bool isCarried(const std::string& text) {
-    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+    return lib().g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
 }
 
 bool isEmpty(const OwnedPaths& paths) {
@@ -121,22 +124,25 @@ public:
 
     // Connects and searches; success when the search ran (whether or not anything matched).
     KeychainStatus run() {
+        if (LibSecret::get() == nullptr) {
+            return keychain_status::notAvailable;
+        }
         if (!isCarried(m_service) || !isCarried(m_account)) {
             return keychain_status::invalidParameter;
         }
-        // Registers the Secret Service's error names, so that its errors arrive as SECRET_ERROR.
-        static_cast<void>(secret_error_get_quark());
+        // Registers the Secret Service's error names, so that its errors arrive in its error domain.
+        static_cast<void>(lib().secret_error_get_quark());
         GError* error = nullptr;
-        m_secrets.reset(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
+        m_secrets.reset(lib().secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
         if (!m_secrets) {
-            g_clear_error(&error);
+            lib().g_clear_error(&error);
             return keychain_status::notAvailable;
         }
         const OwnedTable attributes = this->attributes();
         gchar** unlocked = nullptr;
         gchar** locked = nullptr;
-        const bool searched = secret_service_search_for_dbus_paths_sync(m_secrets.get(), itemSchema(), attributes.get(),
-                                                                        nullptr, &unlocked, &locked, &error);
+        const bool searched = lib().secret_service_search_for_dbus_paths_sync(
+            m_secrets.get(), itemSchema(), attributes.get(), nullptr, &unlocked, &locked, &error);
         m_unlocked.reset(unlocked);
         m_locked.reset(locked);
         return searched ? keychain_status::success : failed(error);
@@ -149,8 +155,8 @@ public:
     bool hasLocked() const { return !isEmpty(m_locked); }
 
     OwnedTable attributes() const {
-        return OwnedTable(secret_attributes_build(itemSchema(), "service", m_service.c_str(), "account",
-                                                  m_account.c_str(), nullptr));
+        return OwnedTable(lib().secret_attributes_build(itemSchema(), "service", m_service.c_str(), "account",
+                                                        m_account.c_str(), nullptr));
     }
 
 private:
@@ -162,14 +168,14 @@ private:
 };
 
 OwnedValue valueOf(const std::string& data) {
-    return OwnedValue(secret_value_new(data.data(), static_cast<gssize>(data.size()), contentType));
+    return OwnedValue(lib().secret_value_new(data.data(), static_cast<gssize>(data.size()), contentType));
 }
 
 // Unlocks one item, which may prompt. success when it is unlocked.
 KeychainStatus unlock(SecretService* secrets, const gchar* path) {
     const gchar* paths[] = {path, nullptr};
     GError* error = nullptr;
-    const gint count = secret_service_unlock_dbus_paths_sync(secrets, paths, nullptr, nullptr, &error);
+    const gint count = lib().secret_service_unlock_dbus_paths_sync(secrets, paths, nullptr, nullptr, &error);
     if (count < 0) {
         return failed(error);
     }
@@ -199,12 +205,13 @@ KeychainStatus SecretServiceKeychain::find(const std::string& service, const std
         return keychain_status::itemNotFound;
     }
     GError* error = nullptr;
-    const OwnedValue value(secret_service_get_secret_for_dbus_path_sync(lookup.secrets(), path, nullptr, &error));
+    const OwnedValue value(
+        lib().secret_service_get_secret_for_dbus_path_sync(lookup.secrets(), path, nullptr, &error));
     if (!value) {
         return error ? failed(error) : keychain_status::itemNotFound;
     }
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
+    const gchar* bytes = lib().secret_value_get(value.get(), &length);
     data.assign(bytes, length);
     return keychain_status::success;
 }
@@ -234,12 +241,12 @@ KeychainStatus SecretServiceKeychain::update(const std::string& service, const s
     const OwnedValue value = valueOf(data);
     for (gchar** path = lookup.unlocked(); *path != nullptr; ++path) {
         GError* error = nullptr;
-        const Owned<SecretItem> item(
-            secret_item_new_for_dbus_path_sync(lookup.secrets(), *path, SECRET_ITEM_NONE, nullptr, &error));
+        const Owned<SecretItem> item(lib().secret_item_new_for_dbus_path_sync(
+            lookup.secrets(), *path, SECRET_ITEM_NONE, nullptr, &error));
         if (!item) {
             return failed(error);
         }
-        if (!secret_item_set_secret_sync(item.get(), value.get(), nullptr, &error)) {
+        if (!lib().secret_item_set_secret_sync(item.get(), value.get(), nullptr, &error)) {
             return failed(error);
         }
     }
@@ -256,28 +263,28 @@ KeychainStatus SecretServiceKeychain::add(const std::string& service, const std:
         return keychain_status::duplicateItem;
     }
     GError* error = nullptr;
-    const OwnedText collectionPath(
-        secret_service_read_alias_dbus_path_sync(lookup.secrets(), SECRET_COLLECTION_DEFAULT, nullptr, &error));
+    const OwnedText collectionPath(lib().secret_service_read_alias_dbus_path_sync(
+        lookup.secrets(), SECRET_COLLECTION_DEFAULT, nullptr, &error));
     if (error != nullptr) {
         return failed(error);
     }
     // Without a default collection, making one would ask the user for its password.
-    if (!collectionPath || g_strcmp0(collectionPath.get(), "/") == 0) {
+    if (!collectionPath || lib().g_strcmp0(collectionPath.get(), "/") == 0) {
         return keychain_status::interactionNotAllowed;
     }
-    const Owned<SecretCollection> collection(secret_collection_new_for_dbus_path_sync(
+    const Owned<SecretCollection> collection(lib().secret_collection_new_for_dbus_path_sync(
         lookup.secrets(), collectionPath.get(), SECRET_COLLECTION_NONE, nullptr, &error));
     if (!collection) {
         return failed(error);
     }
-    if (secret_collection_get_locked(collection.get())) {
+    if (lib().secret_collection_get_locked(collection.get())) {
         return keychain_status::interactionNotAllowed;
     }
     const OwnedTable attributes = lookup.attributes();
     const OwnedValue value = valueOf(data);
-    const Owned<SecretItem> item(secret_item_create_sync(collection.get(), itemSchema(), attributes.get(),
-                                                         service.c_str(), value.get(), SECRET_ITEM_CREATE_NONE,
-                                                         nullptr, &error));
+    const Owned<SecretItem> item(lib().secret_item_create_sync(collection.get(), itemSchema(),
+                                                               attributes.get(), service.c_str(), value.get(),
+                                                               SECRET_ITEM_CREATE_NONE, nullptr, &error));
     return item ? keychain_status::success : failed(error);
 }
 
@@ -288,7 +295,7 @@ KeychainStatus SecretServiceKeychain::remove(const std::string& service, const s
     }
     for (gchar** path = lookup.unlocked(); *path != nullptr; ++path) {
         GError* error = nullptr;
-        if (!secret_service_delete_item_dbus_path_sync(lookup.secrets(), *path, nullptr, &error)) {
+        if (!lib().secret_service_delete_item_dbus_path_sync(lookup.secrets(), *path, nullptr, &error)) {
             return failed(error);
         }
     }
