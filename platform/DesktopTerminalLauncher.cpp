@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <cerrno>
@@ -95,7 +93,8 @@ int openPrivateFolder(uid_t owner, QString* path) {
         failErrno("The private folder cannot be created", errno);
     }
     // O_NOFOLLOW: a symbolic link in the folder's place is refused, not followed.
-    const int fd = ::openat(baseFolder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::openat(baseFolder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         failErrno("The private folder cannot be opened", errno);
     }
@@ -142,7 +141,8 @@ QByteArray quoted(const QString& text) {
 QString oneLine(const QString& text) {
     QString line = text;
     for (QChar& c : line) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
             c = QLatin1Char(' ');
         }
     }
@@ -152,7 +152,8 @@ QString oneLine(const QString& text) {
 void writeAll(int fd, const QByteArray& data) {
     qsizetype written = 0;
     while (written < data.size()) {
-        const ssize_t count = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
+        const ssize_t count =
+            ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -169,12 +170,10 @@ DesktopTerminalLauncher::DesktopTerminalLauncher() : DesktopTerminalLauncher(Opt
 
 DesktopTerminalLauncher::DesktopTerminalLauncher(Options options) : m_options(std::move(options)) {
     if (!m_options.findProgram) {
-        m_options.findProgram = [](const QString& name) { return QStandardPaths::findExecutable(name); };
+        m_options.findProgram = DesktopPrograms::findOnPath;
     }
     if (!m_options.start) {
-        m_options.start = [](const QString& program, const QStringList& arguments) {
-            return QProcess::startDetached(program, arguments, QDir::homePath());
-        };
+        m_options.start = DesktopPrograms::startDetached;
     }
 }
 
@@ -255,8 +254,8 @@ QString DesktopTerminalLauncher::writePrivateFile(const QString& fileName, const
     // Written beside the file under a fresh name, then renamed over it: the file is replaced
     // whole, and a link planted under either name is never followed.
     const QByteArray finalName = QFile::encodeName(fileName);
-    const QByteArray temporaryName =
-        QFile::encodeName(QStringLiteral(".") + fileName + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128));
+    const QByteArray temporaryName = QFile::encodeName(QStringLiteral(".") + fileName + QLatin1Char('.') +
+                                                       QUuid::createUuid().toString(QUuid::Id128));
     const int fd = ::openat(folder.get(), temporaryName.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
     if (fd < 0) {

@@ -2,7 +2,9 @@
 
 #include "platform/TerminalLauncher.h"
 
+#include "platform/DesktopPrograms.h"
 #include <QByteArray>
+
 #include <QString>
 #include <QStringList>
 
@@ -20,15 +22,13 @@ namespace veltrune {
 // and xterm, started with an argument vector that names the script, never through a shell.
 class DesktopTerminalLauncher : public TerminalLauncher {
 public:
-    // The absolute path of a program on the PATH, or empty when there is none.
-    using FindProgram = std::function<QString(const QString& name)>;
-    // Starts the program detached; false when it could not be started.
-    using Start = std::function<bool(const QString& program, const QStringList& arguments)>;
+    using FindProgram = DesktopPrograms::FindProgram;
+    using Start = DesktopPrograms::Start;
 
     struct Options {
-        // Default: QStandardPaths::findExecutable.
+        // Default: DesktopPrograms::findOnPath.
         FindProgram findProgram;
-        // Default: QProcess::startDetached.
+        // Default: DesktopPrograms::startDetached.
         Start start;
         // Who must own the folders; default: this process's effective user.
         std::optional<uid_t> owner;

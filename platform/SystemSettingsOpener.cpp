@@ -1,8 +1,6 @@
 #include "platform/SystemSettingsOpener.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace veltrune {
 
@@ -38,12 +36,10 @@ DesktopSystemSettingsOpener::DesktopSystemSettingsOpener() : DesktopSystemSettin
 
 DesktopSystemSettingsOpener::DesktopSystemSettingsOpener(Options options) : m_options(std::move(options)) {
     if (!m_options.findProgram) {
-        m_options.findProgram = [](const QString& name) { return QStandardPaths::findExecutable(name); };
+        m_options.findProgram = DesktopPrograms::findOnPath;
     }
     if (!m_options.start) {
-        m_options.start = [](const QString& program, const QStringList& arguments) {
-            return QProcess::startDetached(program, arguments, QDir::homePath());
-        };
+        m_options.start = DesktopPrograms::startDetached;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopPrograms.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,15 +32,13 @@ public:
 // "xfce4-power-manager-settings", started detached with an argument vector, never through a shell.
 class DesktopSystemSettingsOpener final : public SystemSettingsOpener {
 public:
-    // The absolute path of a program on the PATH, or empty when there is none.
-    using FindProgram = std::function<QString(const QString& name)>;
-    // Starts the program detached; false when it could not be started.
-    using Start = std::function<bool(const QString& program, const QStringList& arguments)>;
+    using FindProgram = DesktopPrograms::FindProgram;
+    using Start = DesktopPrograms::Start;
 
     struct Options {
-        // Default: QStandardPaths::findExecutable, which reads the PATH at each call.
+        // Default: DesktopPrograms::findOnPath.
         FindProgram findProgram;
-        // Default: QProcess::startDetached in the home folder.
+        // Default: DesktopPrograms::startDetached.
         Start start;
     };
 

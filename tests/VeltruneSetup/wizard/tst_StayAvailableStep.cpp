@@ -1,5 +1,6 @@
 // The staying-available step: the notifications switch and its loading and error states, the
 // keep-awake row with its gate and sheet, the energy row's settings shortcut, and the way on.
+#include "tests/VeltruneSetup/wizard/ThisMacTestData.h"
 #include "tests/hosted/store/notifications/NotificationAnswers.h"
 #include "tests/support/Latch.h"
 #include "tests/support/screens/ScreenHarness.h"
@@ -120,23 +121,11 @@ struct StepHarness {
 };
 
 LocalAgentStatus sharedLocal(const QString& connectivity = QStringLiteral("connected")) {
-    LocalAgentStatus local;
-    local.installed = true;
-    local.loaded = true;
-    local.enrolled = true;
-    local.connectivity = connectivity;
-    local.machineId = QStringLiteral("mac-1");
-    local.ownerId = StoreFixture::defaultUser().id;
-    return local;
+    return thismac::enrolledLocal(connectivity);
 }
 
 MachineView machine(const QString& availability) {
-    MachineView view;
-    view.id = QStringLiteral("mac-1");
-    view.name = QStringLiteral("Ada's MacBook Pro");
-    view.platform = QStringLiteral("macos");
-    view.revision = QStringLiteral("r1");
-    view.availability = availability;
+    MachineView view = thismac::thisMachine(thismac::macName, availability);
     view.lastSeenAt = VTTime::iso(referenceNow().addSecs(-60));
     return view;
 }
@@ -144,8 +133,8 @@ MachineView machine(const QString& availability) {
 // This Mac's operations record with its keep-awake view.
 MachineOpsView ops(bool supported = true, bool active = false) {
     MachineOpsView value;
-    value.telemetry.machineId = QStringLiteral("mac-1");
-    value.keepAwake.machineId = QStringLiteral("mac-1");
+    value.telemetry.machineId = QStringLiteral("machine-1");
+    value.keepAwake.machineId = QStringLiteral("machine-1");
     value.keepAwake.keepAwakeSupported = supported;
     value.keepAwake.minDurationSeconds = 15 * 60;
     value.keepAwake.maxDurationSeconds = 12 * 3600;
