@@ -7,10 +7,11 @@
 #include "VeltruneSetup/components/VTPage.h"
 #include "VeltruneSetup/components/VTRoleColors.h"
 #include "VeltruneSetup/components/VTRow.h"
-#include "VeltruneSetup/components/VTStatusPill.h"
-#include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/VTSpinner.h"
+#include "VeltruneSetup/components/VTStatusPill.h"
 #include "VeltruneSetup/components/VTSymbol.h"
+#include "VeltruneSetup/components/VTText.h"
+#include "VeltruneSetup/components/WidgetVisibility.h"
 
 #include "hosted/store/SetupStore.h"
 
@@ -32,7 +33,8 @@ ErrorCardSlot::ErrorCardSlot(int padding, QWidget* parent) : QWidget(parent), m_
 void ErrorCardSlot::setError(const std::optional<ErrorCopy>& copy, const std::optional<QString>& fixTitle,
                              std::function<void()> fix, const QDateTime& at) {
     const bool hasFix = static_cast<bool>(fix);
-    if (copy == m_copy && fixTitle == m_fixTitle && hasFix == m_hasFix && (m_card != nullptr) == copy.has_value()) {
+    if (copy == m_copy && fixTitle == m_fixTitle && hasFix == m_hasFix &&
+        (m_card != nullptr) == copy.has_value()) {
         return;
     }
     m_copy = copy;
@@ -76,7 +78,9 @@ QString memoizedText(const QString& key, const std::function<QString()>& make) {
     return text;
 }
 
-QString timeKeyNow(const QDateTime& now) { return QString::number(now.toSecsSinceEpoch() / 60); }
+QString timeKeyNow(const QDateTime& now) {
+    return QString::number(now.toSecsSinceEpoch() / 60);
+}
 
 QString dashboardSymbol(const QString& name) {
     if (VTSymbol::isKnown(name)) {
@@ -152,12 +156,6 @@ void setPageTexts(VTPage* page, const QString& title, const QString& subtitle) {
     }
     if (page->subtitleText()->text() != subtitle) {
         page->setSubtitle(subtitle);
-    }
-}
-
-void setShown(QWidget* widget, bool shown) {
-    if (widget->isHidden() == shown) {
-        widget->setVisible(shown);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VeltruneSetup/components/WidgetVisibility.h"
+
 #include "hosted/client/ErrorCopy.h"
 #include "hosted/status/VTRole.h"
 
@@ -73,15 +75,13 @@ void openHttpsLink(SetupStore& store, const QUrl& url);
 // Setters that leave a component alone when it already shows what is asked: most components
 // lay themselves out again on every call, and a sync() calls them on every store change.
 void setRowTitle(VTRow* row, const QString& title);
-void setRowSubtitle(VTRow* row, const std::optional<QString>& subtitle, std::optional<VTRole> role = std::nullopt);
+void setRowSubtitle(VTRow* row, const std::optional<QString>& subtitle,
+                    std::optional<VTRole> role = std::nullopt);
 void setPillStatus(VTStatusPill* pill, const VTStatusValue& status);
 void setTileSymbol(VTIconTile* tile, const QString& symbol);
 void setTileRole(VTIconTile* tile, VTRole role);
 void setTextColor(VTText* text, const ThemeColor& color);
 void setButtonTitle(VTButton* button, const QString& title);
 void setPageTexts(VTPage* page, const QString& title, const QString& subtitle);
-
-// Shows `widget` only when `shown`, without touching it when it already is as asked.
-void setShown(QWidget* widget, bool shown);
 
 } // namespace veltrune

@@ -32,7 +32,8 @@ QString thisMacHeaderSubtitle(const VTStatusValue& status, const std::optional<Q
     return parts.join(separator);
 }
 
-QString serviceSubtitle(const std::optional<LocalAgentStatus>& local, const std::optional<QString>& serviceVersion) {
+QString serviceSubtitle(const std::optional<LocalAgentStatus>& local,
+                        const std::optional<QString>& serviceVersion) {
     if (!local) {
         return QStringLiteral("Checking…");
     }
@@ -49,7 +50,8 @@ HelperSubtitle helperSubtitle(const std::optional<MachineOpsView>& ops, LocalJob
     const bool stopped =
         (ops && ops->sentinel.presence == QStringLiteral("stopped")) || helperJob == LocalJobState::stopped;
     if (stopped) {
-        return {QStringLiteral("It's stopped, so remote restarts won't work. Start it here."), VTRole::warning};
+        return {QStringLiteral("It's stopped, so remote restarts won't work. Start it here."),
+                VTRole::warning};
     }
     if (helperJob == LocalJobState::notInstalled) {
         return {QStringLiteral("Reinstall Veltrune to add it."), std::nullopt};
@@ -71,14 +73,16 @@ QString loginItemSubtitle(LoginItemState state) {
     return {};
 }
 
-bool agentServiceMissing(const std::optional<LocalAgentStatus>& local, const std::optional<ErrorCopy>& serviceError) {
+bool agentServiceMissing(const std::optional<LocalAgentStatus>& local,
+                         const std::optional<ErrorCopy>& serviceError) {
     if (local && !local->installed) {
         return true;
     }
     return serviceError && serviceError->code == QStringLiteral("agent_missing");
 }
 
-ThisMacProblem thisMacProblem(const std::optional<ErrorCopy>& setUpFailure, const std::optional<LocalAgentStatus>& local,
+ThisMacProblem thisMacProblem(const std::optional<ErrorCopy>& setUpFailure,
+                              const std::optional<LocalAgentStatus>& local,
                               const std::optional<ErrorCopy>& serviceError, bool enrolled) {
     if (setUpFailure) {
         return ThisMacProblem::setUpFailure;
@@ -93,7 +97,8 @@ ThisMacProblem thisMacProblem(const std::optional<ErrorCopy>& setUpFailure, cons
 }
 
 ThisMacProblem thisMacProblem(const SetupStore& store) {
-    return thisMacProblem(store.setUpFailure(), store.local(), store.error(StoreArea::service), store.enrolled());
+    return thisMacProblem(store.setUpFailure(), store.local(), store.error(StoreArea::service),
+                          store.enrolled());
 }
 
 std::optional<ErrorCopy> pageServiceError(const std::optional<ErrorCopy>& serviceError) {
@@ -118,10 +123,13 @@ HelperControl helperControl(bool restarting, LocalJobState helperJob) {
         return HelperControl::spinner;
     }
     switch (helperJob) {
-    case LocalJobState::notInstalled: return HelperControl::none;
-    case LocalJobState::running: return HelperControl::restart;
+    case LocalJobState::notInstalled:
+        return HelperControl::none;
+    case LocalJobState::running:
+        return HelperControl::restart;
     case LocalJobState::stopped:
-    case LocalJobState::unknown: return HelperControl::start;
+    case LocalJobState::unknown:
+        return HelperControl::start;
     }
     return HelperControl::start;
 }
@@ -148,20 +156,11 @@ QString keepAwakeSubtitle(const VTStatusValue& status, const std::optional<KeepA
     return QStringLiteral("Your phone can keep this Mac awake for up to 12 hours at a time.");
 }
 
-VTGate keepAwakeGate(const std::optional<KeepAwakeView>& view, bool online, const QString& notReportedInReason) {
-    if (!view) {
-        return VTGate::blocked(notReportedInReason);
-    }
-    if (!view->keepAwakeSupported) {
-        return VTGate::hidden();
-    }
-    if (online) {
-        return VTGate::open();
-    }
-    return VTGate::blocked(QStringLiteral("This works again when this Mac is online."));
+VTGate keepAwakeGate(const std::optional<KeepAwakeView>& view, bool online,
+                     const QString& notReportedInReason) {
+    return keepAwakeGate(view, online, notReportedInReason,
+                         QStringLiteral("This works again when this Mac is online."));
 }
-
-bool showsKeepAwakeSection(const std::optional<KeepAwakeView>& view) { return !view || view->keepAwakeSupported; }
 
 KeepAwakeControls keepAwakeControls(bool busy, bool active) {
     if (busy) {
@@ -183,12 +182,16 @@ std::optional<QDateTime> healthAsOf(const std::optional<MachineOpsView>& ops) {
 }
 
 QString healthAsOfText(const QDateTime& asOf, bool dimmed, const QLocale& locale, const QTimeZone& zone) {
-    return (dimmed ? QStringLiteral("As of ") : QStringLiteral("Updated ")) + VTTime::clock(asOf, locale, zone);
+    return (dimmed ? QStringLiteral("As of ") : QStringLiteral("Updated ")) +
+           VTTime::clock(asOf, locale, zone);
 }
 
-bool showsTelemetryRows(const std::optional<MachineOpsView>& ops) { return !ops || ops->telemetry.telemetrySupported; }
+bool showsTelemetryRows(const std::optional<MachineOpsView>& ops) {
+    return !ops || ops->telemetry.telemetrySupported;
+}
 
-VTStatusValue percentStatus(const std::optional<double>& percent, const QString& suffix, const QString& symbol) {
+VTStatusValue percentStatus(const std::optional<double>& percent, const QString& suffix,
+                            const QString& symbol) {
     // A value that is not a number, infinite or too large for a whole number reads as unknown
     // rather than being converted.
     if (!percent || !std::isfinite(*percent) || std::fabs(*percent) > largestWholePercent) {
@@ -200,7 +203,8 @@ VTStatusValue percentStatus(const std::optional<double>& percent, const QString&
 
 VTStatusValue cpuStatus(const std::optional<MachineOpsView>& ops) {
     const std::optional<MachineTelemetry> shown = reading(ops);
-    return percentStatus(shown ? shown->cpuPercent : std::nullopt, QStringLiteral("%"), QStringLiteral("cpu"));
+    return percentStatus(shown ? shown->cpuPercent : std::nullopt, QStringLiteral("%"),
+                         QStringLiteral("cpu"));
 }
 
 VTStatusValue memoryStatus(const std::optional<MachineOpsView>& ops) {
@@ -224,13 +228,17 @@ UpdateContent updateContent(const ReleaseState& release, bool installsItself, co
         content.subtitle = QStringLiteral("You're on the latest version · checked ") +
                            VTTime::relative(upToDate->checkedAt, now, zone, locale);
     } else if (const auto* available = release.as<ReleaseState::Available>()) {
-        content.subtitle = QStringLiteral("Veltrune ") + available->release.version + QStringLiteral(" is available.");
+        content.subtitle =
+            QStringLiteral("Veltrune ") + available->release.version + QStringLiteral(" is available.");
         content.iconRole = VTRole::info;
         content.control = UpdateContent::Control::install;
-        content.installTitle = installsItself ? QStringLiteral("Update now") : QStringLiteral("Download update");
+        content.installTitle =
+            installsItself ? QStringLiteral("Update now") : QStringLiteral("Download update");
     } else if (const auto* requested = release.as<ReleaseState::Requested>()) {
-        content.subtitle = QStringLiteral("Updating to ") + requested->version +
-                           QStringLiteral(". Veltrune restarts when it's installed — the outcome shows here once it's back.");
+        content.subtitle =
+            QStringLiteral("Updating to ") + requested->version +
+            QStringLiteral(
+                ". Veltrune restarts when it's installed — the outcome shows here once it's back.");
         content.subtitleRole = VTRole::warning;
     } else if (const auto* downloading = release.as<ReleaseState::Downloading>()) {
         content.subtitle = QStringLiteral("Open the downloaded installer to finish updating to ") +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VeltruneSetup/components/VTGate.h"
+#include "VeltruneSetup/panels/KeepAwakeGate.h"
 
 #include "hosted/client/ErrorCopy.h"
 #include "hosted/local/LocalAgentStatus.h"
@@ -32,7 +33,8 @@ QString thisMacHeaderSubtitle(const VTStatusValue& status, const std::optional<Q
 
 // "Checking…" without a status; running: "Version … · runs in the background" (or "Runs in the
 // background" without a version); stopped: the phone can't reach this Mac.
-QString serviceSubtitle(const std::optional<LocalAgentStatus>& local, const std::optional<QString>& serviceVersion);
+QString serviceSubtitle(const std::optional<LocalAgentStatus>& local,
+                        const std::optional<QString>& serviceVersion);
 
 struct HelperSubtitle {
     QString text;
@@ -47,12 +49,14 @@ QString loginItemSubtitle(LoginItemState state);
 
 // The agent service is missing: the status says it is not installed, or the service area holds
 // an error coded "agent_missing". No status alone is not missing.
-bool agentServiceMissing(const std::optional<LocalAgentStatus>& local, const std::optional<ErrorCopy>& serviceError);
+bool agentServiceMissing(const std::optional<LocalAgentStatus>& local,
+                         const std::optional<ErrorCopy>& serviceError);
 
 // The one problem the page shows, in this order: the set-up failure, the missing agent service,
 // this Mac not shared, else none (the connection card and the sections).
 enum class ThisMacProblem { setUpFailure, agentMissing, notSharing, none };
-ThisMacProblem thisMacProblem(const std::optional<ErrorCopy>& setUpFailure, const std::optional<LocalAgentStatus>& local,
+ThisMacProblem thisMacProblem(const std::optional<ErrorCopy>& setUpFailure,
+                              const std::optional<LocalAgentStatus>& local,
                               const std::optional<ErrorCopy>& serviceError, bool enrolled);
 ThisMacProblem thisMacProblem(const SetupStore& store);
 
@@ -77,11 +81,10 @@ bool keepAwakeActive(const std::optional<KeepAwakeView>& view);
 VTStatusValue keepAwakeStatus(const std::optional<KeepAwakeView>& view, const QDateTime& now);
 // The status's detail; else, while active, the grant's non-empty reason; else the default text.
 QString keepAwakeSubtitle(const VTStatusValue& status, const std::optional<KeepAwakeView>& view);
-// Blocked with the store's reason without a view; hidden when unsupported; open while online;
-// else blocked until this Mac is online.
-VTGate keepAwakeGate(const std::optional<KeepAwakeView>& view, bool online, const QString& notReportedInReason);
-// The page shows the section without a view or when the view says keep awake is supported.
-bool showsKeepAwakeSection(const std::optional<KeepAwakeView>& view);
+// The shared gate (KeepAwakeGate.h), blocked while offline with "This works again when this Mac is
+// online.".
+VTGate keepAwakeGate(const std::optional<KeepAwakeView>& view, bool online,
+                     const QString& notReportedInReason);
 
 enum class KeepAwakeControls { spinner, extendAndStop, keepAwake };
 KeepAwakeControls keepAwakeControls(bool busy, bool active);
@@ -101,7 +104,8 @@ bool showsTelemetryRows(const std::optional<MachineOpsView>& ops);
 // A CPU or memory percentage: rounded to the nearest whole number (halves away from zero),
 // followed by `suffix`, neutral, with `symbol`. Unknown when absent, and also when the value is
 // not a finite number or lies outside ±1e9 (such a value would not convert to a whole number).
-VTStatusValue percentStatus(const std::optional<double>& percent, const QString& suffix, const QString& symbol);
+VTStatusValue percentStatus(const std::optional<double>& percent, const QString& suffix,
+                            const QString& symbol);
 VTStatusValue cpuStatus(const std::optional<MachineOpsView>& ops);
 VTStatusValue memoryStatus(const std::optional<MachineOpsView>& ops);
 

@@ -14,6 +14,7 @@
 #include "VeltruneSetup/components/VTStatusPill.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
+#include "VeltruneSetup/components/WidgetVisibility.h"
 #include "VeltruneSetup/panels/ProviderRowPresenter.h"
 
 #include "hosted/format/VTTime.h"
@@ -41,12 +42,6 @@ protected:
         painter.fillPath(continuousRoundedRect(QRectF(rect()), 10), AppTheme::toolRowBackground().resolved());
     }
 };
-
-void setShown(QWidget* widget, bool shown) {
-    if (widget->isVisibleTo(widget->parentWidget()) != shown) {
-        widget->setVisible(shown);
-    }
-}
 
 void setSpoken(QWidget* widget, const QString& name) {
     if (widget->accessibleName() != name) {

@@ -11,6 +11,7 @@
 #include "VeltruneSetup/components/VTSwitch.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
+#include "VeltruneSetup/components/WidgetVisibility.h"
 #include "VeltruneSetup/panels/InlineErrorSlot.h"
 #include "VeltruneSetup/wizard/AvailabilityPresenter.h"
 
@@ -24,12 +25,6 @@ namespace veltrune {
 namespace {
 
 const QString switchTitle = QStringLiteral("Tell my phone when this Mac goes offline or to sleep");
-
-void setShown(QWidget* widget, bool shown) {
-    if (widget->isHidden() == shown) {
-        widget->setVisible(shown);
-    }
-}
 
 } // namespace
 

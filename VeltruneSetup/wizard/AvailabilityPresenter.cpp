@@ -1,5 +1,7 @@
 #include "VeltruneSetup/wizard/AvailabilityPresenter.h"
 
+#include "VeltruneSetup/panels/KeepAwakeGate.h"
+
 #include "hosted/status/VTStatus.h"
 #include "hosted/store/SetupStore.h"
 
@@ -25,20 +27,9 @@ QString keepAwakeStatus(const std::optional<KeepAwakeView>& view, bool needsConn
 
 VTGate keepAwakeGate(const std::optional<KeepAwakeView>& view, const std::optional<MachineView>& machine,
                      const QString& notReportedInReason) {
-    if (!view) {
-        return VTGate::blocked(notReportedInReason);
-    }
-    if (!view->keepAwakeSupported) {
-        return VTGate::hidden();
-    }
-    if (machine && machine->availability == QStringLiteral("online")) {
-        return VTGate::open();
-    }
-    return VTGate::blocked(QStringLiteral("This Mac has to be online."));
-}
-
-bool showsKeepAwakeSection(const std::optional<KeepAwakeView>& view) {
-    return !view || view->keepAwakeSupported;
+    const bool online = machine && machine->availability == QStringLiteral("online");
+    return veltrune::keepAwakeGate(view, online, notReportedInReason,
+                                   QStringLiteral("This Mac has to be online."));
 }
 
 AvailabilityContent content(const SetupStore& store, const QDateTime& now) {
@@ -46,7 +37,7 @@ AvailabilityContent content(const SetupStore& store, const QDateTime& now) {
     AvailabilityContent content;
     content.notifications = notificationsPart(store.notificationSettings().has_value(),
                                               !store.availabilityKindsSupported().empty());
-    content.showsKeepAwakeSection = showsKeepAwakeSection(view);
+    content.showsKeepAwakeSection = veltrune::showsKeepAwakeSection(view);
     content.keepAwakeStatus = keepAwakeStatus(view, store.needsConnectionFix(), now);
     content.keepAwakeGate = keepAwakeGate(view, store.machine(), store.notReportedInReason());
     return content;

@@ -34,9 +34,6 @@ QString keepAwakeStatus(const std::optional<KeepAwakeView>& view, bool needsConn
 VTGate keepAwakeGate(const std::optional<KeepAwakeView>& view, const std::optional<MachineView>& machine,
                      const QString& notReportedInReason);
 
-// The "Keep awake" section shows until a record says keeping awake is not supported.
-bool showsKeepAwakeSection(const std::optional<KeepAwakeView>& view);
-
 // Everything the panel shows, from the store at `now`.
 struct AvailabilityContent {
     NotificationsPart notifications = NotificationsPart::loading;

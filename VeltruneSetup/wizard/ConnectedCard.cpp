@@ -9,6 +9,7 @@
 #include "VeltruneSetup/components/VTSymbolView.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
+#include "VeltruneSetup/components/WidgetVisibility.h"
 #include "VeltruneSetup/wizard/ThisMacStepPresenter.h"
 #include "VeltruneSetup/wizard/WizardErrorSlot.h"
 #include "VeltruneSetup/wizard/WizardScaffold.h"
@@ -62,12 +63,6 @@ public:
 private:
     QString m_name;
 };
-
-void setShown(QWidget* widget, bool shown) {
-    if (widget->isHidden() == shown) {
-        widget->setVisible(shown);
-    }
-}
 
 QWidget* row(QHBoxLayout*& layout, int spacing) {
     auto* widget = new QWidget;
@@ -148,8 +143,7 @@ ConnectedCard::ConnectedCard(SetupStore& store, QWidget* parent) : VTCard(16, pa
     top->addWidget(m_editorRow, 1);
     addWidget(topRow);
 
-    // Under the field: why a draft was not sent.
-    // Under the field: the checkmark's width and the row's spacing in from the leading edge.
+    // Under the field (the checkmark's width and the row's spacing in): why a draft was not sent.
     m_tooLongBox = new QWidget;
     m_tooLongBox->setObjectName(QStringLiteral("nameTooLongBox"));
     m_tooLongBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/wizard/PhoneStep.h"
 
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/WidgetVisibility.h"
 #include "VeltruneSetup/panels/PairingPanel.h"
 #include "VeltruneSetup/panels/VTConnectionProblemCard.h"
 #include "VeltruneSetup/wizard/WizardBackButton.h"
@@ -48,9 +49,7 @@ PhoneStep::~PhoneStep() {
 
 void PhoneStep::sync() {
     const bool connected = m_store.pairing().connectedDevice.has_value();
-    if (m_skip->isHidden() != connected) {
-        m_skip->setVisible(!connected);
-    }
+    setShown(m_skip, !connected);
     if (m_next->isReady() != connected) {
         m_next->setReady(connected);
     }

@@ -9,6 +9,7 @@
 #include "VeltruneSetup/components/VTPendingLabel.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
+#include "VeltruneSetup/components/WidgetVisibility.h"
 #include "VeltruneSetup/panels/VTConnectionProblemCard.h"
 #include "VeltruneSetup/wizard/ConnectedCard.h"
 #include "VeltruneSetup/wizard/ThisMacStepPresenter.h"
@@ -36,12 +37,6 @@ QWidget* noteRow(const QString& objectName, const QString& symbol, const QString
     body->setColor(AppTheme::muted());
     layout->addWidget(body, 1, Qt::AlignTop);
     return row;
-}
-
-void setShown(QWidget* widget, bool shown) {
-    if (widget->isHidden() == shown) {
-        widget->setVisible(shown);
-    }
 }
 
 QString identityOf(ThisMacContent content) {

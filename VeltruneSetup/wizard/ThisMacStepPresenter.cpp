@@ -1,6 +1,6 @@
 #include "VeltruneSetup/wizard/ThisMacStepPresenter.h"
 
-#include "hosted/client/Graphemes.h"
+#include "hosted/store/SetupStore.h"
 
 namespace veltrune {
 
@@ -35,8 +35,7 @@ bool renameDraftSavable(const QString& draft) {
 }
 
 bool renameDraftTooLong(const QString& draft) {
-    const QString name = draft.trimmed();
-    return graphemePrefix(name, longestComputerName) != name;
+    return SetupStore::machineNameTooLong(draft);
 }
 
 QString renameTooLongHint() {

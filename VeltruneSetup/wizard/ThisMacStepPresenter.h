@@ -34,14 +34,10 @@ ThisMacRetry thisMacRetry(const std::optional<LocalAgentStatus>& local);
 // "Continue" is ready exactly when this Mac is connected.
 bool thisMacCanContinue(const EnrollmentState& enrollment);
 
-// The longest name the hosted service keeps for a computer, in user-perceived characters.
-inline constexpr qsizetype longestComputerName = 120;
-
 // "Save" takes a draft that is not empty once leading and trailing spaces and tabs are gone.
 bool renameDraftSavable(const QString& draft);
 
-// A draft the store would refuse for its length: longer than the longest name once trimmed of
-// white space at both ends (as the store trims it).
+// A draft the store would refuse for its length (SetupStore::machineNameTooLong).
 bool renameDraftTooLong(const QString& draft);
 
 // What the editor says under the field about a draft that is too long.

@@ -288,6 +288,10 @@ public:
     // ---- Sharing this Mac (SharingFlow.cpp) ------------------------------------------------
 
     QCoro::Task<void> renameMachine(QString newName);
+    // The longest name the hosted service keeps for a computer, in user-perceived characters.
+    static constexpr qsizetype longestMachineName = 120;
+    // Whether renameMachine() refuses `newName` for its length (once trimmed, as it trims).
+    static bool machineNameTooLong(const QString& newName);
     QCoro::Task<void> shareThisMac();
     QCoro::Task<void> shareThisMacAgain();
     QCoro::Task<void> repairConnection();

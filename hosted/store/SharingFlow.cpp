@@ -11,8 +11,6 @@ namespace veltrune {
 
 namespace {
 
-constexpr qsizetype longestMachineName = 120;
-
 VTToastMessage sharedAgain() {
     return VTToastMessage(QStringLiteral("This Mac is shared again."), QStringLiteral("desktopcomputer"),
                           VTRole::success);
@@ -26,9 +24,14 @@ bool alreadyGone(const HostedError& error) {
 
 // ---- Renaming --------------------------------------------------------------------------------
 
+bool SetupStore::machineNameTooLong(const QString& newName) {
+    const QString name = newName.trimmed();
+    return graphemePrefix(name, longestMachineName) != name;
+}
+
 QCoro::Task<void> SetupStore::renameMachine(QString newName) {
     const QString name = newName.trimmed();
-    if (!m_machine || name.isEmpty() || graphemePrefix(name, longestMachineName) != name || name == m_machine->name) {
+    if (!m_machine || name.isEmpty() || machineNameTooLong(name) || name == m_machine->name) {
         co_return;
     }
     // The record as it was asked to change: its id names it, its revision guards it.
