@@ -117,6 +117,19 @@ private Q_SLOTS:
         QVERIFY(!h.store().pairing().link);
     }
 
+    void goingAwayOffScreenHidesTheCode() {
+        // Destroyed without ever being on screen (the pairing panel's own hook does not act then):
+        // the step's removal still hides the code.
+        ScreenHarness h;
+        arriveAt(h, SetupStep::phone);
+        h.store().setPairing(showingCode(QStringLiteral("Ada's iPhone")));
+        delete new PhoneStep(h.store());
+        h.settle();
+        QVERIFY(!h.store().pairing().visible);
+        QVERIFY(!h.store().pairing().link);
+        QCOMPARE(h.store().pairing().connectedDevice, std::optional(QStringLiteral("Ada's iPhone")));
+    }
+
     void folderSummary_data() {
         QTest::addColumn<bool>("all");
         QTest::addColumn<int>("approved");
