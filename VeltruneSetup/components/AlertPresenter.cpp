@@ -1,5 +1,7 @@
 #include "VeltruneSetup/components/AlertPresenter.h"
 
+#include "VeltruneSetup/components/VTAccessibility.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -8,6 +10,7 @@
 #include <QFutureInterface>
 #include <QPromise>
 
+#include <algorithm>
 #include <memory>
 
 namespace veltrune {
@@ -65,17 +68,35 @@ void MessageBoxAlertPresenter::present(QWidget* parent, const Alert& alert, std:
     if (buttons.isEmpty()) {
         buttons.append(AlertButton{QStringLiteral("OK"), AlertButton::Role::normal, true});
     }
+    // An alert that can destroy something opens on its cancel button, so that a Return typed
+    // ahead cancels; only without one does a default button take Return.
+    const bool destructive = std::any_of(buttons.begin(), buttons.end(), [](const AlertButton& button) {
+        return button.role == AlertButton::Role::destructive;
+    });
     QList<QAbstractButton*> made;
+    QPushButton* cancel = nullptr;
+    QPushButton* preferred = nullptr;
     for (const AlertButton& button : buttons) {
         QPushButton* push = box->addButton(button.title, buttonRole(button.role));
         push->setAccessibleName(button.title);
-        if (button.isDefault) {
-            box->setDefaultButton(push);
-        }
         if (button.role == AlertButton::Role::cancel) {
             box->setEscapeButton(push);
+            cancel = push;
+        }
+        if (button.isDefault && !(destructive && button.role == AlertButton::Role::destructive)) {
+            preferred = push;
         }
         made.append(push);
+    }
+    if (destructive && cancel) {
+        preferred = cancel;
+    }
+    if (preferred) {
+        box->setDefaultButton(preferred);
+    }
+    // The icon is decoration: the message says it all.
+    if (auto* icon = box->findChild<QWidget*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        hideFromAccessibility(icon);
     }
 
     auto answered = std::make_shared<bool>(false);
@@ -90,6 +111,9 @@ void MessageBoxAlertPresenter::present(QWidget* parent, const Alert& alert, std:
         }
     });
     box->open();
+    if (preferred) {
+        preferred->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace veltrune

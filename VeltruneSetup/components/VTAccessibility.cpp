@@ -2,9 +2,15 @@
 
 #include "VeltruneSetup/components/VTButton.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFocusFrame>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 namespace veltrune {
@@ -15,6 +21,14 @@ const char* const modeProperty = "vtAccessibility";
 const char* const roleProperty = "vtAccessibleRole";
 constexpr int modeHidden = 1;
 constexpr int modeElement = 2;
+constexpr int modeChoice = 3;
+constexpr int modeDisclosure = 4;
+const char* const valueProperty = "vtAccessibleValue";
+
+// The spoken value given with setAccessibleValue(), if any.
+QString valueOf(const QWidget* widget) {
+    return widget->property(valueProperty).toString();
+}
 
 bool isDecoration(const QWidget* widget) {
     return widget->property(modeProperty).toInt() == modeHidden;
@@ -66,6 +80,9 @@ public:
         if (t == QAccessible::Name) {
             const QString name = widget()->accessibleName();
             return name.isEmpty() ? button()->title() : name;
+        }
+        if (t == QAccessible::Value) {
+            return valueOf(widget());
         }
         return ContainerAccessible::text(t);
     }
@@ -175,6 +192,83 @@ private:
     ValueText m_valueText{this};
 };
 
+// A button pressed, toggled or activated by assistive technology is clicked, so that the screen
+// does what it does for a click (a bare toggle() would change the check mark behind the screen's
+// back).
+class ClickableAccessible : public QAccessibleWidget {
+public:
+    ClickableAccessible(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? button()->text() : name;
+        }
+        if (t == QAccessible::Value) {
+            return valueOf(widget());
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) {
+            names << pressAction();
+            if (role() == QAccessible::RadioButton) names << toggleAction();
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() || action == toggleAction()) {
+            if (widget()->isEnabled()) button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+// One choice among several: a radio button checked when chosen, or a button selected when chosen.
+class ChoiceAccessible : public ClickableAccessible {
+public:
+    using ClickableAccessible::ClickableAccessible;
+
+    QAccessible::State state() const override {
+        QAccessible::State s = ClickableAccessible::state();
+        s.pressed = button()->isDown();
+        if (role() == QAccessible::RadioButton) {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+        } else {
+            s.checkable = false;
+            s.checked = false;
+            s.selectable = true;
+            s.selected = button()->isChecked();
+        }
+        return s;
+    }
+};
+
+// A button that opens and closes a section: expandable, and expanded or collapsed.
+class DisclosureAccessible : public ClickableAccessible {
+public:
+    explicit DisclosureAccessible(QAbstractButton* button) : ClickableAccessible(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = ClickableAccessible::state();
+        s.checkable = false;
+        s.checked = false;
+        s.expandable = true;
+        s.expanded = button()->isChecked();
+        s.collapsed = !button()->isChecked();
+        return s;
+    }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) {
@@ -187,6 +281,12 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     if (mode == modeElement) {
         return new LeafAccessible(widget, QAccessible::Role(widget->property(roleProperty).toInt()), false);
     }
+    if (mode == modeChoice || mode == modeDisclosure) {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (mode == modeDisclosure) return new DisclosureAccessible(button);
+            return new ChoiceAccessible(button, QAccessible::Role(widget->property(roleProperty).toInt()));
+        }
+    }
     if (auto* button = qobject_cast<VTButton*>(widget)) {
         return new ButtonAccessible(button);
     }
@@ -198,7 +298,44 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     return nullptr;
 }
 
+// Return and Enter press the focused button, as everywhere on the desktop; a window's default
+// action (a shortcut on Return) then takes Return only when focus is in a field or on no button.
+class ReturnPressesFocusedButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            return false;
+        }
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || button != QApplication::focusWidget() || !button->isEnabled() || !button->isVisible()) {
+            return false;
+        }
+        event->accept();
+        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+            button->click();
+        }
+        return true;
+    }
+};
+
 } // namespace
+
+void installKeyboardActivation() {
+    static QPointer<QObject> filter;
+    if (filter || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    filter = new ReturnPressesFocusedButton(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
 
 void installAccessibilityFactory() {
     static const bool installed = [] {
@@ -206,6 +343,7 @@ void installAccessibilityFactory() {
         return true;
     }();
     Q_UNUSED(installed);
+    installKeyboardActivation();
 }
 
 void hideFromAccessibility(QWidget* widget) {
@@ -219,6 +357,103 @@ void makeAccessibilityElement(QWidget* widget, QAccessible::Role role) {
     widget->setProperty(modeProperty, modeElement);
     widget->setProperty(roleProperty, int(role));
     refreshAccessibility(widget);
+}
+
+void setAccessibleValue(QWidget* widget, const QString& value) {
+    installAccessibilityFactory();
+    if (valueOf(widget) == value && widget->accessibleDescription() == value) {
+        return;
+    }
+    widget->setProperty(valueProperty, value.isEmpty() ? QVariant() : QVariant(value));
+    // Announces the description's change on its own.
+    widget->setAccessibleDescription(value);
+    QAccessibleValueChangeEvent event(widget, value);
+    QAccessible::updateAccessibility(&event);
+}
+
+QString accessibleValue(const QWidget* widget) {
+    return valueOf(widget);
+}
+
+void makeAccessibleChoice(QAbstractButton* button, QAccessible::Role role) {
+    installAccessibilityFactory();
+    button->setProperty(modeProperty, modeChoice);
+    button->setProperty(roleProperty, int(role));
+    refreshAccessibility(button);
+    // The screen's state and the spoken one move together, whoever changes the choice.
+    QObject::connect(button, &QAbstractButton::toggled, button, [button](bool) {
+        QAccessible::State changed;
+        changed.checked = true;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(button, changed);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+void makeAccessibleDisclosure(QAbstractButton* button) {
+    installAccessibilityFactory();
+    button->setProperty(modeProperty, modeDisclosure);
+    refreshAccessibility(button);
+    QObject::connect(button, &QAbstractButton::toggled, button, [button](bool) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(button, changed);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+namespace {
+
+void collectInReadingOrder(QWidget* widget, QList<QWidget*>& out);
+
+void collectLayout(QLayout* layout, QList<QWidget*>& out, QSet<QWidget*>& seen) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* child = item->widget()) {
+            seen.insert(child);
+            collectInReadingOrder(child, out);
+        } else if (QLayout* inner = item->layout()) {
+            collectLayout(inner, out, seen);
+        }
+    }
+}
+
+void collectInReadingOrder(QWidget* widget, QList<QWidget*>& out) {
+    if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) {
+        out.append(widget);
+    }
+    QSet<QWidget*> seen;
+    if (QLayout* layout = widget->layout()) {
+        collectLayout(layout, out, seen);
+    }
+    for (QObject* object : widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || seen.contains(child) || child->isWindow() ||
+            child->objectName() == QLatin1String("qt_spinbox_lineedit")) {
+            continue;
+        }
+        collectInReadingOrder(child, out);
+    }
+}
+
+} // namespace
+
+void followReadingOrder(QWidget* root) {
+    QList<QWidget*> order;
+    QSet<QWidget*> seen;
+    if (QLayout* layout = root->layout()) {
+        collectLayout(layout, order, seen);
+    }
+    for (QObject* object : root->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !seen.contains(child) && !child->isWindow()) collectInReadingOrder(child, order);
+    }
+    for (int i = 1; i < order.size(); ++i) {
+        if (order[i - 1]->nextInFocusChain() != order[i]) {
+            QWidget::setTabOrder(order[i - 1], order[i]);
+        }
+    }
 }
 
 void clearAccessibilityMode(QWidget* widget) {

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace veltrune {
@@ -29,6 +30,27 @@ void hideFromAccessibility(QWidget* widget);
 // property when it has one, which is then also its text (as a field's contents are).
 void makeAccessibilityElement(QWidget* widget, QAccessible::Role role);
 
+// Gives `widget` a spoken value (a step's "Current step", a reading's "unknown"). Assistive
+// technology asking for the value gets it; so does the accessible description, the one place
+// where the desktop's accessibility bridge carries a text value for any role (it carries numeric
+// values only). Announces the change. An empty value clears both.
+void setAccessibleValue(QWidget* widget, const QString& value);
+QString accessibleValue(const QWidget* widget);
+
+// Makes `button` one choice among several, whose accessible actions do exactly what a click does:
+// as a radio button (role RadioButton: a segment, checked when chosen) or as a selectable button
+// (role Button: a chip, selected when chosen). The button's checked state is the choice.
+void makeAccessibleChoice(QAbstractButton* button, QAccessible::Role role);
+
+// Makes `button` a disclosure: a push button with the expandable state and, while checked,
+// expanded (collapsed otherwise); pressing it is a click.
+void makeAccessibleDisclosure(QAbstractButton* button);
+
+// Puts the controls inside `root` into the tab order in reading order: as their layouts place
+// them, depth first (widgets outside a layout after those in it). Qt's own order is the order in
+// which widgets joined the window, which goes wrong where parts are rebuilt or added later.
+void followReadingOrder(QWidget* root);
+
 // Gives `widget` back its ordinary interface (its children reachable).
 void clearAccessibilityMode(QWidget* widget);
 
@@ -42,7 +64,13 @@ void refreshAccessibility(QWidget* widget);
 bool isHiddenFromAccessibility(const QWidget* widget);
 
 // Installs the interface factory behind the calls above; idempotent. It also gives the app's
-// buttons and every widget without an interface of its own one that leaves decoration out.
+// buttons and every widget without an interface of its own one that leaves decoration out, and
+// installs the keyboard activation below.
 void installAccessibilityFactory();
+
+// Return and Enter press the focused button (the desktop's rule); a window-wide Return shortcut
+// (a step's primary action) then fires only while focus is in a field or on no button.
+// Idempotent; needs the QApplication.
+void installKeyboardActivation();
 
 } // namespace veltrune

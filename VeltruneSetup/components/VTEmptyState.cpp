@@ -26,7 +26,9 @@ VTEmptyState::VTEmptyState(const QString& symbol, const QString& title, const st
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new VTSymbolView(symbol, 32, AppTheme::muted()), 0, Qt::AlignHCenter);
+    auto* icon = new VTSymbolView(symbol, 32, AppTheme::muted());
+    hideFromAccessibility(icon);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
     m_title->setObjectName(QStringLiteral("emptyTitleText"));
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(m_title);
@@ -46,6 +48,10 @@ VTEmptyState::VTEmptyState(const QString& symbol, const QString& title, const st
         connect(m_button, &QAbstractButton::clicked, this, [action] { action(); });
         column->addSpacing(4);
         column->addWidget(m_button, 0, Qt::AlignHCenter);
+        // One element speaks the title and the message; its action stays a button of its own,
+        // so the texts are not read a second time.
+        hideFromAccessibility(m_title);
+        if (m_message) hideFromAccessibility(m_message);
     } else {
         makeAccessibilityElement(this, QAccessible::StaticText);
     }

@@ -13,7 +13,8 @@ class VTText;
 // The centred placeholder of an empty list: a large muted symbol, the title, an optional message
 // (at most three lines) and, when both a title and an action are given, a prominent button. At
 // most 420 points wide with 24 points of margin, centred in the width it gets. Without a button it
-// is one element that speaks its texts; with one, the button stays reachable on its own.
+// is one element that speaks its texts; with one, it is a group named by its texts (which are not
+// read again) holding the button, reachable on its own. The symbol is decoration.
 class VTEmptyState : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AlertPresenter.h"
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
 #include "VeltruneSetup/components/VTIconTile.h"
@@ -83,6 +84,7 @@ QWidget* AccountPage::buildUserCard() {
     m_initial->setObjectName(QStringLiteral("avatarInitial"));
     auto* avatar = new Avatar(m_initial);
     avatar->setAccessibleName(QString());
+    hideFromAccessibility(avatar);
     row->addWidget(avatar, 0, Qt::AlignVCenter);
     auto* texts = new QWidget;
     auto* column = new QVBoxLayout(texts);
@@ -100,6 +102,9 @@ QWidget* AccountPage::buildUserCard() {
     column->addWidget(email);
     row->addWidget(texts, 1, Qt::AlignVCenter);
     card->addWidget(content);
+    // One element that speaks the name and the e-mail address (the avatar is decoration).
+    m_userCardElement = content;
+    makeAccessibilityElement(content, QAccessible::StaticText);
     return card;
 }
 
@@ -196,8 +201,8 @@ void AccountPage::sync() {
         email->setPalette(colours);
     }
     const QString spoken = card.name + (card.email.isEmpty() ? QString() : QStringLiteral(", ") + card.email);
-    if (m_name->parentWidget()->accessibleName() != spoken) {
-        m_name->parentWidget()->setAccessibleName(spoken);
+    if (m_userCardElement->accessibleName() != spoken) {
+        m_userCardElement->setAccessibleName(spoken);
     }
 
     const std::optional<AccountSecuritySummary>& security = m_store.security();

@@ -65,6 +65,8 @@ private:
     VTText* m_initial;
     VTText* m_name;
     QWidget* m_email;
+    // The user card's one accessibility element (the avatar and the two texts).
+    QWidget* m_userCardElement = nullptr;
     QWidget* m_rowsBox;
     std::array<RowSlot, securityRowSlots> m_rows{};
     VTSpinner* m_passkeySpinner;

@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AlertPresenter.h"
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
@@ -71,7 +72,7 @@ QWidget* heading(const QString& title, const QString& message) {
     layout->setSpacing(4);
     auto* titleText = new VTText(title, TextStyle::title2);
     titleText->setStyle(TextStyle::title2, FontWeight::semibold);
-    titleText->setAccessibleDescription(QStringLiteral("heading"));
+    makeAccessibilityElement(titleText, QAccessible::Heading);
     auto* messageText = new VTText(message);
     messageText->setColor(AppTheme::muted());
     layout->addWidget(titleText);

@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AlertPresenter.h"
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTSection.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewLifecycle.h"
@@ -35,6 +36,7 @@ DevicesPage::DevicesPage(SetupStore& store, QWidget* parent)
     header->setColor(AppTheme::muted());
     header->setContentsMargins(4, 0, 4, 0);
     header->setObjectName(QStringLiteral("pairAPhoneHeader"));
+    makeAccessibilityElement(header, QAccessible::Heading);
     pairingLayout->addWidget(header);
     pairingLayout->addWidget(makePairingPanel(store));
     addWidget(pairing);

@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/Typography.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -19,6 +20,7 @@ public:
         setText(label);
         setAccessibleName(label);
         setCheckable(true);
+        makeAccessibleChoice(this, QAccessible::RadioButton);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     }

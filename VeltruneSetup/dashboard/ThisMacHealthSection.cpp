@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/UiEnv.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTRoleColors.h"
@@ -107,10 +108,7 @@ void ThisMacHealthSection::syncRow(TelemetryRow& row, const VTStatusValue& statu
     setTileSymbol(row.icon, status.symbol());
     row.value->setText(healthRowText(status));
     setTextColor(row.value, valueColor(status.role()));
-    const QString spoken = healthRowSpokenValue(status);
-    if (row.value->accessibleDescription() != spoken) {
-        row.value->setAccessibleDescription(spoken);
-    }
+    setAccessibleValue(row.value, healthRowSpokenValue(status));
 }
 
 void ThisMacHealthSection::sync() {

@@ -49,6 +49,8 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setProperty("presetSeconds", seconds);
         setObjectName(seconds > 0 ? QStringLiteral("chip%1").arg(seconds) : QStringLiteral("customChip"));
+        setAccessibleName(title);
+        makeAccessibleChoice(this, QAccessible::Button);
         // The store's selection, not a click, decides the checked state.
         connect(this, &QAbstractButton::toggled, this, [this](bool) { setChecked(m_selected); });
     }
@@ -102,6 +104,8 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setObjectName(QStringLiteral("noteToggle"));
+        setAccessibleName(title);
+        makeAccessibleDisclosure(this);
     }
 
     QSize sizeHint() const override {
@@ -154,7 +158,7 @@ VTText* mutedText(const QString& text, TextStyle style) {
 
 VTKeepAwakeSheet::VTKeepAwakeSheet(SetupStore& store, QWidget* parent)
     : SheetDialog(parent), m_store(store), m_title(new VTText(QString(), TextStyle::title2)),
-      m_chipGrid(new QGridLayout), m_stepper(new QWidget),
+      m_chipBox(new QWidget), m_chipGrid(new QGridLayout(m_chipBox)), m_stepper(new QWidget),
       m_stepperText(new VTText(QString(), TextStyle::body)),
       m_decrement(
           new VTButton(QStringLiteral("\u2212"), VTButton::Style::bordered, VTButton::ControlSize::small)),
@@ -175,7 +179,7 @@ VTKeepAwakeSheet::VTKeepAwakeSheet(SetupStore& store, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(padding, padding, padding, padding);
     root->setSpacing(16);
-    root->setSizeConstraint(QLayout::SetFixedSize);
+    // No fixed-size constraint: it would size the sheet to its content's one-line width.
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
@@ -187,9 +191,11 @@ VTKeepAwakeSheet::VTKeepAwakeSheet(SetupStore& store, QWidget* parent)
                                 TextStyle::body));
     root->addLayout(header);
 
+    m_chipBox->setObjectName(QStringLiteral("chipBox"));
+    m_chipGrid->setContentsMargins(0, 0, 0, 0);
     m_chipGrid->setHorizontalSpacing(chipSpacing);
     m_chipGrid->setVerticalSpacing(chipSpacing);
-    root->addLayout(m_chipGrid);
+    root->addWidget(m_chipBox);
 
     m_stepper->setObjectName(QStringLiteral("customStepper"));
     auto* stepperRow = new QHBoxLayout(m_stepper);
@@ -228,6 +234,7 @@ VTKeepAwakeSheet::VTKeepAwakeSheet(SetupStore& store, QWidget* parent)
     connect(m_noteToggle, &QAbstractButton::toggled, this, [this](bool open) {
         m_showsNote = open;
         m_noteBox->setVisible(open);
+        fitHeight();
         if (open) {
             m_note->input()->setFocus(Qt::OtherFocusReason);
         }
@@ -241,8 +248,9 @@ VTKeepAwakeSheet::VTKeepAwakeSheet(SetupStore& store, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     auto* pendingLayout = new QHBoxLayout(m_pendingPlace);
     pendingLayout->setContentsMargins(0, 0, 0, 0);
-    buttons->addWidget(m_pendingPlace, 0, Qt::AlignVCenter);
-    buttons->addStretch(1);
+    m_pendingPlace->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    buttons->addWidget(m_pendingPlace, 1, Qt::AlignVCenter);
+    buttons->addStretch(0);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_keepAwakeButton->setObjectName(QStringLiteral("keepAwakeButton"));
     buttons->addWidget(m_cancelButton, 0, Qt::AlignVCenter);
@@ -255,6 +263,33 @@ VTKeepAwakeSheet::VTKeepAwakeSheet(SetupStore& store, QWidget* parent)
     connect(this, &QDialog::finished, this, &QObject::deleteLater);
     connect(&m_store, &SetupStore::changed, this, &VTKeepAwakeSheet::sync);
     sync();
+}
+
+void VTKeepAwakeSheet::orderTabs() {
+    QList<QWidget*> order;
+    for (QAbstractButton* chip : m_chips) order.append(chip);
+    order << m_decrement << m_increment << m_noteToggle << m_note->input() << m_cancelButton << m_keepAwakeButton;
+    for (int i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void VTKeepAwakeSheet::fitHeight() {
+    QLayout* root = layout();
+    root->activate();
+    const int content = root->hasHeightForWidth() ? root->totalHeightForWidth(sheetWidth) : -1;
+    const int needed = std::max({content, root->totalMinimumSize().height(), 1});
+    if (minimumHeight() != needed || maximumHeight() != needed) {
+        setFixedHeight(needed);
+    }
+}
+
+bool VTKeepAwakeSheet::event(QEvent* event) {
+    const bool handled = SheetDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        fitHeight();
+    }
+    return handled;
 }
 
 KeepAwakeMinuteRange VTKeepAwakeSheet::customRange() const {
@@ -278,6 +313,17 @@ void VTKeepAwakeSheet::showEvent(QShowEvent* event) {
     }
     sync();
     scheduleEndTime();
+    // The first focus is the chosen duration (else the first chip), not "Add a note".
+    QAbstractButton* first = m_chips.isEmpty() ? nullptr : m_chips.front();
+    for (QAbstractButton* chip : m_chips) {
+        if (chip->isChecked()) {
+            first = chip;
+            break;
+        }
+    }
+    if (first) {
+        first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void VTKeepAwakeSheet::sync() {
@@ -316,6 +362,11 @@ void VTKeepAwakeSheet::sync() {
     if (busy && !m_pending) {
         m_pending = new VTPendingLabel(QStringLiteral("Asking ") + macName + QStringLiteral("\u2026"));
         m_pending->setObjectName(QStringLiteral("askingLabel"));
+        // A long name wraps beside the buttons instead of pushing them out of the sheet.
+        m_pending->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (auto* text = m_pending->findChild<VTText*>(QStringLiteral("pendingText"))) {
+            text->setWrap(true);
+        }
         m_pendingPlace->layout()->addWidget(m_pending);
     } else if (!busy && m_pending) {
         delete m_pending;
@@ -324,6 +375,7 @@ void VTKeepAwakeSheet::sync() {
     m_pendingPlace->setVisible(busy);
     m_keepAwakeButton->setEnabled(
         keepAwakeCanAsk(chosen(), range, m_store.machine().has_value(), view.has_value(), busy));
+    fitHeight();
 }
 
 void VTKeepAwakeSheet::rebuildChips(const std::vector<int>& choices) {
@@ -348,6 +400,7 @@ void VTKeepAwakeSheet::rebuildChips(const std::vector<int>& choices) {
     for (int column = 0; column < columns; ++column) {
         m_chipGrid->setColumnStretch(column, 1);
     }
+    orderTabs();
 }
 
 void VTKeepAwakeSheet::choosePreset(int seconds) {

@@ -49,10 +49,15 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void sync();
     void rebuildChips(const std::vector<int>& choices);
+    // The tab order follows the reading order (the chips are rebuilt after the rest).
+    void orderTabs();
+    // The width stays fixed; the height is what the content needs at that width.
+    void fitHeight();
     void choosePreset(int seconds);
     void chooseCustom();
     void step(int minutes);
@@ -71,6 +76,7 @@ private:
     bool m_chipsBuilt = false;
 
     VTText* m_title;
+    QWidget* m_chipBox;
     QGridLayout* m_chipGrid;
     QList<QAbstractButton*> m_chips;
     QWidget* m_stepper;

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/shell/SignedOutSheet.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTSymbolView.h"
 #include "VeltruneSetup/components/VTText.h"
@@ -33,6 +34,7 @@ SignedOutSheet::SignedOutSheet(SetupStore& store, SignedOutNotice notice, QWidge
     title->setObjectName(QStringLiteral("signedOutTitleText"));
     title->setStyle(TextStyle::title2, FontWeight::semibold);
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    makeAccessibilityElement(title, QAccessible::Heading);
     layout->addWidget(title);
 
     auto* message = new VTText(m_notice.message, TextStyle::body);

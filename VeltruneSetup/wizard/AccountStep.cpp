@@ -5,6 +5,7 @@
 #include "VeltruneSetup/wizard/ConfirmEmailView.h"
 #include "VeltruneSetup/wizard/PasskeyOfferView.h"
 #include "VeltruneSetup/wizard/SecondFactorView.h"
+#include "VeltruneSetup/wizard/WizardStepStage.h"
 
 #include "hosted/store/SetupStore.h"
 
@@ -54,6 +55,7 @@ QWidget* AccountStep::makeScreen() {
 void AccountStep::sync() {
     const AccountStage& stage = m_store.accountStage();
     if (m_holder->hold(stageIdentity(stage), [this] { return makeScreen(); })) {
+        WizardStepStage::focusAppearingStep(m_holder->current());
         return;
     }
     // The same stage with a new payload: the screen updates in place, keeping what was typed.

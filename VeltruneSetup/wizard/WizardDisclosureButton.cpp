@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/Typography.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTPaint.h"
 
 #include <QFontMetricsF>
@@ -24,6 +25,7 @@ WizardDisclosureButton::WizardDisclosureButton(const QString& title, QWidget* pa
     setText(title);
     setAccessibleName(title);
     setCheckable(true);
+    makeAccessibleDisclosure(this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

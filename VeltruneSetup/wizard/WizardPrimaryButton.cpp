@@ -33,7 +33,8 @@ WizardPrimaryButton::WizardPrimaryButton(const QString& title, std::function<voi
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_spinner->setColor(ThemeColor(QColor(Qt::white)));
     m_spinner->hide();
-    // The default action: Return anywhere in the window, unless the focused field takes it.
+    // The default action: Return anywhere in the window, unless the focused field takes it or a
+    // focused button does (installKeyboardActivation: Return presses the focused button).
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this, nullptr, nullptr, Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {

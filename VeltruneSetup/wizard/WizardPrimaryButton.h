@@ -9,7 +9,8 @@ namespace veltrune {
 class VTSpinner;
 
 // A wizard step's main button: accent-filled, large, the step's default action (Return, through
-// the WizardScaffold). While busy it shows a small spinner before its title; the title keeps at
+// the WizardScaffold, while focus is in a field or on no button: a focused button takes Return
+// itself). While busy it shows a small spinner before its title; the title keeps at
 // least 96 points of width, centred in it. It takes no press while busy or not enabled; a press
 // calls the action once. The step sets title, busy and enabled from its sync().
 class WizardPrimaryButton : public QAbstractButton {

@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/Typography.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTSymbol.h"
 
@@ -21,10 +22,18 @@ constexpr int spacing = 12;
 constexpr int horizontalPadding = 8;
 constexpr int verticalPadding = 7;
 
-// A button with a spoken value: the row's state.
+// A button with a spoken value: the row's state (also its description, which reaches the
+// desktop's bridge; the current row is also selected).
 class RailRowAccessible : public QAccessibleWidget {
 public:
     explicit RailRowAccessible(WizardRailRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = static_cast<WizardRailRow*>(widget())->row().current;
+        return s;
+    }
 
     QString text(QAccessible::Text t) const override {
         auto* row = static_cast<WizardRailRow*>(widget());
@@ -78,20 +87,27 @@ WizardRailRow::WizardRailRow(SetupStep step, QWidget* parent) : QAbstractButton(
     // Out of reach until the rail says otherwise.
     setEnabled(false);
     setAccessibleName(m_row.accessibleLabel());
+    setAccessibleValue(this, m_row.accessibleValue());
 }
 
 void WizardRailRow::setRow(const RailRow& row) {
     if (row == m_row) {
         return;
     }
+    const bool wasCurrent = m_row.current;
     m_row = row;
     const QString label = row.accessibleLabel();
     if (accessibleName() != label) {
         setAccessibleName(label);
     }
     setEnabled(row.clickable());
-    QAccessibleValueChangeEvent event(this, row.accessibleValue());
-    QAccessible::updateAccessibility(&event);
+    setAccessibleValue(this, row.accessibleValue());
+    if (wasCurrent != row.current) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
 

@@ -131,6 +131,7 @@ WizardScaffold::WizardScaffold(const QString& title, const std::optional<QString
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* canvas = new ScaffoldCanvas(m_column);
     m_scroll->setWidget(canvas);

@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/Typography.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTPaint.h"
 
 #include <QAccessibleWidget>
@@ -27,6 +28,7 @@ public:
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        makeAccessibleChoice(this, QAccessible::RadioButton);
     }
 
     QSize sizeHint() const override {

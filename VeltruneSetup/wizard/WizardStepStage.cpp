@@ -2,6 +2,16 @@
 
 #include "VeltruneSetup/components/IdentityHolder.h"
 #include "VeltruneSetup/components/UiEnv.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/VTAnnounce.h"
+#include "VeltruneSetup/components/VTText.h"
+#include "VeltruneSetup/wizard/WizardPrimaryButton.h"
+#include "VeltruneSetup/wizard/WizardScaffold.h"
+
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -26,6 +36,13 @@ void WizardStepStage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
+bool WizardStepStage::focusNextPrevChild(bool next) {
+    if (QWidget* screen = m_holder->current()) {
+        followReadingOrder(screen);
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
 void WizardStepStage::place() {
     m_holder->setGeometry(0, m_offset, width(), height());
 }
@@ -41,6 +58,63 @@ void WizardStepStage::finishAnimations() {
     m_holder->setGraphicsEffect(nullptr);
     m_offset = 0;
     place();
+}
+
+namespace {
+
+bool takesText(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(widget)) return !rich->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+bool canTakeFocus(const QWidget* widget) {
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+// The first field of `screen` in the window's tab order.
+QWidget* firstField(QWidget* screen) {
+    QWidget* window = screen->window();
+    QWidget* widget = window->nextInFocusChain();
+    for (int guard = 0; widget && widget != window && guard < 10000; ++guard, widget = widget->nextInFocusChain()) {
+        if (screen->isAncestorOf(widget) && takesText(widget) && canTakeFocus(widget)) return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void WizardStepStage::focusAppearingStep(QWidget* screen) {
+    if (!screen || !screen->isVisible()) {
+        return;
+    }
+    followReadingOrder(screen);
+    QWidget* focused = screen->window()->focusWidget();
+    if (focused && (focused == screen || screen->isAncestorOf(focused)) && focused->isVisible()) {
+        return;
+    }
+    auto* scaffold = qobject_cast<WizardScaffold*>(screen);
+    if (!scaffold) {
+        scaffold = screen->findChild<WizardScaffold*>();
+    }
+    QWidget* target = firstField(screen);
+    if (!target && scaffold) {
+        WizardPrimaryButton* primary = scaffold->primaryButton();
+        if (primary && canTakeFocus(primary)) target = primary;
+    }
+    if (target) {
+        target->setFocus(Qt::OtherFocusReason);
+        if (scaffold && !scaffold->titleText()->text().isEmpty()) {
+            VTAnnounce::post(scaffold->titleText()->text(), 50);
+        }
+        return;
+    }
+    // Nothing to act on yet: the title has the focus, so that it is read and the next Tab
+    // starts in the step.
+    if (scaffold) {
+        scaffold->titleText()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool WizardStepStage::show(const QString& identity, const std::function<QWidget*()>& make,
@@ -59,6 +133,9 @@ bool WizardStepStage::show(const QString& identity, const std::function<QWidget*
         m_leaving = leaving;
     }
     const bool made = m_holder->hold(identity, make);
+    if (made) {
+        focusAppearingStep(m_holder->current());
+    }
     if (!animate || !made) {
         if (m_leaving) {
             delete m_leaving;

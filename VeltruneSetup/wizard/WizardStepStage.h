@@ -27,6 +27,11 @@ public:
     bool show(const QString& identity, const std::function<QWidget*()>& make,
               const WizardStepTransition& transition);
 
+    // Gives an appearing step screen the keyboard focus, unless it took it itself: its first
+    // field, else its enabled primary button, else its title; the title is spoken as well when
+    // the focus goes to a control. Does nothing while `screen` is not on screen.
+    static void focusAppearingStep(QWidget* screen);
+
     // The running transition, if any: its progress goes from 0 to 1.
     QVariantAnimation* animation() const { return m_animation; }
     // Starts transitions paused at their first frame (for tests and pictures of a transition).
@@ -34,6 +39,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Tab moves through the step in reading order, parts rebuilt since included.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void place();

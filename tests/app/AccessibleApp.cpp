@@ -309,6 +309,24 @@ std::optional<AccessibleElement> AccessibleApp::findText(const QString& text, in
     });
 }
 
+std::optional<AccessibleElement> AccessibleApp::focused(int timeoutMs) {
+    return poll(timeoutMs, [&]() -> std::optional<AccessibleElement> {
+        const std::optional<AccessibleElement> top = root(0);
+        if (!top) {
+            return std::nullopt;
+        }
+        std::optional<AccessibleElement> found;
+        walk(*top, 0, [&](const AccessibleElement& element, int) {
+            if (element.has(QStringLiteral("focused"))) {
+                found = element;
+                return false;
+            }
+            return true;
+        });
+        return found;
+    });
+}
+
 bool AccessibleApp::waitGone(const QStringList& roles, const QString& name, int timeoutMs) {
     return poll(timeoutMs,
                 [&]() -> std::optional<bool> {

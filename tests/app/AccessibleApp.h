@@ -69,6 +69,8 @@ public:
                                           int timeoutMs = 10000);
     // The first showing element whose name or text contains `text`.
     std::optional<AccessibleElement> findText(const QString& text, int timeoutMs = 10000);
+    // The showing element that has the keyboard focus, waiting up to `timeoutMs` for one.
+    std::optional<AccessibleElement> focused(int timeoutMs = 10000);
     // Waits until no showing element has one of the roles and the name.
     bool waitGone(const QStringList& roles, const QString& name, int timeoutMs = 10000);
     // The window in front, and its title (the window's accessible name).

@@ -33,8 +33,10 @@ const QString userPassword = QStringLiteral("analytical-engine-1843");
 // The finished app as one program, the way a person uses it: Veltrune-testable on a desktop of
 // its own with the accessibility bus, against the scripted hosted service and its scripted
 // agent, driven only through what the screen exposes (roles, accessible names, actions, typed
-// text). Each step is one test function, in order; after a failed step the rest are skipped.
-// Every screen is saved to build/snapshots/app/.
+// text). The first run, welcome to the dashboard, is done with the keyboard alone (Tab, Space,
+// Return and Escape, and typed text), checking where the focus is as a screen reader would.
+// Each step is one test function, in order; after a failed step the rest are skipped. Every
+// screen is saved to build/snapshots/app/.
 class AppWalkTest : public QObject {
     Q_OBJECT
 
@@ -73,17 +75,27 @@ private Q_SLOTS:
         WALK(expectScreen(QStringLiteral("Run your coding agents from anywhere."),
                           QStringLiteral("Chat with your agents"), QStringLiteral("01-welcome")));
         QCOMPARE(m_accessible->windowTitle(), QStringLiteral("Veltrune"));
-        WALK(press(QStringLiteral("Get started")));
+        QVERIFY(m_accessible->activate());
+        WALK(tabTo(QStringLiteral("Get started")));
+        QVERIFY(AccessibleApp::key(QStringLiteral("Return")));
     }
 
     void createAccount() {
         WALK(expectScreen(QStringLiteral("Create your account"),
                           QStringLiteral("By continuing you agree to the"),
                           QStringLiteral("02-create-account")));
-        WALK(typeInto(QStringLiteral("Name"), userName));
-        WALK(typeInto(QStringLiteral("Email"), userEmail));
-        WALK(typeInto(QStringLiteral("Password"), userPassword));
-        WALK(press(QStringLiteral("Create account")));
+        // The form starts in its first field; Tab goes on to the next; Return submits.
+        WALK(expectFocus(fields, QStringLiteral("Name")));
+        QVERIFY(AccessibleApp::type(userName));
+        QTRY_COMPARE_WITH_TIMEOUT(m_accessible->focused()->text(), userName, 5000);
+        QVERIFY(AccessibleApp::key(QStringLiteral("Tab")));
+        WALK(expectFocus(fields, QStringLiteral("Email")));
+        QVERIFY(AccessibleApp::type(userEmail));
+        QTRY_COMPARE_WITH_TIMEOUT(m_accessible->focused()->text(), userEmail, 5000);
+        QVERIFY(AccessibleApp::key(QStringLiteral("Tab")));
+        WALK(expectFocus(fields, QStringLiteral("Password")));
+        QVERIFY(AccessibleApp::type(userPassword));
+        QVERIFY(AccessibleApp::key(QStringLiteral("Return")));
         WALK(expectScreen(QStringLiteral("Check your email"), userEmail,
                           QStringLiteral("03-check-your-email")));
     }
@@ -111,7 +123,10 @@ private Q_SLOTS:
     void thisMac() {
         WALK(expectScreen(QStringLiteral("Connect this Mac"), QStringLiteral("Signing in shares this Mac"),
                           QStringLiteral("04-this-mac")));
-        WALK(pressWhenEnabled(QStringLiteral("Continue")));
+        WALK(waitEnabled(QStringLiteral("Continue")));
+        QVERIFY(m_accessible->activate());
+        WALK(tabTo(QStringLiteral("Continue")));
+        QVERIFY(AccessibleApp::key(QStringLiteral("space")));
         const SimProcess::Reply state = m_sim.call("GET", QStringLiteral("/_sim/state"));
         QCOMPARE(state.body["machines"].size(), std::size_t(1));
     }
@@ -119,19 +134,40 @@ private Q_SLOTS:
     void folders() {
         WALK(expectScreen(QStringLiteral("Choose the folders your phone may open"),
                           QStringLiteral("You can add folders later."), QStringLiteral("05-folders")));
-        WALK(pressWhenEnabled(QStringLiteral("Continue")));
+        // The new step has the focus (its primary button, or its title), not the rail.
+        WALK(expectFocus({QStringLiteral("push button"), QStringLiteral("heading")},
+                         {QStringLiteral("Continue"), QStringLiteral("Choose the folders your phone may open")}));
+        WALK(waitEnabled(QStringLiteral("Continue")));
+        QVERIFY(AccessibleApp::key(QStringLiteral("Return")));
     }
 
     void providers() {
         WALK(expectScreen(QStringLiteral("Your providers"), QStringLiteral("Claude Code"),
                           QStringLiteral("06-providers")));
-        WALK(pressWhenEnabled(QStringLiteral("Continue")));
+        WALK(waitEnabled(QStringLiteral("Continue")));
+        WALK(tabTo(QStringLiteral("Continue")));
+        QVERIFY(AccessibleApp::key(QStringLiteral("space")));
     }
 
     void stayAvailable() {
         WALK(expectScreen(QStringLiteral("Stay available while you're away"), QStringLiteral("Keep awake"),
                           QStringLiteral("07-stay-available")));
-        WALK(pressWhenEnabled(QStringLiteral("Continue")));
+        // The keep-awake sheet, when this Mac can be kept awake: Space opens it on the chosen
+        // duration, Escape closes it.
+        const std::optional<AccessibleElement> keepAwake = m_accessible->find(buttons, QStringLiteral("Keep awake…"), 3000);
+        if (keepAwake && keepAwake->has(QStringLiteral("enabled"))) {
+            WALK(tabTo(QStringLiteral("Keep awake…")));
+            QVERIFY(AccessibleApp::key(QStringLiteral("space")));
+            WALK(expectFocus(buttons, QStringLiteral("1 h")));
+            QVERIFY(m_accessible->focused()->has(QStringLiteral("selected")));
+            WALK(snapshot(QStringLiteral("07-keep-awake-sheet")));
+            QVERIFY(AccessibleApp::key(QStringLiteral("Escape")));
+            QVERIFY2(m_accessible->waitGone(buttons, QStringLiteral("1 h")), "Escape did not close the keep-awake sheet");
+            QVERIFY(m_accessible->activate());
+        }
+        WALK(waitEnabled(QStringLiteral("Continue")));
+        WALK(tabTo(QStringLiteral("Continue")));
+        QVERIFY(AccessibleApp::key(QStringLiteral("space")));
     }
 
     void phone() {
@@ -149,13 +185,17 @@ private Q_SLOTS:
         // The store checks the code on its refresh; the phone then shows as connected.
         QVERIFY2(m_accessible->findText(QStringLiteral("iPhone"), 45000), "the paired phone did not show");
         WALK(snapshot(QStringLiteral("10-phone-connected")));
-        WALK(pressWhenEnabled(QStringLiteral("Continue")));
+        WALK(waitEnabled(QStringLiteral("Continue")));
+        QVERIFY(m_accessible->activate());
+        WALK(tabTo(QStringLiteral("Continue")));
+        QVERIFY(AccessibleApp::key(QStringLiteral("Return")));
     }
 
     void done() {
         WALK(expectScreen(QStringLiteral("You're all set"), QStringLiteral("You can close this window."),
                           QStringLiteral("11-done")));
-        WALK(press(QStringLiteral("Open dashboard")));
+        WALK(tabTo(QStringLiteral("Open dashboard")));
+        QVERIFY(AccessibleApp::key(QStringLiteral("space")));
     }
 
     void dashboardSections_data() {
@@ -203,6 +243,12 @@ private Q_SLOTS:
         QVERIFY(m_accessible->findText(userEmail, screenTimeout));
         WALK(press(QStringLiteral("Sign out…")));
         WALK(snapshot(QStringLiteral("14-sign-out-alert")));
+        // The alert opens on Cancel: Escape (or a Return typed ahead) keeps the account.
+        WALK(expectFocus(buttons, QStringLiteral("Cancel")));
+        QVERIFY(AccessibleApp::key(QStringLiteral("Escape")));
+        QVERIFY2(m_accessible->waitGone(buttons, QStringLiteral("Cancel")), "Escape did not close the alert");
+        QVERIFY(m_accessible->findText(userEmail, screenTimeout));
+        WALK(press(QStringLiteral("Sign out…")));
         WALK(press(QStringLiteral("Sign out")));
         WALK(expectScreen(QStringLiteral("Welcome back"), QStringLiteral("Email"),
                           QStringLiteral("15-signed-out")));
@@ -270,14 +316,14 @@ private:
                  qPrintable(QStringLiteral("the button ") + name + QStringLiteral(" did not press")));
     }
 
-    void pressWhenEnabled(const QString& name) {
+    // Waits until the button is enabled.
+    void waitEnabled(const QString& name) {
         QElapsedTimer waited;
         waited.start();
         for (;;) {
             const std::optional<AccessibleElement> button = m_accessible->find(buttons, name, screenTimeout);
             QVERIFY2(button, qPrintable(QStringLiteral("no button ") + name));
             if (button->has(QStringLiteral("enabled")) && button->has(QStringLiteral("sensitive"))) {
-                QVERIFY(button->press());
                 return;
             }
             QVERIFY2(waited.elapsed() < 45000,
@@ -286,20 +332,39 @@ private:
         }
     }
 
-    // Types into the field as a person would: focus it, then type keys.
-    void typeInto(const QString& name, const QString& text) {
-        const std::optional<AccessibleElement> field = m_accessible->find(fields, name, screenTimeout);
-        QVERIFY2(field, qPrintable(QStringLiteral("no field ") + name));
-        QVERIFY(m_accessible->activate());
-        QVERIFY(field->focus());
-        QTRY_VERIFY_WITH_TIMEOUT(field->has(QStringLiteral("focused")), 5000);
-        QVERIFY(AccessibleApp::type(text));
-        if (field->role() == QStringLiteral("password text")) {
-            // A password field keeps its text from assistive technology: what the screen does
-            // next (the account created) shows that it arrived.
-            return;
+    // What has the keyboard focus is one of `roles` with one of `names`.
+    void expectFocus(const QStringList& roles, const QStringList& names) {
+        QElapsedTimer waited;
+        waited.start();
+        QString last;
+        while (waited.elapsed() < 10000) {
+            if (const std::optional<AccessibleElement> focus = m_accessible->focused(1000)) {
+                if (roles.contains(focus->role()) && names.contains(focus->name().trimmed())) {
+                    return;
+                }
+                last = focus->role() + QStringLiteral(" '") + focus->name() + QLatin1Char('\'');
+            } else {
+                last = QStringLiteral("nothing");
+            }
+            QTest::qWait(100);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(field->text(), text, 5000);
+        QFAIL(qPrintable(QStringLiteral("the focus is on ") + last + QStringLiteral(", not on ") + names.join(QStringLiteral(" or "))));
+    }
+    void expectFocus(const QStringList& roles, const QString& name) { expectFocus(roles, QStringList{name}); }
+
+    // Tab until the button `name` has the focus.
+    void tabTo(const QString& name) {
+        QStringList passed;
+        for (int presses = 0; presses < 40; ++presses) {
+            QTest::qWait(120);
+            const std::optional<AccessibleElement> focus = m_accessible->focused(1000);
+            if (focus && buttons.contains(focus->role()) && focus->name().trimmed() == name) {
+                return;
+            }
+            passed.append(focus ? focus->name() : QStringLiteral("(nothing)"));
+            QVERIFY(AccessibleApp::key(QStringLiteral("Tab")));
+        }
+        QFAIL(qPrintable(QStringLiteral("Tab never reached ") + name + QStringLiteral(": ") + passed.join(QStringLiteral(" | "))));
     }
 
     SimProcess m_sim;

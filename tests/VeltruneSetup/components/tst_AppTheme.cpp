@@ -1,15 +1,65 @@
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/AppVersionFooter.h"
+#include "VeltruneSetup/components/AtmosphereBackground.h"
 #include "VeltruneSetup/components/SystemUiServices.h"
 #include "VeltruneSetup/components/VTRoleColors.h"
 
 #include "tests/VeltruneSetup/components/support/TestUiEnv.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
+
+#include <cmath>
 
 using namespace veltrune;
 using namespace veltrune::test;
+
+namespace {
+
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(const QColor& colour) {
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `top` painted over the opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+// The window's backdrop where it is closest to the text colour: its darkest pixel in light
+// appearance, its lightest in dark, over a few window sizes.
+QColor hardestBackdrop(bool dark) {
+    QColor hardest;
+    for (const QSize size : {QSize(980, 720), QSize(1280, 800), QSize(760, 560)}) {
+        AtmosphereBackground backdrop;
+        backdrop.resize(size);
+        QImage image(size, QImage::Format_RGB32);
+        backdrop.render(&image);
+        for (int y = 0; y < image.height(); y += 2) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); x += 2) {
+                const QColor pixel = QColor::fromRgb(line[x]);
+                if (!hardest.isValid() || (dark ? luminance(pixel) > luminance(hardest) : luminance(pixel) < luminance(hardest))) {
+                    hardest = pixel;
+                }
+            }
+        }
+    }
+    return hardest;
+}
+
+} // namespace
 
 class AppThemeTest : public QObject {
     Q_OBJECT
@@ -57,8 +107,8 @@ private Q_SLOTS:
         QTest::addRow("surface") << "surface" << hex("FFFFFF") << hex("151B24");
         QTest::addRow("fieldBackground") << "fieldBackground" << hex("F4F6FA") << hex("1A2330");
         QTest::addRow("separator") << "separator" << alpha(Qt::black, 0.07) << alpha(Qt::white, 0.09);
-        QTest::addRow("muted") << "muted" << hex("5C6B7A") << hex("9AA6B5");
-        QTest::addRow("dim") << "dim" << hex("6B7785") << hex("7D8A9A");
+        QTest::addRow("muted") << "muted" << hex("586675") << hex("9AA6B5");
+        QTest::addRow("dim") << "dim" << hex("606A77") << hex("7D8A9A");
         QTest::addRow("toolRowBackground") << "toolRowBackground" << alpha(Qt::black, 0.028) << alpha(Qt::white, 0.045);
         QTest::addRow("accentText") << "accentText" << hex("2A56C7") << hex("8BB0F5");
         QTest::addRow("statusSuccess") << "statusSuccess" << hex("047857") << hex("34D399");
@@ -114,6 +164,52 @@ private Q_SLOTS:
         const QColor darkTint = tint(role, ColorScheme::dark);
         QCOMPARE(darkTint.rgb(), colorFromHex(darkHex).rgb());
         QCOMPARE(qRound(darkTint.alphaF() * 100), 16);
+    }
+
+    // Muted texts reach WCAG AA for body text (4.5:1) on every backdrop they sit on: the window's
+    // tinted backdrop, the rail and the footer bar laid over it, the sidebar, cards, fields and
+    // rows. The dim version lines sit at the foot of the rail and the sidebar, below the tint.
+    void mutedTextsReachAA_data() {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("backdrop");
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const char* appearance = scheme == ColorScheme::light ? "light" : "dark";
+            for (const char* backdrop : {"window", "tinted window", "rail over the tint", "footer over the tint",
+                                         "sidebar", "card", "field", "row"}) {
+                QTest::addRow("%s muted on %s", appearance, backdrop) << scheme << QStringLiteral("muted")
+                                                                     << QString::fromLatin1(backdrop);
+            }
+            for (const char* backdrop : {"window", "rail over the window", "sidebar"}) {
+                QTest::addRow("%s dim on %s", appearance, backdrop) << scheme << QStringLiteral("dim")
+                                                                   << QString::fromLatin1(backdrop);
+            }
+        }
+    }
+    void mutedTextsReachAA() {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(QString, token);
+        QFETCH(QString, backdrop);
+        TestUiEnv env(scheme);
+        const QColor window = AppTheme::background().resolved();
+        const QColor tinted = hardestBackdrop(scheme == ColorScheme::dark);
+        const QColor surface = AppTheme::surface().resolved();
+        const QHash<QString, QColor> backdrops = {
+            {QStringLiteral("window"), window},
+            {QStringLiteral("tinted window"), tinted},
+            {QStringLiteral("rail over the tint"), over(AppTheme::backgroundSecondary().resolved(0.6), tinted)},
+            {QStringLiteral("rail over the window"), over(AppTheme::backgroundSecondary().resolved(0.6), window)},
+            {QStringLiteral("footer over the tint"), over(AppTheme::surface().resolved(0.6), tinted)},
+            {QStringLiteral("sidebar"), AppTheme::backgroundSecondary().resolved()},
+            {QStringLiteral("card"), surface},
+            {QStringLiteral("field"), AppTheme::fieldBackground().resolved()},
+            {QStringLiteral("row"), over(AppTheme::toolRowBackground().resolved(), surface)},
+        };
+        const QColor text = (token == QLatin1String("muted") ? AppTheme::muted() : AppTheme::dim()).resolved();
+        const double ratio = contrast(text, backdrops.value(backdrop));
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2 (%3): %4:1")
+                                              .arg(text.name(), backdrops.value(backdrop).name(), backdrop)
+                                              .arg(ratio, 0, 'f', 2)));
     }
 
     void versionLabel_data() {

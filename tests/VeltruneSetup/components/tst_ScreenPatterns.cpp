@@ -3,6 +3,7 @@
 #include "VeltruneSetup/components/AlertPresenter.h"
 #include "VeltruneSetup/components/AppActivation.h"
 #include "VeltruneSetup/components/IdentityHolder.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 
 #include "hosted/client/Cancelled.h"
@@ -185,6 +186,44 @@ private Q_SLOTS:
         QTest::keyClick(box, Qt::Key_Escape);
         turns();
         QCOMPARE(choice, 1);
+    }
+
+    // An alert with a destructive button opens on its cancel button (whatever the order or the
+    // default asked for), so Return cancels; its icon is decoration.
+    void destructiveAlertOpensOnCancel_data() {
+        QTest::addColumn<bool>("cancelFirst");
+        QTest::addColumn<bool>("destructiveAsksDefault");
+        QTest::addRow("cancel first") << true << false;
+        QTest::addRow("destructive first") << false << false;
+        QTest::addRow("destructive asks to be the default") << false << true;
+    }
+    void destructiveAlertOpensOnCancel() {
+        QFETCH(bool, cancelFirst);
+        QFETCH(bool, destructiveAsksDefault);
+        QWidget window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        int choice = -2;
+        const AlertButton cancel{QStringLiteral("Cancel"), AlertButton::Role::cancel, false};
+        const AlertButton signOut{QStringLiteral("Sign out"), AlertButton::Role::destructive, destructiveAsksDefault};
+        Alert alert{QStringLiteral("Sign out and stop sharing this Mac?"), {},
+                    cancelFirst ? QList<AlertButton>{cancel, signOut} : QList<AlertButton>{signOut, cancel},
+                    Alert::Style::warning};
+        MessageBoxAlertPresenter presenter;
+        presenter.present(&window, alert, [&choice](int chosen) { choice = chosen; });
+        turns();
+        auto* box = window.findChild<QMessageBox*>();
+        QVERIFY(box);
+        QVERIFY(box->defaultButton());
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(box->focusWidget(), box->defaultButton());
+        auto* icon = box->findChild<QWidget*>(QStringLiteral("qt_msgboxex_icon_label"));
+        QVERIFY(icon);
+        QVERIFY(isHiddenFromAccessibility(icon));
+        QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+        turns();
+        QCOMPARE(choice, cancelFirst ? 0 : 1);
     }
 
     void askEndsAsDismissedWhenTheParentGoes() {

@@ -2,6 +2,7 @@
 // where passkeys work, and "Sign out…" with its confirmation.
 #include "tests/VeltruneSetup/dashboard/DashboardPageHarness.h"
 
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSkeleton.h"
@@ -9,8 +10,11 @@
 #include "VeltruneSetup/dashboard/AccountPage.h"
 #include "VeltruneSetup/dashboard/DashboardParts.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
+
+#include <functional>
 
 using namespace veltrune;
 using namespace veltrune::test;
@@ -109,6 +113,29 @@ private Q_SLOTS:
         QCOMPARE(p.page->avatarText()->text(), QStringLiteral("V"));
         QCOMPARE(p.page->nameText()->text(), QStringLiteral("Signed out"));
         QCOMPARE(static_cast<QLabel*>(p.page->emailText())->text(), QString());
+    }
+
+    // The card is one element that speaks the name and the address; the avatar and its initial
+    // are not read.
+    void userCardIsOneElement() {
+        Page p;
+        p.show();
+        auto* card = byObjectName<QWidget>(p.page, QStringLiteral("userCard"));
+        QList<QAccessibleInterface*> named;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                if (QAccessibleInterface* child = node->child(i)) {
+                    if (!child->text(QAccessible::Name).isEmpty()) named.append(child);
+                    walk(child);
+                }
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(card));
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(named.first()->text(QAccessible::Name), QStringLiteral("Ada, ada@example.com"));
+        QCOMPARE(named.first()->childCount(), 0);
+        QVERIFY(isHiddenFromAccessibility(p.page->avatarText()));
+        QVERIFY(isHiddenFromAccessibility(p.page->avatarText()->parentWidget()));
     }
 
     void signOutAsksFirst() {

@@ -14,6 +14,7 @@
 
 #include "hosted/local/VeltruneLinks.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace veltrune;
@@ -77,6 +79,41 @@ class AddComputerSheetTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The segments are radio buttons; each action assistive technology offers chooses the
+    // segment as a click does. The sheet's titles are headings.
+    void segmentsAreRadioButtonsThatChoose_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addRow("press") << QAccessibleActionInterface::pressAction();
+        QTest::addRow("toggle") << QAccessibleActionInterface::toggleAction();
+    }
+    void segmentsAreRadioButtonsThatChoose() {
+        QFETCH(QString, action);
+        SegmentedPicker picker(QStringLiteral("System"), {QStringLiteral("macOS"), QStringLiteral("Linux")});
+        QSignalSpy changes(&picker, &SegmentedPicker::currentChanged);
+        QAccessibleInterface* second = QAccessible::queryAccessibleInterface(picker.segment(1));
+        QCOMPARE(second->role(), QAccessible::RadioButton);
+        QVERIFY(!second->state().checked);
+        QVERIFY(second->actionInterface()->actionNames().contains(action));
+        second->actionInterface()->doAction(action);
+        QCOMPARE(picker.current(), 1);
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(second->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(picker.segment(0))->state().checked);
+    }
+
+    void titlesAreHeadings() {
+        Sheet s;
+        s.open();
+        QStringList headings;
+        for (QWidget* widget : s.sheet->findChildren<QWidget*>()) {
+            QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(widget);
+            if (spoken && spoken->role() == QAccessible::Heading && isShown(widget)) {
+                headings.append(spoken->text(QAccessible::Name));
+            }
+        }
+        QVERIFY2(headings.contains(QStringLiteral("Add a computer")), qPrintable(headings.join(QLatin1Char('|'))));
+    }
+
     void formFirstThenTheCommand() {
         Sheet s;
         s.open();

@@ -16,6 +16,7 @@
 #include "VeltruneSetup/dashboard/DevicesPage.h"
 #include "VeltruneSetup/dashboard/OtherComputersSection.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using namespace veltrune;
@@ -72,6 +73,16 @@ class DevicesPageTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // "PAIR A PHONE" is a heading, spoken "Pair a phone".
+    void pairAPhoneIsAHeading() {
+        Page p;
+        p.show();
+        auto* header = byObjectName<QWidget>(p.page, QStringLiteral("pairAPhoneHeader"));
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(header);
+        QCOMPARE(spoken->role(), QAccessible::Heading);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Pair a phone"));
+    }
+
     void loadsDevicesThenCommands() {
         GatedHarness g;
         Latch devices = g.gate(devicesPath);

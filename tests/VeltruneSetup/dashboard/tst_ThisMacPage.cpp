@@ -21,6 +21,7 @@
 
 #include "hosted/local/VeltruneLinks.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QMenu>
 #include <QTest>
@@ -181,6 +182,9 @@ private Q_SLOTS:
         QVERIFY(!p.page->healthSection()->refreshButton()->isEnabled());
         QVERIFY(!isShown(p.page->healthSection()->asOfText()));
         QCOMPARE(p.page->healthSection()->valueText(3)->accessibleDescription(), QStringLiteral("unknown"));
+        // The spoken value is the element's value.
+        QAccessibleInterface* cpu = QAccessible::queryAccessibleInterface(p.page->healthSection()->valueText(3));
+        QCOMPARE(cpu->text(QAccessible::Value), QStringLiteral("unknown"));
     }
 
     void serviceControlsByState() {

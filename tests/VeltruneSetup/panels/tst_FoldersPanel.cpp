@@ -12,7 +12,10 @@
 #include "VeltruneSetup/panels/FolderPicker.h"
 #include "VeltruneSetup/panels/FoldersPanel.h"
 
+#include <QAccessible>
 #include <QTest>
+
+#include <functional>
 
 using namespace veltrune;
 using namespace veltrune::test;
@@ -98,6 +101,28 @@ private Q_SLOTS:
         click(empty->actionButton());
         QCOMPARE(picker.opened, 1);
         QVERIFY(folderRows(h.window()).isEmpty());
+    }
+
+    // "No folders yet" is read once: the empty state speaks its texts as one element and keeps
+    // its button; the symbol is decoration.
+    void emptyStateIsReadOnce() {
+        ScreenHarness h;
+        h.store().setLocal(statusWith({}));
+        h.show(new FoldersPanel(h.store()));
+        QStringList spoken;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                if (QAccessibleInterface* child = node->child(i)) {
+                    if (!child->state().invisible) spoken.append(child->text(QAccessible::Name));
+                    walk(child);
+                }
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(h.window()));
+        const QString joined = spoken.join(QLatin1Char('|'));
+        QCOMPARE(joined.count(QStringLiteral("No folders yet")), 1);
+        QCOMPARE(joined.count(QStringLiteral("Add the folders your code lives in.")), 1);
+        QVERIFY2(spoken.contains(QStringLiteral("Add folder…")), qPrintable(joined));
     }
 
     void rowsWithDividersUnderAllButTheLast() {

@@ -11,11 +11,14 @@
 #include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
 #include "VeltruneSetup/panels/VTStepUpHost.h"
 
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+
+#include <functional>
 
 using namespace veltrune;
 using namespace veltrune::test;
@@ -408,6 +411,130 @@ private Q_SLOTS:
         arrange(h, keepAwakeLimits(1800, 43200));
         auto sheet = openSheet(h);
         QCOMPARE(snapshotDialog(h, sheet, QStringLiteral("panels-keepawake")).size(), 2);
+    }
+
+    // Fixed 440 wide whatever the name and while asking; the texts wrap and the height follows
+    // the content, so "Cancel" and "Keep awake" stay inside.
+    void fixedWidthWithLongNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("asking");
+        QTest::addColumn<QString>("picture");
+        const QString long93 = QStringLiteral("Ada's MacBook Pro in the studio upstairs, next to the window that looks out over the harbour");
+        const QString long120 = QString(QStringLiteral("Workstation ")).repeated(10);
+        QTest::addRow("short") << QStringLiteral("Ada's MacBook Pro") << false << QString();
+        QTest::addRow("short, asking") << QStringLiteral("Ada's MacBook Pro") << true << QString();
+        QTest::addRow("93 characters") << long93 << false << QStringLiteral("panels-keepawake-long-name");
+        QTest::addRow("93 characters, asking") << long93 << true << QStringLiteral("panels-keepawake-long-name-asking");
+        QTest::addRow("120 characters") << long120 << false << QString();
+    }
+    void fixedWidthWithLongNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, asking);
+        QFETCH(QString, picture);
+        ScreenHarness h;
+        h.fixture.signIn();
+        MachineView machine = thisMachine();
+        machine.name = name;
+        h.store().setMachine(machine);
+        h.store().setOps(opsWith(keepAwakeLimits(1800, 43200)));
+        h.settle();
+        auto sheet = openSheet(h);
+        if (asking) {
+            h.store().setActivities({StoreActivity::keepAwake});
+            h.settle();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(sheet->width(), 440);
+        auto* title = byObjectName<VTText>(sheet, QStringLiteral("keepAwakeTitleText"));
+        QVERIFY(!title->isTruncated());
+        for (const char* objectName : {"cancelButton", "keepAwakeButton"}) {
+            auto* button = byObjectName<VTButton>(sheet, QString::fromLatin1(objectName));
+            const QRect inSheet(button->mapTo(sheet, QPoint(0, 0)), button->size());
+            QVERIFY2(sheet->rect().contains(inSheet), objectName);
+        }
+        // The height is what the content needs at that width: the lowest part ends at the
+        // sheet's 24-point padding, neither cut nor followed by empty space.
+        int lowest = 0;
+        for (QWidget* child : sheet->findChildren<QWidget*>()) {
+            if (isShown(child) && !child->isWindow()) {
+                lowest = std::max(lowest, child->mapTo(sheet.data(), QPoint(0, child->height())).y());
+            }
+        }
+        QVERIFY2(sheet->height() - lowest >= 24 && sheet->height() - lowest <= 26,
+                 qPrintable(QStringLiteral("%1 tall, content to %2").arg(sheet->height()).arg(lowest)));
+        if (!picture.isEmpty()) {
+            QCOMPARE(snapshotDialog(h, sheet, picture).size(), 2);
+        }
+    }
+
+    // Opening the note's disclosure changes the height, not the width.
+    void theNoteGrowsTheSheetDownwards() {
+        ScreenHarness h;
+        arrange(h, keepAwakeLimits(1800, 43200));
+        auto sheet = openSheet(h);
+        const int closed = sheet->height();
+        byObjectName<QAbstractButton>(sheet, QStringLiteral("noteToggle"))->click();
+        h.settle();
+        QCoreApplication::processEvents();
+        QCOMPARE(sheet->width(), 440);
+        QVERIFY(sheet->height() > closed);
+    }
+
+    // The chips are buttons, the chosen one selected; their press action chooses as a click does.
+    void chipsAreSelectableButtons() {
+        ScreenHarness h;
+        arrange(h, keepAwakeLimits(1800, 43200));
+        auto sheet = openSheet(h);
+        auto* hour = byObjectName<QAbstractButton>(sheet, QStringLiteral("chip3600"));
+        auto* half = byObjectName<QAbstractButton>(sheet, QStringLiteral("chip1800"));
+        QAccessibleInterface* hourAccessible = QAccessible::queryAccessibleInterface(hour);
+        QAccessibleInterface* halfAccessible = QAccessible::queryAccessibleInterface(half);
+        QCOMPARE(hourAccessible->role(), QAccessible::Button);
+        QCOMPARE(hourAccessible->text(QAccessible::Name), QStringLiteral("1 h"));
+        QVERIFY(hourAccessible->state().selected);
+        QVERIFY(!hourAccessible->state().checkable);
+        QVERIFY(!halfAccessible->state().selected);
+        halfAccessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        h.settle();
+        QCOMPARE(sheet->presetSeconds(), 1800);
+        QVERIFY(halfAccessible->state().selected);
+        QVERIFY(!hourAccessible->state().selected);
+        // "Add a note" is a disclosure.
+        QAccessibleInterface* note =
+            QAccessible::queryAccessibleInterface(byObjectName<QAbstractButton>(sheet, QStringLiteral("noteToggle")));
+        QCOMPARE(note->role(), QAccessible::Button);
+        QVERIFY(note->state().expandable && note->state().collapsed && !note->state().expanded);
+    }
+
+    // The chosen chip has the first focus (not "Add a note"); Tab then follows the reading order,
+    // which the accessible tree follows too.
+    void focusAndTabOrderFollowTheReading() {
+        ScreenHarness h;
+        arrange(h, keepAwakeLimits(1800, 43200));
+        auto sheet = openSheet(h);
+        sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QCOMPARE(sheet->focusWidget(), byObjectName<QWidget>(sheet, QStringLiteral("chip3600")));
+        QStringList order;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(sheet->focusWidget(), Qt::Key_Tab);
+            order.append(sheet->focusWidget()->objectName());
+        }
+        const QString joined = order.join(QLatin1Char(' '));
+        QVERIFY2(joined.startsWith(QStringLiteral("chip7200 chip14400 chip28800 chip43200 customChip noteToggle cancelButton keepAwakeButton")),
+                 qPrintable(joined));
+        // The accessible tree reads the chips before the buttons.
+        QStringList spoken;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface* child = node->child(i);
+                if (!child) continue;
+                if (child->role() == QAccessible::Button) spoken.append(child->text(QAccessible::Name));
+                walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(sheet));
+        QVERIFY2(spoken.indexOf(QStringLiteral("Custom")) < spoken.indexOf(QStringLiteral("Cancel")), qPrintable(spoken.join(QLatin1Char('|'))));
     }
 };
 

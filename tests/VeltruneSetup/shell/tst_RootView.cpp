@@ -195,6 +195,11 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        // Its title is a heading.
+        QAccessibleInterface* title =
+            QAccessible::queryAccessibleInterface(byObjectName<QWidget>(sheet, QStringLiteral("signedOutTitleText")));
+        QCOMPARE(title->role(), QAccessible::Heading);
+        QCOMPARE(title->text(QAccessible::Name), QStringLiteral("You've been signed out"));
         QTest::keyClick(sheet, Qt::Key_Escape);
         sheet->close();
         sheet->reject();

@@ -2,7 +2,7 @@
 // components' accessibility test. Two modes, one line per element or event, fields separated by
 // tabs:
 //   tree <pid>        every element of the application with that process id:
-//                     depth, role, name, states, text (Text interface), value (Value interface)
+//                     depth, role, name, states, text (Text interface), description
 //   listen <seconds>  the events a screen reader speaks from, for that long:
 //                     event type, detail1, source role, source name, source states
 // Exit status 1 when there is no accessibility bus, 2 when the application is not on it.
@@ -62,9 +62,16 @@ std::string text(AtspiAccessible* element) {
     return out;
 }
 
+std::string description(AtspiAccessible* element) {
+    gchar* text = atspi_accessible_get_description(element, nullptr);
+    std::string out = clean(text);
+    g_free(text);
+    return out;
+}
+
 void print(AtspiAccessible* element, int depth) {
-    std::printf("%d\t%s\t%s\t%s\t%s\n", depth, role(element).c_str(), name(element).c_str(), states(element).c_str(),
-                text(element).c_str());
+    std::printf("%d\t%s\t%s\t%s\t%s\t%s\n", depth, role(element).c_str(), name(element).c_str(),
+                states(element).c_str(), text(element).c_str(), description(element).c_str());
     const gint count = atspi_accessible_get_child_count(element, nullptr);
     for (gint i = 0; i < count && depth < 80; ++i) {
         if (AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, nullptr); child != nullptr) {

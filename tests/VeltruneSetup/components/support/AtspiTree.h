@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace veltrune::test {
+
+// What a screen reader gets from this test program over AT-SPI, read by the AT-SPI watcher
+// (VELTRUNE_ATSPI_WATCH) in a process of its own: an AT-SPI client must not share the event loop
+// of the app it reads, so this one keeps the loop turning while the watcher runs.
+struct AtspiElement {
+    int depth = 0;
+    QString role;
+    QString name;
+    QStringList states;
+    QString text; // "-" without a text interface
+    QString description;
+
+    bool has(const QString& state) const { return states.contains(state); }
+};
+
+// The watcher program, empty when the test was not given one.
+QString atspiWatchProgram();
+// Why the bus cannot be read here (not the xcb platform, no watcher, no bus); empty when it can.
+QString atspiUnavailableReason();
+// Keeps the event loop turning for `ms` milliseconds, so that the app answers the bus.
+void atspiSpin(int ms);
+// Runs the watcher with `arguments` while the app keeps answering the bus; its standard output.
+QString runAtspiWatch(const QStringList& arguments, int* exitCode = nullptr);
+// This program's elements as the bus reports them, once it is on the bus.
+QList<AtspiElement> atspiTree();
+// The elements below the first one named `name` (its subtree, itself not included).
+QList<AtspiElement> atspiBelow(const QList<AtspiElement>& elements, const QString& name);
+// The first element with that role and name, or nullptr.
+const AtspiElement* atspiFind(const QList<AtspiElement>& elements, const QString& role, const QString& name);
+// The elements as indented lines (for failure messages).
+QString atspiDump(const QList<AtspiElement>& elements);
+
+} // namespace veltrune::test

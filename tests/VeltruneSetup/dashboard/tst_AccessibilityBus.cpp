@@ -1,0 +1,144 @@
+// What a screen reader gets from the dashboard over AT-SPI: headings, the user card as one
+// element, the health rows' spoken values, the keep-awake chips and the segmented pickers. The
+// screens are shown in a real window on a virtual display; the bus is read from a process of its
+// own (tests/VeltruneSetup/components/support/AtspiTree.h).
+#include "tests/VeltruneSetup/components/support/AtspiTree.h"
+#include "tests/VeltruneSetup/dashboard/DashboardPageHarness.h"
+#include "tests/support/screens/ScreenHarness.h"
+
+#include "VeltruneSetup/components/VTText.h"
+#include "VeltruneSetup/dashboard/AccountPage.h"
+#include "VeltruneSetup/dashboard/AddComputerSheet.h"
+#include "VeltruneSetup/dashboard/DevicesPage.h"
+#include "VeltruneSetup/dashboard/ThisMacHealthSection.h"
+#include "VeltruneSetup/dashboard/ThisMacPage.h"
+#include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
+
+#include <QPointer>
+#include <QTest>
+
+using namespace veltrune;
+using namespace veltrune::test;
+using namespace veltrune::test::dashboard;
+
+namespace {
+
+QList<AtspiElement> shownUnder(QWidget* window, const QString& title) {
+    window->setWindowTitle(title);
+    if (!QTest::qWaitForWindowExposed(window)) {
+        qWarning("the window was not exposed");
+    }
+    return atspiBelow(atspiTree(), title);
+}
+
+} // namespace
+
+class DashboardAccessibilityBusTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString reason = atspiUnavailableReason();
+        if (!reason.isEmpty()) {
+            QSKIP(qPrintable(reason));
+        }
+    }
+
+    // The health rows' spoken value reaches the bus (as the description, the one place the bridge
+    // carries a text value) and as the text of the element.
+    void healthRowsSpeakTheirValue() {
+        ScreenHarness h;
+        h.fixture.clock.set(referenceNow());
+        h.fixture.agent->defaultStatus = sharedLocal(StoreFixture::defaultUser());
+        auto* page = new ThisMacPage(h.store());
+        h.show(page);
+        const QList<AtspiElement> elements = shownUnder(h.window(), QStringLiteral("This Mac page"));
+        const QString shown = page->healthSection()->valueText(3)->text();
+        int unknown = 0;
+        for (const AtspiElement& e : elements) {
+            if (e.role == QLatin1String("label") && e.name == shown && e.description == QLatin1String("unknown")) {
+                QCOMPARE(e.text, QStringLiteral("unknown"));
+                ++unknown;
+            }
+        }
+        QVERIFY2(unknown >= 2, qPrintable(atspiDump(elements)));
+    }
+
+    void pairAPhoneIsAHeading() {
+        GatedHarness g;
+        g.h.show(new DevicesPage(g.store()));
+        const QList<AtspiElement> elements = shownUnder(g.h.window(), QStringLiteral("Devices page"));
+        QVERIFY2(atspiFind(elements, QStringLiteral("heading"), QStringLiteral("Pair a phone")), qPrintable(atspiDump(elements)));
+    }
+
+    void addComputerHeadingsAndPickers() {
+        GatedHarness g;
+        auto* host = new QWidget;
+        g.h.show(host, QSize(760, 720));
+        QPointer<AddComputerSheet> sheet = new AddComputerSheet(g.store(), host);
+        sheet->setWindowTitle(QStringLiteral("Add computer sheet"));
+        sheet->open();
+        g.h.settle();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        const QList<AtspiElement> elements = atspiBelow(atspiTree(), QStringLiteral("Add computer sheet"));
+        QVERIFY2(atspiFind(elements, QStringLiteral("heading"), QStringLiteral("Add a computer")), qPrintable(atspiDump(elements)));
+        // The segmented pickers' segments are radio buttons, the chosen one checked.
+        int radios = 0;
+        int checked = 0;
+        for (const AtspiElement& e : elements) {
+            QVERIFY2(e.role != QLatin1String("check box"), qPrintable(atspiDump(elements)));
+            if (e.role == QLatin1String("radio button")) {
+                ++radios;
+                checked += e.has(QStringLiteral("checked")) ? 1 : 0;
+            }
+        }
+        QVERIFY2(radios >= 4, qPrintable(atspiDump(elements)));
+        QCOMPARE(checked, 3);
+        sheet->reject();
+    }
+
+    void userCardIsOneElement() {
+        GatedHarness g;
+        g.store().setUser(HostedUser{QStringLiteral("user-1"), QStringLiteral("ada@example.com"), QStringLiteral("Ada")});
+        g.h.show(new AccountPage(g.store()));
+        const QList<AtspiElement> elements = shownUnder(g.h.window(), QStringLiteral("Account page"));
+        const AtspiElement* card = atspiFind(elements, QStringLiteral("label"), QStringLiteral("Ada, ada@example.com"));
+        QVERIFY2(card, qPrintable(atspiDump(elements)));
+        const int at = int(card - elements.constData());
+        QVERIFY2(at + 1 >= elements.size() || elements[at + 1].depth <= card->depth, qPrintable(atspiDump(elements)));
+        for (const AtspiElement& e : elements) {
+            QVERIFY2(e.name != QLatin1String("A") && e.name != QLatin1String("Ada") && e.name != QLatin1String("ada@example.com"),
+                     qPrintable(atspiDump(elements)));
+        }
+    }
+
+    // The duration chips are buttons, the chosen one selected; "Add a note" is a disclosure.
+    void keepAwakeChipsAndNote() {
+        ScreenHarness h;
+        h.fixture.clock.set(referenceNow());
+        healthyMac(h.store());
+        auto* host = new QWidget;
+        h.show(host, QSize(760, 720));
+        auto* sheet = new VTKeepAwakeSheet(h.store(), host);
+        sheet->setWindowTitle(QStringLiteral("Keep awake sheet"));
+        sheet->open();
+        h.settle();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        const QList<AtspiElement> elements = atspiBelow(atspiTree(), QStringLiteral("Keep awake sheet"));
+        const AtspiElement* hour = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("1 h"));
+        QVERIFY2(hour && hour->has(QStringLiteral("selected")), qPrintable(atspiDump(elements)));
+        const AtspiElement* half = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("30 min"));
+        QVERIFY2(half && !half->has(QStringLiteral("selected")) && !half->has(QStringLiteral("checked")),
+                 qPrintable(atspiDump(elements)));
+        for (const AtspiElement& e : elements) {
+            QVERIFY2(e.role != QLatin1String("check box"), qPrintable(atspiDump(elements)));
+        }
+        const AtspiElement* note = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("Add a note"));
+        QVERIFY2(note && note->has(QStringLiteral("expandable")) && !note->has(QStringLiteral("expanded")),
+                 qPrintable(atspiDump(elements)));
+        sheet->reject();
+    }
+};
+
+QTEST_MAIN(DashboardAccessibilityBusTest)
+#include "tst_AccessibilityBus.moc"

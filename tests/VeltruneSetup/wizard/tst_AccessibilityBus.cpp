@@ -1,0 +1,93 @@
+// What a screen reader gets from the wizard over AT-SPI: the rail rows' state, the account
+// form's segmented picker and the "Having trouble?" disclosure. The screens are shown in a real
+// window on a virtual display; the bus is read from a process of its own
+// (tests/VeltruneSetup/components/support/AtspiTree.h).
+#include "tests/VeltruneSetup/components/support/AtspiTree.h"
+#include "tests/support/screens/ScreenHarness.h"
+
+#include "VeltruneSetup/wizard/AccountFormView.h"
+#include "VeltruneSetup/wizard/ConfirmEmailView.h"
+#include "VeltruneSetup/wizard/WizardDisclosureButton.h"
+#include "VeltruneSetup/wizard/WizardView.h"
+
+#include <QTest>
+
+using namespace veltrune;
+using namespace veltrune::test;
+
+namespace {
+
+QList<AtspiElement> shownUnder(QWidget* window, const QString& title) {
+    window->setWindowTitle(title);
+    if (!QTest::qWaitForWindowExposed(window)) {
+        qWarning("the window was not exposed");
+    }
+    return atspiBelow(atspiTree(), title);
+}
+
+} // namespace
+
+class WizardAccessibilityBusTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString reason = atspiUnavailableReason();
+        if (!reason.isEmpty()) {
+            QSKIP(qPrintable(reason));
+        }
+    }
+
+    // Each row says whether it is the current step, done or not done (as its description, where
+    // the bridge carries it), and the current row is selected.
+    void railRowsSayTheirState() {
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setCompleted({SetupStep::welcome});
+        h.show(new WizardView(h.store()));
+        const QList<AtspiElement> elements = shownUnder(h.window(), QStringLiteral("Wizard"));
+        const AtspiElement* welcome = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("Welcome, step 1 of 8"));
+        const AtspiElement* account = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("Account, step 2 of 8"));
+        const AtspiElement* thisMac = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("This Mac, step 3 of 8"));
+        QVERIFY2(welcome && account && thisMac, qPrintable(atspiDump(elements)));
+        QCOMPARE(welcome->description, QStringLiteral("Done"));
+        QCOMPARE(account->description, QStringLiteral("Current step"));
+        QCOMPARE(thisMac->description, QStringLiteral("Not done"));
+        QVERIFY2(account->has(QStringLiteral("selected")), qPrintable(atspiDump(elements)));
+        QVERIFY2(!welcome->has(QStringLiteral("selected")) && !thisMac->has(QStringLiteral("selected")),
+                 qPrintable(atspiDump(elements)));
+    }
+
+    void accountModesAreRadioButtons() {
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setAccountMode(AccountMode::create);
+        h.show(new AccountFormView(h.store()));
+        const QList<AtspiElement> elements = shownUnder(h.window(), QStringLiteral("Account form"));
+        const AtspiElement* create = atspiFind(elements, QStringLiteral("radio button"), QStringLiteral("Create account"));
+        const AtspiElement* signIn = atspiFind(elements, QStringLiteral("radio button"), QStringLiteral("Sign in"));
+        QVERIFY2(create && signIn, qPrintable(atspiDump(elements)));
+        QVERIFY2(create->has(QStringLiteral("checked")) && !signIn->has(QStringLiteral("checked")), qPrintable(atspiDump(elements)));
+    }
+
+    void havingTroubleIsADisclosure() {
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setEmail(QStringLiteral("ada@example.com"));
+        h.store().setAccountStage(AccountStage::confirmEmail(QStringLiteral("ada@example.com")));
+        auto* view = new ConfirmEmailView(h.store(), QStringLiteral("ada@example.com"));
+        h.show(view);
+        QList<AtspiElement> elements = shownUnder(h.window(), QStringLiteral("Check your email"));
+        const AtspiElement* trouble = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("Having trouble?"));
+        QVERIFY2(trouble && trouble->has(QStringLiteral("expandable")) && !trouble->has(QStringLiteral("expanded")),
+                 qPrintable(atspiDump(elements)));
+        view->troubleButton()->click();
+        h.settle();
+        elements = atspiBelow(atspiTree(), QStringLiteral("Check your email"));
+        trouble = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("Having trouble?"));
+        QVERIFY2(trouble && trouble->has(QStringLiteral("expanded")), qPrintable(atspiDump(elements)));
+    }
+};
+
+QTEST_MAIN(WizardAccessibilityBusTest)
+#include "tst_AccessibilityBus.moc"

@@ -1,0 +1,280 @@
+// The wizard without a mouse: where the focus goes when a step appears, the tab order, Return on
+// a focused button, and what assistive technology gets from the rail, the segmented picker and
+// the "Having trouble?" disclosure (roles, states and actions through QAccessible; the same over
+// AT-SPI in tst_AccessibilityBus).
+#include "tests/VeltruneSetup/wizard/WizardStepFixtures.h"
+
+#include "VeltruneSetup/components/VTPage.h"
+#include "VeltruneSetup/components/VTText.h"
+#include "VeltruneSetup/wizard/AccountFormView.h"
+#include "VeltruneSetup/wizard/ConfirmEmailView.h"
+#include "VeltruneSetup/wizard/WizardDisclosureButton.h"
+#include "VeltruneSetup/wizard/WizardPrimaryButton.h"
+#include "VeltruneSetup/wizard/WizardRail.h"
+#include "VeltruneSetup/wizard/WizardRailRow.h"
+#include "VeltruneSetup/wizard/WizardScaffold.h"
+#include "VeltruneSetup/wizard/WizardSegmentedPicker.h"
+#include "VeltruneSetup/wizard/WizardStepStage.h"
+#include "VeltruneSetup/wizard/WizardView.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace veltrune;
+using namespace veltrune::test;
+using namespace veltrune::test::wizard;
+
+namespace {
+
+void activate(QWidget* window) {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// The widgets that have the focus after each of `count` Tabs from the current focus.
+QList<QWidget*> tabs(QWidget* window, int count) {
+    QList<QWidget*> seen;
+    for (int i = 0; i < count; ++i) {
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Tab);
+        seen.append(window->focusWidget());
+    }
+    return seen;
+}
+
+QString names(const QList<QWidget*>& widgets) {
+    QStringList out;
+    for (QWidget* widget : widgets) {
+        out.append(widget ? widget->objectName() + QLatin1Char('/') + widget->accessibleName() : QStringLiteral("(none)"));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+QAccessibleInterface* accessible(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget);
+}
+
+bool hasText(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) != nullptr;
+}
+
+} // namespace
+
+class KeyboardAccessTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A step that appears takes the focus: its first field, else its enabled primary button,
+    // else its title; the title is spoken when the focus goes to a control.
+    void anAppearingStepTakesTheFocus_data() {
+        QTest::addColumn<SetupStep>("from");
+        QTest::addColumn<SetupStep>("to");
+        QTest::addRow("folders to providers") << SetupStep::folders << SetupStep::providers;
+        QTest::addRow("back from providers") << SetupStep::providers << SetupStep::folders;
+        QTest::addRow("staying available to phone") << SetupStep::stayAvailable << SetupStep::phone;
+        QTest::addRow("phone to done") << SetupStep::phone << SetupStep::done;
+        QTest::addRow("done back to phone") << SetupStep::done << SetupStep::phone;
+    }
+    void anAppearingStepTakesTheFocus() {
+        QFETCH(SetupStep, from);
+        QFETCH(SetupStep, to);
+        ScreenHarness h;
+        arriveAt(h, from);
+        h.store().setCompleted(QSet<SetupStep>(SetupSteps::allCases.begin(), SetupSteps::allCases.end()));
+        auto* view = new WizardView(h.store());
+        h.show(view);
+        activate(h.window());
+        h.ui().announcements().clear();
+        h.store().setStep(to);
+        h.settle();
+        QWidget* step = view->currentStep();
+        QWidget* focus = h.window()->focusWidget();
+        QVERIFY2(focus && step->isAncestorOf(focus), qPrintable(names({focus})));
+        auto* scaffold = step->findChild<WizardScaffold*>();
+        QVERIFY(scaffold);
+        if (focus == scaffold->titleText()) {
+            return;
+        }
+        QVERIFY2(hasText(focus) || focus == scaffold->primaryButton(), qPrintable(names({focus})));
+        QVERIFY(!h.ui().announcements().isEmpty());
+        QCOMPARE(h.ui().announcements().last().text, scaffold->titleText()->text());
+    }
+
+    // Continue by Space on the focused button moves on, and the next step has the focus again.
+    void spaceOnContinueKeepsTheFocusInTheWizard() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::providers);
+        auto* view = new WizardView(h.store());
+        h.show(view);
+        activate(h.window());
+        auto* primary = view->currentStep()->findChild<WizardPrimaryButton*>();
+        QVERIFY(primary && primary->isEnabled());
+        primary->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(primary, Qt::Key_Space);
+        h.settle();
+        QCOMPARE(h.store().step(), SetupStep::stayAvailable);
+        QWidget* focus = h.window()->focusWidget();
+        QVERIFY2(focus && view->currentStep()->isAncestorOf(focus), qPrintable(names({focus})));
+    }
+
+    void scrollAreasTakeNoFocus() {
+        WizardScaffold scaffold(QStringLiteral("Title"));
+        QCOMPARE(scaffold.scrollArea()->focusPolicy(), Qt::NoFocus);
+        VTPage page(QStringLiteral("Folders"), QString());
+        QCOMPARE(page.focusPolicy(), Qt::NoFocus);
+        ScreenHarness h;
+        arriveAt(h, SetupStep::folders);
+        h.show(new WizardView(h.store()));
+        activate(h.window());
+        const QList<QWidget*> seen = tabs(h.window(), 30);
+        for (QWidget* widget : seen) {
+            QVERIFY2(!qobject_cast<QAbstractScrollArea*>(widget), qPrintable(names(seen)));
+        }
+    }
+
+    // On This Mac the card's "Rename" (made when the card appears) comes before the footer's
+    // Continue: from the step's title, Tab reaches Rename first.
+    void tabFollowsTheReadingOrderOnThisMac() {
+        ScreenHarness h;
+        thismac::connectedMac(h);
+        auto* view = new WizardView(h.store());
+        h.show(view);
+        activate(h.window());
+        QWidget* rename = byObjectName<QWidget>(h.window(), QStringLiteral("renameButton"));
+        QWidget* next = byObjectName<QWidget>(h.window(), QStringLiteral("continueButton"));
+        QVERIFY(rename && next);
+        view->currentStep()->findChild<WizardScaffold*>()->titleText()->setFocus(Qt::OtherFocusReason);
+        const QList<QWidget*> seen = tabs(h.window(), 2);
+        QVERIFY2(seen[0] == rename && seen[1] == next, qPrintable(names(seen)));
+    }
+
+    // On the phone step "Copy pairing link" (added when the code arrives) comes before Back and
+    // Skip.
+    void tabFollowsTheReadingOrderOnThePhoneStep() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::phone);
+        h.show(new WizardView(h.store()));
+        PairingState pairing;
+        pairing.visible = true;
+        pairing.link = QStringLiteral("https://app.veltrune.example/pair#code=K7Q2-M9XD");
+        pairing.expiresAt = QDateTime(QDate(2025, 3, 4), QTime(5, 16, 7), Qt::UTC);
+        h.store().setPairing(pairing);
+        h.settle();
+        activate(h.window());
+        QWidget* copy = button(h.window(), QStringLiteral("Copy pairing link"));
+        QWidget* back = button(h.window(), QStringLiteral("Back"));
+        QWidget* skip = button(h.window(), QStringLiteral("Skip"));
+        QVERIFY(copy && back && skip);
+        copy->setFocus(Qt::TabFocusReason);
+        const QList<QWidget*> seen = tabs(h.window(), 12);
+        const qsizetype backAt = seen.indexOf(back);
+        QVERIFY2(backAt >= 0 && !seen.mid(0, backAt).contains(copy), qPrintable(names(seen)));
+        skip->setFocus(Qt::TabFocusReason);
+        const QList<QWidget*> afterSkip = tabs(h.window(), 1);
+        QVERIFY2(afterSkip.first() != copy, qPrintable(names(afterSkip)));
+    }
+
+    // Return on a focused button presses that button, not the step's primary action.
+    void returnPressesTheFocusedButton() {
+        ScreenHarness h;
+        thismac::connectedMac(h);
+        h.show(new WizardView(h.store()));
+        activate(h.window());
+        auto* rename = byObjectName<QAbstractButton>(h.window(), QStringLiteral("renameButton"));
+        QVERIFY(rename);
+        rename->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(rename, Qt::Key_Return);
+        h.settle();
+        QCOMPARE(h.store().step(), SetupStep::thisMac);
+        QVERIFY(isShown(byObjectName<QWidget>(h.window(), QStringLiteral("computerNameField"))));
+    }
+
+    // Return with no button focused is still the step's primary action.
+    void returnWithoutAFocusedButtonIsThePrimaryAction() {
+        ScreenHarness h;
+        thismac::connectedMac(h);
+        h.show(new WizardView(h.store()));
+        activate(h.window());
+        h.window()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(h.window(), Qt::Key_Return);
+        h.settle();
+        QCOMPARE(h.store().step(), SetupStep::folders);
+    }
+
+    void railRowsSayTheirState() {
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setCompleted({SetupStep::welcome});
+        h.show(new WizardView(h.store()));
+        auto* rail = byObjectName<WizardRail>(h.window(), QStringLiteral("wizardRail"));
+        const QList<QString> expected = {QStringLiteral("Done"), QStringLiteral("Current step"), QStringLiteral("Not done")};
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface* row = accessible(rail->rows()[std::size_t(i)]);
+            QCOMPARE(row->text(QAccessible::Value), expected[i]);
+            // Where the desktop's bridge carries it.
+            QCOMPARE(row->text(QAccessible::Description), expected[i]);
+            QCOMPARE(bool(row->state().selected), i == 1);
+        }
+        h.store().setStep(SetupStep::welcome);
+        h.settle();
+        QCOMPARE(accessible(rail->rows()[0])->text(QAccessible::Description), QStringLiteral("Current step"));
+        QVERIFY(accessible(rail->rows()[0])->state().selected);
+        QVERIFY(!accessible(rail->rows()[1])->state().selected);
+    }
+
+    // The account modes are radio buttons; every action assistive technology offers picks the
+    // mode as a click does.
+    void segmentsAreRadioButtonsThatPick_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addRow("press") << QAccessibleActionInterface::pressAction();
+        QTest::addRow("toggle") << QAccessibleActionInterface::toggleAction();
+    }
+    void segmentsAreRadioButtonsThatPick() {
+        QFETCH(QString, action);
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setAccountMode(AccountMode::create);
+        h.show(new AccountFormView(h.store()));
+        auto* picker = byObjectName<WizardSegmentedPicker>(h.window(), QStringLiteral("modePicker"));
+        QAccessibleInterface* create = accessible(picker->segment(0));
+        QAccessibleInterface* signIn = accessible(picker->segment(1));
+        QCOMPARE(create->role(), QAccessible::RadioButton);
+        QCOMPARE(signIn->role(), QAccessible::RadioButton);
+        QVERIFY(create->state().checked);
+        QVERIFY(!signIn->state().checked);
+        QVERIFY(signIn->actionInterface()->actionNames().contains(action));
+        signIn->actionInterface()->doAction(action);
+        h.settle();
+        QCOMPARE(h.store().accountMode(), AccountMode::signIn);
+        QVERIFY(!create->state().checked);
+        QVERIFY(signIn->state().checked);
+        // The same action on the chosen segment keeps it chosen.
+        signIn->actionInterface()->doAction(action);
+        h.settle();
+        QCOMPARE(h.store().accountMode(), AccountMode::signIn);
+        QVERIFY(signIn->state().checked);
+    }
+
+    void havingTroubleIsADisclosure() {
+        ScreenHarness h;
+        const QString address = QStringLiteral("ada@example.com");
+        h.store().setStep(SetupStep::account);
+        h.store().setEmail(address);
+        h.store().setAccountStage(AccountStage::confirmEmail(address));
+        auto* view = new ConfirmEmailView(h.store(), address);
+        h.show(view);
+        QAccessibleInterface* trouble = accessible(view->troubleButton());
+        QCOMPARE(trouble->role(), QAccessible::Button);
+        QVERIFY(trouble->state().expandable);
+        QVERIFY(!trouble->state().expanded);
+        QVERIFY(!trouble->state().checkable);
+        trouble->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        h.settle();
+        QVERIFY(trouble->state().expanded);
+        QVERIFY(view->troubleButton()->isChecked());
+    }
+};
+
+QTEST_MAIN(KeyboardAccessTest)
+#include "tst_KeyboardAccess.moc"
