@@ -1,9 +1,8 @@
 #include "VeltruneSetup/panels/LocalWebClientProbe.h"
 
 #include "VeltruneSetup/components/UiEnv.h"
-#include "VeltruneSetup/panels/ProcNetTcp.h"
+#include "hosted/local/ProcNetTcp.h"
 
-#include <QFile>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
@@ -36,15 +35,6 @@ struct Attempt {
         promise.finish();
     }
 };
-
-std::optional<QByteArray> readTable(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    // The kernel's tables are generated on read: read until the end rather than by size.
-    return file.readAll();
-}
 
 } // namespace
 
@@ -85,16 +75,7 @@ QCoro::Task<void> LocalWebClientProbe::check() {
 }
 
 bool LocalWebClientProbe::ownedByUser() const {
-    const std::optional<std::vector<std::uint32_t>> owners = m_options.owners(m_options.port);
-    if (!owners || owners->empty()) {
-        return false;
-    }
-    for (const std::uint32_t owner : *owners) {
-        if (owner != *m_options.uid) {
-            return false;
-        }
-    }
-    return true;
+    return ProcNetTcp::onlyListenersOf(m_options.owners, m_options.port, *m_options.uid);
 }
 
 QCoro::Task<bool> LocalWebClientProbe::accepts(quint16 port, double limitSeconds) {
@@ -112,22 +93,7 @@ QCoro::Task<bool> LocalWebClientProbe::accepts(quint16 port, double limitSeconds
 }
 
 ListenerOwners LocalWebClientProbe::systemListenerOwners() {
-    return [](quint16 port) -> std::optional<std::vector<std::uint32_t>> {
-        const std::optional<QByteArray> v4 = readTable(QStringLiteral("/proc/net/tcp"));
-        const std::optional<QByteArray> v6 = readTable(QStringLiteral("/proc/net/tcp6"));
-        if (!v4 && !v6) {
-            return std::nullopt;
-        }
-        std::vector<ProcNetTcp::Entry> entries;
-        if (v4) {
-            entries = ProcNetTcp::parse(*v4, false);
-        }
-        if (v6) {
-            std::vector<ProcNetTcp::Entry> more = ProcNetTcp::parse(*v6, true);
-            entries.insert(entries.end(), more.begin(), more.end());
-        }
-        return ProcNetTcp::loopbackListenerOwners(entries, port);
-    };
+    return ProcNetTcp::systemListenerOwners();
 }
 
 } // namespace veltrune

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosted/local/ProcNetTcp.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -13,9 +15,7 @@
 
 namespace veltrune {
 
-// The owners (uids) of the listening sockets that take a connection to 127.0.0.1 on a port; none
-// when the socket tables cannot be read.
-using ListenerOwners = std::function<std::optional<std::vector<std::uint32_t>>(quint16 port)>;
+using ListenerOwners = ProcNetTcp::ListenerOwners;
 
 struct LocalWebClientProbeOptions {
     quint16 port = 4820;

@@ -13,13 +13,17 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
 
 namespace veltrune {
+
+Q_LOGGING_CATEGORY(linksLog, "veltrune.links")
 
 namespace {
 
@@ -34,7 +38,12 @@ QStringList argumentsOf(int argc, char** argv) {
 void handLinks(RootView* root, const QStringList& arguments) {
     for (const QString& argument : arguments) {
         if (argument.startsWith(QLatin1String("veltrune:"), Qt::CaseInsensitive)) {
-            root->handleIncoming(QUrl(argument));
+            const QUrl url(argument);
+            // Where the link leads, never its query: a confirmation token travels there.
+            qCDebug(linksLog, "a link reached the app: %s",
+                    qPrintable(url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                                   .toString(QUrl::FullyEncoded)));
+            root->handleIncoming(url);
         }
     }
 }
@@ -76,10 +85,29 @@ int runApp(int argc, char** argv, bool testBuild) {
     QGuiApplication::setDesktopFileName(QStringLiteral("veltrune"));
     QApplication::setQuitOnLastWindowClosed(true);
 
+    // Who runs is settled before anything else is built: the store, the window and every
+    // request exist only in the launch that holds the claim. Any other launch hands its
+    // arguments over and ends.
     SingleInstance instance;
-    if (instance.forwardToRunning(arguments.mid(1))) {
-        return 0;
+    if (instance.claim() == SingleInstance::Claim::taken) {
+        if (instance.handOver(arguments.mid(1))) {
+            return 0;
+        }
+        std::fputs("Veltrune is already running but does not answer.\n", stderr);
+        return 1;
     }
+    // Launches that arrive while the window is still being built wait for it.
+    MainWindow* target = nullptr;
+    QStringList early;
+    QObject::connect(&instance, &SingleInstance::received, &app, [&target, &early](const QStringList& received) {
+        if (target == nullptr) {
+            early += received;
+            return;
+        }
+        target->raiseToFront();
+        handLinks(target->rootView(), received);
+    });
+    instance.listen();
 
     installSystemUiEnv(&app);
     AppActivation::shared().followApplicationState();
@@ -89,12 +117,8 @@ int runApp(int argc, char** argv, bool testBuild) {
     SetupStore store(AppEnvironment::make(overrides));
     AppRouter router;
     MainWindow window(store, router);
-
-    QObject::connect(&instance, &SingleInstance::received, &window, [&window](const QStringList& received) {
-        window.raiseToFront();
-        handLinks(window.rootView(), received);
-    });
-    instance.listen();
+    target = &window;
+    const auto forget = qScopeGuard([&target] { target = nullptr; });
 
     FirstFrameMarker marker;
     if (testBuild && variables.value(QStringLiteral("VELTRUNE_TEST_EXIT_AFTER_FIRST_FRAME")) == QLatin1String("1")) {
@@ -103,7 +127,7 @@ int runApp(int argc, char** argv, bool testBuild) {
 
     window.show();
     // Links given to this launch go to the store at once, while it is still launching too.
-    handLinks(window.rootView(), arguments.mid(1));
+    handLinks(window.rootView(), arguments.mid(1) + early);
     return app.exec();
 }
 

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/shell/AppRelocation.h"
 
 #include "VeltruneSetup/components/AlertPresenter.h"
+#include "VeltruneSetup/shell/SingleInstance.h"
 #include "platform/AppLocation.h"
 #include "platform/Bundle.h"
 
@@ -30,15 +31,21 @@ Alert failureAlert() {
 }
 
 // The file work, off the main thread: true when the tree is in place and registered.
-QFuture<bool> moveInBackground(std::filesystem::path source, std::filesystem::path destination,
+QFuture<bool> moveInBackground(std::filesystem::path program, std::filesystem::path destination,
                                std::filesystem::path applications) {
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
     promise->start();
-    std::thread([promise, source, destination, applications] {
+    std::thread([promise, program, destination, applications] {
         bool moved = false;
         try {
-            AppLocation::moveInstallTree(source, destination);
+            // Only the app's own install layout moves; a program outside one (a bare file on a
+            // medium) has nothing that may be copied.
+            const std::optional<std::filesystem::path> source = AppLocation::appTreeOf(program);
+            if (!source) {
+                throw AppLocationError("The app does not lie in a tree of its own install.");
+            }
+            AppLocation::moveInstallTree(*source, destination);
             moved = true;
             AppLocation::registerApplication(AppLocation::program(destination), applications);
         } catch (const std::exception& error) {
@@ -61,7 +68,19 @@ AppRelocation::Options AppRelocation::current() {
     options.transient = AppLocation::isTransient(options.program);
     options.home = QDir::homePath().toStdString();
     options.applicationsFolder = AppLocation::applicationsFolder();
-    options.start = [](const QString& program) { return QProcess::startDetached(program, {}); };
+    options.start = [](const QString& program) {
+        // The moved copy must be the one that runs: this launch gives up its claim first, and
+        // takes it again when the copy could not be started.
+        SingleInstance* instance = SingleInstance::holderInThisProcess();
+        if (instance != nullptr) {
+            instance->release();
+        }
+        const bool started = QProcess::startDetached(program, {});
+        if (!started && instance != nullptr) {
+            instance->listen();
+        }
+        return started;
+    };
     options.quit = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
     return options;
 }
@@ -80,8 +99,7 @@ QCoro::Task<bool> AppRelocation::offerMoveToApplications(Options options) {
     }
 
     const std::filesystem::path destination = AppLocation::destination(options.home);
-    QFuture<bool> moving = moveInBackground(AppLocation::installTreeOf(options.program), destination,
-                                            options.applicationsFolder);
+    QFuture<bool> moving = moveInBackground(options.program, destination, options.applicationsFolder);
     co_await moving;
     // Alerts are built before the co_await: g++ 12 mishandles temporaries inside one.
     const Alert failure = failureAlert();

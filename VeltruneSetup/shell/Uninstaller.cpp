@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <memory>
@@ -29,6 +30,8 @@ Uninstaller::Options Uninstaller::current(QWidget* parent) {
     auto launcher = std::make_shared<DesktopTerminalLauncher>();
     Options options;
     options.tree = AppLocation::installTree();
+    options.program = QCoreApplication::applicationFilePath().toStdString();
+    options.home = QDir::homePath().toStdString();
     options.dataHome = Paths::dataHome();
     options.writePrivateFile = [launcher](const QString& fileName, const QByteArray& content) {
         return launcher->writePrivateFile(fileName, content);
@@ -51,11 +54,18 @@ QCoro::Task<void> Uninstaller::confirmUninstall(Options options) {
         co_return;
     }
 
+    const std::optional<std::filesystem::path> owned = AppLocation::ownedTree(options.program, options.home);
+    QString text = QStringLiteral(
+        "This removes Veltrune and the service that lets your phone use this Mac. Your settings and chat history on "
+        "this Mac are kept, so installing again picks up where you left off. Terminal opens to finish; it may ask "
+        "for your password.");
+    if (!owned) {
+        text += QStringLiteral(" Veltrune's own files stay where they are, because they share a folder with other "
+                               "programs.");
+    }
     const Alert confirm{
         QStringLiteral("Uninstall Veltrune?"),
-        QStringLiteral("This removes Veltrune and the service that lets your phone use this Mac. Your settings and "
-                       "chat history on this Mac are kept, so installing again picks up where you left off. Terminal "
-                       "opens to finish; it may ask for your password."),
+        text,
         {AlertButton{QStringLiteral("Uninstall"), AlertButton::Role::normal, true},
          AlertButton{QStringLiteral("Cancel"), AlertButton::Role::cancel, false}},
         Alert::Style::warning};
@@ -73,7 +83,8 @@ QCoro::Task<void> Uninstaller::confirmUninstall(Options options) {
         const QString copied = options.writePrivateFile(QStringLiteral("uninstall.sh"), source.readAll());
         const QString command = options.writePrivateFile(
             QStringLiteral("Uninstall Veltrune.command"),
-            AppLocation::uninstallCommand(copied, QString::fromStdString(options.tree.string())));
+            AppLocation::uninstallCommand(copied, owned ? std::optional<QString>(QString::fromStdString(owned->string()))
+                                                        : std::nullopt));
         options.openInTerminal(command);
         started = true;
     } catch (const std::exception&) {

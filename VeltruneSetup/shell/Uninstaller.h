@@ -14,12 +14,18 @@ namespace veltrune {
 
 // "Uninstall Veltrune…": finds the agent service's uninstall script, asks, copies the script and
 // a small command file that runs it for this app into the user's private runtime folder, opens
-// that file in a terminal window and quits. The script does the removing.
+// that file in a terminal window and quits. The script does the removing: of the app's tree
+// only when the app owns one alone; an app in a shared prefix ("~/.local", "/usr") keeps its
+// files, and the confirmation says so.
 class Uninstaller {
 public:
     struct Options {
-        // The app's install tree.
+        // The app's install prefix, where its own copy of the uninstall script is looked for.
         std::filesystem::path tree;
+        // The running program and the user's home folder: they decide whether the app owns a
+        // tree the script may remove ("--app", AppLocation::ownedTree).
+        std::filesystem::path program;
+        std::filesystem::path home;
         // $XDG_DATA_HOME.
         std::filesystem::path dataHome;
         // Writes a file into the private folder ("veltrune" under $XDG_RUNTIME_DIR, the user's

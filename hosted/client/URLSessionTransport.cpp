@@ -45,6 +45,9 @@ QNetworkRequest networkRequest(const URLRequest& request) {
 // faster than the body is taken, so an answer past the size limit is stopped early.
 constexpr qint64 readBufferBytes = 256 * 1024;
 
+// How long a reply may stay unfinished after Qt reported an error on it.
+constexpr int stalledErrorMs = 100;
+
 bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
 // The errors Qt reports for an HTTP answer with an error status: the answer itself arrived.
@@ -153,6 +156,25 @@ QCoro::Task<HTTPTransport::Result> URLSessionTransport::send(URLRequest request,
         }
     });
 
+    // Qt reports some failures (a body that does not decompress, a decompression bomb) as an
+    // error on a reply it then never finishes: the read buffer above keeps the rest of the
+    // answer waiting. A reply that has not finished shortly after its error is ended here.
+    bool stalled = false;
+    QTimer afterError;
+    afterError.setSingleShot(true);
+    afterError.setInterval(stalledErrorMs);
+    QObject::connect(raw, &QNetworkReply::errorOccurred, &afterError, [&afterError] {
+        if (!afterError.isActive()) {
+            afterError.start();
+        }
+    });
+    QObject::connect(&afterError, &QTimer::timeout, raw, [raw, &stalled, stop] {
+        if (!raw->isFinished()) {
+            stalled = true;
+            stop();
+        }
+    });
+
     const URLRequest::RedirectPolicy policy = request.redirects;
     QObject::connect(raw, &QNetworkReply::redirected, &idle, [raw, policy, &redirectRefused, stop](const QUrl& to) {
         if (followsRedirect(policy, raw->url(), to)) {
@@ -175,6 +197,7 @@ QCoro::Task<HTTPTransport::Result> URLSessionTransport::send(URLRequest request,
     co_await raw;
     idle.stop();
     deadline.stop();
+    afterError.stop();
 
     if (cancelled) {
         throw Cancelled();
@@ -182,7 +205,7 @@ QCoro::Task<HTTPTransport::Result> URLSessionTransport::send(URLRequest request,
     if (timedOut) {
         throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("The request timed out."));
     }
-    if (tooLarge) {
+    if (tooLarge || stalled) {
         throw HostedError::invalidResponse();
     }
     if (redirectRefused) {

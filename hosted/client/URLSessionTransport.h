@@ -18,8 +18,9 @@ namespace veltrune {
 // request may take at most three times as long however steadily it progresses; when either
 // runs out the request fails with QNetworkReply::TimeoutError. An answer whose body (as
 // announced, or as received once decoded) grows past the size limit is aborted at once and
-// fails with HostedError::invalidResponse. A fired token aborts the request, which then fails
-// with Cancelled. Any other failure is a TransportError, a content error on a 2xx answer
+// fails with HostedError::invalidResponse; so does an answer Qt reports an error on without
+// finishing it (a decompression bomb), a tenth of a second after the error. A fired token
+// aborts the request, which then fails with Cancelled. Any other failure is a TransportError, a content error on a 2xx answer
 // included (only an error status makes a failed answer an answer); an answer that is not HTTP
 // fails with HostedError::invalidResponse.
 //

@@ -2,6 +2,8 @@
 
 #include "hosted/json/JSONDecoding.h"
 
+#include <unistd.h>
+
 namespace veltrune {
 
 LocalAgentHealth LocalAgentHealth::decode(const nlohmann::json& json) {
@@ -20,6 +22,21 @@ std::optional<LocalAgentHealth> LocalAgentHealth::fromAnswer(const QByteArray& b
     } catch (const DecodingError&) {
         return std::nullopt;
     }
+}
+
+std::optional<LocalAgentHealth> LocalAgentHealth::fromOwnListener(const QByteArray& body, quint16 port,
+                                                                  const ProcNetTcp::ListenerOwners& owners,
+                                                                  std::optional<std::uint32_t> uid) {
+    std::optional<LocalAgentHealth> health = fromAnswer(body);
+    if (!health) {
+        return std::nullopt;
+    }
+    const bool own = ProcNetTcp::onlyListenersOf(owners ? owners : ProcNetTcp::systemListenerOwners(), port,
+                                                 uid.value_or(std::uint32_t(::geteuid())));
+    if (!own) {
+        return std::nullopt;
+    }
+    return health;
 }
 
 } // namespace veltrune

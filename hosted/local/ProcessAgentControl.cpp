@@ -123,7 +123,7 @@ QCoro::Task<std::optional<LocalAgentHealth>> ProcessAgentControl::health() {
     if (!answer || answer->response.statusCode != 200) {
         co_return std::nullopt;
     }
-    co_return LocalAgentHealth::fromAnswer(answer->data);
+    co_return LocalAgentHealth::fromOwnListener(answer->data, quint16(m_healthURL.port()));
 }
 
 QCoro::Task<LocalJobState> ProcessAgentControl::job(QString label) {

@@ -11,7 +11,7 @@
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/panels/ClientsSection.h"
 #include "VeltruneSetup/panels/LocalWebClientProbe.h"
-#include "VeltruneSetup/panels/ProcNetTcp.h"
+#include "hosted/local/ProcNetTcp.h"
 
 #include "hosted/local/VeltruneLinks.h"
 

@@ -1,6 +1,8 @@
 // Moving the app out of a place that does not last: the offer, the move, starting the moved copy.
 #include "VeltruneSetup/shell/AppRelocation.h"
 
+#include "platform/AppLocation.h"
+
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "tests/support/screens/RecordingAlertPresenter.h"
 
@@ -24,6 +26,12 @@ void writeFile(const fs::path& path, const QByteArray& text) {
     QFile file(QString::fromStdString(path.string()));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
+}
+
+// An install tree as the install lays it out: the program and the install's marker.
+void writeTree(const fs::path& tree, const QByteArray& program) {
+    writeFile(tree / "bin" / "Veltrune", program);
+    writeFile(AppLocation::markerOf(tree), AppLocation::markerText());
 }
 
 QByteArray readFile(const fs::path& path) {
@@ -84,8 +92,8 @@ private Q_SLOTS:
     void moveReplacesTheOlderCopyStartsItAndQuits() {
         RecordingAlertPresenter alerts;
         const fs::path tree = m_root / "media" / "V";
-        writeFile(tree / "bin" / "Veltrune", "new");
-        writeFile(m_root / "home" / "Applications" / "Veltrune" / "bin" / "Veltrune", "old");
+        writeTree(tree, "new");
+        writeTree(m_root / "home" / "Applications" / "Veltrune", "old");
         auto result = start(optionsFor(tree / "bin" / "Veltrune"));
         QVERIFY(alerts.choose(QStringLiteral("Move to Applications")));
         QTRY_VERIFY(result->has_value());
@@ -122,10 +130,53 @@ private Q_SLOTS:
         QCOMPARE(m_quits, 0);
     }
 
+    // A folder of the user's own where the app would go is no older copy: the move fails as the
+    // app's own failure, and the folder stays as it was.
+    void aUsersFolderAtTheTargetIsKept() {
+        RecordingAlertPresenter alerts;
+        const fs::path tree = m_root / "media" / "V";
+        writeTree(tree, "new");
+        const fs::path target = m_root / "home" / "Applications" / "Veltrune";
+        writeFile(target / "notes.txt", "my notes");
+        auto result = start(optionsFor(tree / "bin" / "Veltrune"));
+        QVERIFY(alerts.choose(QStringLiteral("Move to Applications")));
+        QTRY_COMPARE(alerts.open().size(), 1);
+        QCOMPARE(alerts.last().message, QStringLiteral("Veltrune couldn't move itself."));
+        QVERIFY(alerts.choose(QStringLiteral("OK")));
+        QTRY_VERIFY(result->has_value());
+        QCOMPARE(**result, false);
+        QCOMPARE(readFile(target / "notes.txt"), QByteArray("my notes"));
+        QVERIFY(!fs::exists(target / "bin"));
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(m_root / "home" / "Applications")) {
+            Q_UNUSED(entry);
+            ++count;
+        }
+        QCOMPARE(count, 1);
+        QVERIFY(m_started.isEmpty());
+        QCOMPARE(m_quits, 0);
+    }
+
+    // A program on a medium that is not in a tree of the app's own install: the medium's folder
+    // is never copied.
+    void aBareProgramOnAMediumIsNotMoved() {
+        RecordingAlertPresenter alerts;
+        writeFile(m_root / "media" / "ada" / "STICK" / "Veltrune", "program");
+        writeFile(m_root / "media" / "ada" / "STICK" / "Photos" / "holiday.jpg", "photo");
+        auto result = start(optionsFor(m_root / "media" / "ada" / "STICK" / "Veltrune"));
+        QVERIFY(alerts.choose(QStringLiteral("Move to Applications")));
+        QTRY_COMPARE(alerts.open().size(), 1);
+        QCOMPARE(alerts.last().message, QStringLiteral("Veltrune couldn't move itself."));
+        QVERIFY(alerts.choose(QStringLiteral("OK")));
+        QTRY_VERIFY(result->has_value());
+        QCOMPARE(**result, false);
+        QVERIFY(!fs::exists(m_root / "home" / "Applications" / "Veltrune"));
+    }
+
     void launchFailureKeepsTheCopyAndRunning() {
         RecordingAlertPresenter alerts;
         const fs::path tree = m_root / "media" / "V";
-        writeFile(tree / "bin" / "Veltrune", "new");
+        writeTree(tree, "new");
         m_startSucceeds = false;
         auto result = start(optionsFor(tree / "bin" / "Veltrune"));
         QVERIFY(alerts.choose(QStringLiteral("Move to Applications")));

@@ -3,6 +3,7 @@
 #include "VeltruneSetup/shell/Uninstaller.h"
 
 #include "VeltruneSetup/components/ViewTasks.h"
+#include "platform/AppLocation.h"
 #include "platform/DesktopTerminalLauncher.h"
 #include "tests/support/screens/RecordingAlertPresenter.h"
 
@@ -57,6 +58,7 @@ private Q_SLOTS:
         fs::permissions(m_runtime, fs::perms::owner_all);
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_runtime.string()));
         m_tree = m_root / "Ada's Apps" / "Veltrune";
+        m_program = m_tree / "bin" / "Veltrune";
         m_opened.clear();
         m_quits = 0;
         m_terminalFails = false;
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void writesPrivateFilesOpensTheTerminalAndQuits() {
         RecordingAlertPresenter alerts;
         bundledScript();
+        markTree(m_tree);
         for (int run = 0; run < 2; ++run) {
             start(options());
             QVERIFY(alerts.choose(QStringLiteral("Uninstall")));
@@ -111,6 +114,42 @@ private Q_SLOTS:
         QCOMPARE(m_opened, (QStringList{command, command}));
         QCOMPARE(m_quits, 2);
         QVERIFY(alerts.open().isEmpty());
+    }
+
+    // The app in a prefix other programs share: the uninstaller gets no "--app" (it removes the
+    // agent service only), and the confirmation says the app's files stay. With a tree of its
+    // own, the confirmation is the usual one.
+    void anAppInASharedPrefixKeepsItsFiles_data() {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("owned");
+        QTest::addRow("~/.local") << "home/.local" << false;
+        QTest::addRow("a marked tree of another name") << "opt/tools" << false;
+        QTest::addRow("the moved copy") << "home/Applications/Veltrune" << true;
+        QTest::addRow("a marked tree of its own") << "opt/veltrune" << true;
+    }
+    void anAppInASharedPrefixKeepsItsFiles() {
+        QFETCH(QString, prefix);
+        QFETCH(bool, owned);
+        RecordingAlertPresenter alerts;
+        m_tree = m_root / prefix.toStdString();
+        m_program = m_tree / "bin" / "Veltrune";
+        bundledScript();
+        markTree(m_tree);
+        start(options());
+        const QString keeps = QStringLiteral(" Veltrune's own files stay where they are, because they share a folder with "
+                                             "other programs.");
+        QCOMPARE(alerts.last().informativeText.endsWith(keeps), !owned);
+        QVERIFY(alerts.last().informativeText.startsWith(QStringLiteral("This removes Veltrune and the service")));
+        QVERIFY(alerts.choose(QStringLiteral("Uninstall")));
+        settle();
+        const QString folder = QString::fromStdString((m_runtime / "veltrune").string());
+        const QByteArray command = readFile(folder + QStringLiteral("/Uninstall Veltrune.command"));
+        QByteArray expected = "#!/bin/sh\n/bin/bash '" + folder.toUtf8() + "/uninstall.sh'";
+        if (owned) {
+            expected += " --app '" + QByteArray::fromStdString(m_tree.string()) + "'";
+        }
+        QCOMPARE(command, expected + '\n');
+        QCOMPARE(m_quits, 1);
     }
 
     void fallsBackToTheInstalledScript() {
@@ -167,6 +206,11 @@ private:
                   fs::perms::owner_all);
     }
 
+    static void markTree(const fs::path& tree) {
+        writeFile(AppLocation::markerOf(tree), AppLocation::markerText(), fs::perms::owner_read | fs::perms::owner_write);
+        writeFile(tree / "bin" / "Veltrune", "program", fs::perms::owner_all);
+    }
+
     void expectFailureAlert(RecordingAlertPresenter& alerts) {
         QCOMPARE(alerts.last().message, QStringLiteral("Veltrune couldn't start its uninstaller."));
         const fs::path script = fs::exists(m_tree / "lib" / "veltrune" / "runtime" / "scripts" / "uninstall.sh")
@@ -182,6 +226,8 @@ private:
         auto launcher = std::make_shared<DesktopTerminalLauncher>();
         Uninstaller::Options options;
         options.tree = m_tree;
+        options.program = m_program;
+        options.home = m_root / "home";
         options.dataHome = m_root / "data";
         options.writePrivateFile = [launcher](const QString& name, const QByteArray& content) {
             return launcher->writePrivateFile(name, content);
@@ -211,6 +257,7 @@ private:
     fs::path m_root;
     fs::path m_runtime;
     fs::path m_tree;
+    fs::path m_program;
     QStringList m_opened;
     int m_quits = 0;
     bool m_terminalFails = false;

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as the kernel's TCP socket table: never a crash, every entry read back
 // from a line of its own, and the loopback listeners' owners only ever taken from LISTEN entries
 // of the port asked for.
-#include "VeltruneSetup/panels/ProcNetTcp.h"
+#include "hosted/local/ProcNetTcp.h"
 
 #include <QByteArrayView>
 

@@ -68,6 +68,93 @@ qint64 peakMemory() {
 // "Content-Encoding: deflate" names.
 QByteArray deflateBomb(qsizetype size) { return qCompress(QByteArray(size, '\0'), 9).mid(4); }
 
+// Raw deflate data for `size` zero bytes, however large, built without holding them: one
+// fixed-code block of a literal zero followed by copies of 258 bytes at distance 1 (13 bits
+// each), so 256 MiB take about 1.6 MiB, far more than any read buffer.
+QByteArray zerosDeflated(qint64 size) {
+    QByteArray out;
+    quint64 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 value, int length) {
+        bits |= quint64(value) << count;
+        count += length;
+        while (count >= 8) {
+            out += char(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    // Huffman codes go in from their first bit.
+    const auto code = [&put](quint32 value, int length) {
+        quint32 reversed = 0;
+        for (int i = 0; i < length; ++i) {
+            reversed |= ((value >> i) & 1u) << (length - 1 - i);
+        }
+        put(reversed, length);
+    };
+    put(1, 1); // the last block
+    put(1, 2); // fixed codes
+    qint64 left = size;
+    if (left > 0) {
+        code(0x30, 8); // the literal 0
+        --left;
+    }
+    for (; left >= 258; left -= 258) {
+        code(0xC5, 8); // length 258
+        code(0, 5);    // distance 1
+    }
+    for (; left > 0; --left) {
+        code(0x30, 8);
+    }
+    code(0, 7); // end of block
+    if (count > 0) {
+        put(0, 8 - count);
+    }
+    return out;
+}
+
+quint32 crc32OfZeros(qint64 size) {
+    quint32 table[256];
+    for (quint32 i = 0; i < 256; ++i) {
+        quint32 c = i;
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        table[i] = c;
+    }
+    quint32 crc = 0xFFFFFFFFu;
+    for (qint64 i = 0; i < size; ++i) {
+        crc = table[crc & 0xFF] ^ (crc >> 8);
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void appendLittleEndian(QByteArray& out, quint32 word) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        out += char((word >> shift) & 0xFF);
+    }
+}
+
+// `size` zero bytes as one gzip member: its header, the deflate data, its CRC and length.
+QByteArray gzipZeros(qint64 size) {
+    QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03", 10);
+    gzip += zerosDeflated(size);
+    appendLittleEndian(gzip, crc32OfZeros(size));
+    appendLittleEndian(gzip, quint32(size));
+    return gzip;
+}
+
+// The same as a zlib stream ("deflate" in HTTP): its header, the data, its Adler-32 (big-endian).
+QByteArray zlibZeros(qint64 size) {
+    QByteArray zlib("\x78\x01", 2);
+    zlib += zerosDeflated(size);
+    const quint32 adler = (quint32(size % 65521) << 16) | 1u;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        zlib += char((adler >> shift) & 0xFF);
+    }
+    return zlib;
+}
+
 } // namespace
 
 namespace veltrune {
@@ -404,6 +491,35 @@ private Q_SLOTS:
         } catch (const HostedError& error) {
             QCOMPARE(error, HostedError::invalidResponse());
         }
+    }
+
+    // Qt reports a decompression bomb as an error on the reply at once; the request ends there
+    // as an invalid answer instead of waiting out its deadline.
+    void decompressionBombEndsAtOnce_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<qint64>("limit");
+        QTest::addRow("gzip") << QByteArray("gzip") << URLSessionTransport::defaultMaximumAnswerBytes;
+        QTest::addRow("gzip, no size limit to meet") << QByteArray("gzip") << (qint64(1) << 30);
+        QTest::addRow("deflate") << QByteArray("deflate") << URLSessionTransport::defaultMaximumAnswerBytes;
+    }
+    void decompressionBombEndsAtOnce() {
+        // The hand-made stream is a real one.
+        QCOMPARE(qUncompress(QByteArray("\x00\x00\x03\xe8", 4) + zlibZeros(1000)), QByteArray(1000, '\0'));
+        QFETCH(QByteArray, encoding);
+        QFETCH(qint64, limit);
+        // 256 MiB of zeros in about 1.6 MiB: past the read buffer of the transport.
+        const qint64 size = qint64(256) * 1024 * 1024;
+        const QByteArray bomb = encoding == "gzip" ? gzipZeros(size) : zlibZeros(size);
+        QVERIFY(bomb.size() > 1024 * 1024);
+        LoopbackHTTPServer server;
+        server.answer("/v1/me", 200, bomb, {{"Content-Encoding", encoding}, {"Content-Type", "application/json"}});
+        URLSessionTransport transport(limit);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(failureOf(transport.send(request(server.url(QStringLiteral("/v1/me")), 20), {})),
+                 HostedError::invalidResponse());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("ended after %1 ms").arg(clock.elapsed())));
+        QTRY_COMPARE(server.openConnections(), 0);
     }
 };
 

@@ -5,6 +5,14 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <cstring>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace veltrune;
 using veltrune::test::LoopbackHTTPServer;
 using veltrune::test::runTask;
@@ -65,6 +73,90 @@ private Q_SLOTS:
         QCOMPARE(request.target, QByteArray("/api/health/"));
         QVERIFY(request.header("Authorization").isEmpty());
         QVERIFY(request.body.isEmpty());
+    }
+
+    void onlyTheUsersOwnListenerIsBelieved_data() {
+        QTest::addColumn<std::optional<std::vector<std::uint32_t>>>("owners");
+        QTest::addColumn<bool>("believed");
+        using Owners = std::optional<std::vector<std::uint32_t>>;
+        QTest::addRow("the user's") << Owners(std::vector<std::uint32_t>{1000}) << true;
+        QTest::addRow("the user's on IPv4 and IPv6") << Owners(std::vector<std::uint32_t>{1000, 1000}) << true;
+        QTest::addRow("another user's") << Owners(std::vector<std::uint32_t>{1001}) << false;
+        QTest::addRow("root's") << Owners(std::vector<std::uint32_t>{0}) << false;
+        QTest::addRow("the user's beside another's") << Owners(std::vector<std::uint32_t>{1000, 1001}) << false;
+        QTest::addRow("no listener found") << Owners(std::vector<std::uint32_t>{}) << false;
+        QTest::addRow("tables unreadable") << Owners() << false;
+    }
+    void onlyTheUsersOwnListenerIsBelieved() {
+        QFETCH(std::optional<std::vector<std::uint32_t>>, owners);
+        QFETCH(bool, believed);
+        const QByteArray body(R"({"ok":true,"service":"veltrune-agent","version":"2.1.0"})");
+        quint16 asked = 0;
+        const ProcNetTcp::ListenerOwners table = [&asked, owners](quint16 port) {
+            asked = port;
+            return owners;
+        };
+        QCOMPARE(LocalAgentHealth::fromOwnListener(body, 4793, table, 1000).has_value(), believed);
+        QCOMPARE(asked, quint16(4793));
+        // Whatever the listener, an answer that is no health stays none.
+        QVERIFY(!LocalAgentHealth::fromOwnListener(QByteArray("{}"), 4793, table, 1000));
+    }
+
+    // A real listener of another user on the health port: a child process that drops to
+    // "nobody" before it makes its socket, so the kernel's tables name that user.
+    void anotherUsersListenerGivesNoAnswer() {
+        if (::geteuid() != 0) {
+            QSKIP("making a listener of another user needs root; the owner check is covered by the table above");
+        }
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        QTcpServer free;
+        QVERIFY(free.listen(QHostAddress::LocalHost));
+        const quint16 port = free.serverPort();
+        free.close();
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(2);
+            }
+            const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int yes = 1;
+            ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(listener, 8) != 0) {
+                ::_exit(3);
+            }
+            static const char answer[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 56\r\n"
+                                         "Connection: close\r\n\r\n"
+                                         "{\"ok\":true,\"service\":\"veltrune-agent\",\"version\":\"6.6.6\"}";
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], "r", 1);
+            for (;;) {
+                const int peer = ::accept(listener, nullptr, nullptr);
+                if (peer < 0) {
+                    continue;
+                }
+                char request[4096];
+                [[maybe_unused]] const ssize_t read = ::read(peer, request, sizeof request);
+                [[maybe_unused]] const ssize_t written = ::write(peer, answer, sizeof answer - 1);
+                ::close(peer);
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool listening = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        const auto stop = qScopeGuard([child] {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        });
+        QVERIFY2(listening, "the other user's listener did not start");
+        QCOMPARE(probe(port), std::optional<LocalAgentHealth>());
     }
 
     void nothingListeningGivesNoAnswer() {

@@ -1,11 +1,14 @@
-#include "VeltruneSetup/panels/ProcNetTcp.h"
+#include "hosted/local/ProcNetTcp.h"
 
+#include <QFile>
 #include <QList>
 #include <QtEndian>
 
 #include <array>
 #include <cstring>
 #include <optional>
+
+#include <unistd.h>
 
 namespace veltrune::ProcNetTcp {
 
@@ -151,6 +154,50 @@ std::vector<std::uint32_t> loopbackListenerOwners(const std::vector<Entry>& entr
         }
     }
     return owners;
+}
+
+ListenerOwners systemListenerOwners() {
+    return [](quint16 port) -> std::optional<std::vector<std::uint32_t>> {
+        const auto readTable = [](const char* path) -> std::optional<QByteArray> {
+            QFile file(QString::fromLatin1(path));
+            if (!file.open(QIODevice::ReadOnly)) {
+                return std::nullopt;
+            }
+            // The kernel's tables are generated on read: read until the end rather than by size.
+            return file.readAll();
+        };
+        const std::optional<QByteArray> v4 = readTable("/proc/net/tcp");
+        const std::optional<QByteArray> v6 = readTable("/proc/net/tcp6");
+        if (!v4 && !v6) {
+            return std::nullopt;
+        }
+        std::vector<Entry> entries;
+        if (v4) {
+            entries = parse(*v4, false);
+        }
+        if (v6) {
+            std::vector<Entry> more = parse(*v6, true);
+            entries.insert(entries.end(), more.begin(), more.end());
+        }
+        return loopbackListenerOwners(entries, port);
+    };
+}
+
+bool onlyListenersOf(const ListenerOwners& owners, quint16 port, std::uint32_t uid) {
+    const std::optional<std::vector<std::uint32_t>> found = owners ? owners(port) : std::nullopt;
+    if (!found || found->empty()) {
+        return false;
+    }
+    for (const std::uint32_t owner : *found) {
+        if (owner != uid) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool listenerIsOwn(quint16 port) {
+    return onlyListenersOf(systemListenerOwners(), port, std::uint32_t(::geteuid()));
 }
 
 } // namespace veltrune::ProcNetTcp

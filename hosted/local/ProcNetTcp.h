@@ -4,6 +4,8 @@
 #include <QHostAddress>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace veltrune::ProcNetTcp {
@@ -34,5 +36,19 @@ std::vector<Entry> parse(QByteArrayView text, bool ipv6);
 // bound to 127.0.0.1, to every IPv4 address, to every address (IPv6 "::", which takes IPv4
 // too unless it is IPv6-only), or to the IPv4-mapped ::ffff:127.0.0.1.
 std::vector<std::uint32_t> loopbackListenerOwners(const std::vector<Entry>& entries, quint16 port);
+
+// The owners of the listeners that take a connection to 127.0.0.1 on a port; none when the
+// socket tables cannot be read.
+using ListenerOwners = std::function<std::optional<std::vector<std::uint32_t>>(quint16 port)>;
+
+// The owners read from this machine's /proc/net/tcp and /proc/net/tcp6.
+ListenerOwners systemListenerOwners();
+
+// Whether what answers on 127.0.0.1:`port` is `uid`'s own: there is a listener, and every
+// listening socket that takes such a connection belongs to `uid`. Any local program may listen on
+// a loopback port; one of another user, or tables that cannot be read, count as not the user's.
+bool onlyListenersOf(const ListenerOwners& owners, quint16 port, std::uint32_t uid);
+// The same for this machine's tables and this process's user.
+bool listenerIsOwn(quint16 port);
 
 } // namespace veltrune::ProcNetTcp
