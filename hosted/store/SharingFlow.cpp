@@ -210,6 +210,8 @@ QCoro::Task<void> SetupStore::shareThisMacAgain() {
 
     if (reconnect) {
         setEnrollment(EnrollmentState::idle());
+        // The connect takes the run over: it would otherwise wait for this one to end.
+        endEnrollRun(run);
         co_await connectThisMac();
         if (!self) {
             endEnrollRun(run);
