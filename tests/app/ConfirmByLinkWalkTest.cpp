@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QWindow>
+
+#include <X11/Xlib.h>
 
 using namespace veltrune::test;
 
@@ -17,6 +20,21 @@ constexpr int screenTimeout = 20000;
 const QString userName = QStringLiteral("Ada Lovelace");
 const QString userEmail = QStringLiteral("ada@example.com");
 const QString userPassword = QStringLiteral("analytical-engine-1843");
+
+// Gives the keyboard to a window of its own, as switching to the mail program does: the app is
+// no longer the active one.
+bool focusElsewhere(QWindow& elsewhere) {
+    elsewhere.setGeometry(900, 800, 120, 80);
+    elsewhere.show();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    XSetInputFocus(display, static_cast<Window>(elsewhere.winId()), RevertToParent, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
 
 } // namespace
 
@@ -75,16 +93,20 @@ private Q_SLOTS:
         const QString link = QString::fromStdString(mailbox.body.back()["link"].get<std::string>());
         QVERIFY(link.startsWith(QStringLiteral("veltrune:")));
 
-        // The window becomes active as the link arrives, as when a mail program hands it over.
+        // The user is in the mail program, and clicks the link: the second launch hands it over
+        // and the window comes to the front, so the app becomes active as the link arrives.
+        QWindow mailProgram;
+        QVERIFY(focusElsewhere(mailProgram));
+        QTRY_VERIFY_WITH_TIMEOUT(mailProgram.isActive(), 5000);
+        QTest::qWait(500);
         QProcess second;
         second.setProcessEnvironment(appEnvironment());
         second.setProcessChannelMode(QProcess::ForwardedChannels);
-        QVERIFY(m_accessible->activate());
         second.start(m_appProgram, {link});
         QVERIFY(second.waitForStarted(10000));
-        QVERIFY(m_accessible->activate());
         QVERIFY2(second.waitForFinished(15000), "the second launch did not end: it should hand the link over");
         QCOMPARE(second.exitCode(), 0);
+        // The desktop has no window manager to bring the raised window to the keyboard: do it.
         QVERIFY(m_accessible->activate());
 
         QVERIFY2(m_accessible->findText(QStringLiteral("This Mac is connected as"), screenTimeout),
