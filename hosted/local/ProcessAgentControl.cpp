@@ -22,6 +22,7 @@ const QString noResponse = QStringLiteral("The Veltrune service didn't respond."
 const QString unrecognised =
     QStringLiteral("The Veltrune service answered in a form this app doesn't recognise. Update Veltrune.");
 const QString notAFullPath = QStringLiteral("Veltrune can share a folder only by its full path.");
+const QString tookTooLong = QStringLiteral("The Veltrune service took too long to answer and was stopped.");
 
 // The install record names the program that receives the account's access token, and the
 // record itself is only a file in the user's data folder. So the folder it names must be a
@@ -95,7 +96,17 @@ QCoro::Task<LocalAgentStatus> ProcessAgentControl::run(QString command, QStringL
             }
         }
     }
-    const Output output = co_await execute(line.executable, line.arguments, std::move(input));
+    // A command that hangs would hold up everything waiting for it (a sign-out waits for
+    // "enroll"): it gets a deadline of its own, and past it the child is stopped.
+    const ProcessRunner::Outcome outcome =
+        co_await ProcessRunner::start(line.executable, line.arguments, input, m_commandDeadline);
+    if (!outcome.launched) {
+        throw HostedError::agentMissing();
+    }
+    if (outcome.timedOut) {
+        throw HostedError::agent(tookTooLong);
+    }
+    const Output& output = outcome.output;
     if (output.status != 0) {
         throw HostedError::agent(standardErrorTail(output.stderr, noResponse));
     }

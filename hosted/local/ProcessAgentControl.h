@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -59,6 +60,12 @@ public:
     const QUrl& healthURL() const { return m_healthURL; }
     const ServiceManager& serviceManager() const { return m_serviceManager; }
 
+    // How long one front-end command may run: then its child is stopped and the command fails
+    // with HostedError::agent. Two minutes unless set.
+    static constexpr std::chrono::milliseconds defaultCommandDeadline{120000};
+    std::chrono::milliseconds commandDeadline() const { return m_commandDeadline; }
+    void setCommandDeadline(std::chrono::milliseconds deadline) { m_commandDeadline = deadline; }
+
     QCoro::Task<LocalAgentStatus> run(QString command, QStringList arguments = {},
                                       std::optional<QByteArray> input = std::nullopt) override;
     QCoro::Task<std::optional<LocalAgentHealth>> health() override;
@@ -88,6 +95,7 @@ private:
     QUrl m_healthURL;
     ServiceManager m_serviceManager;
     std::shared_ptr<HTTPTransport> m_transport;
+    std::chrono::milliseconds m_commandDeadline = defaultCommandDeadline;
 };
 
 } // namespace veltrune

@@ -5,6 +5,9 @@
 #include "hosted/store/AccountRequests.h"
 #include "hosted/store/SetupFlow.h"
 
+#include <QCoroFuture>
+#include <QPromise>
+
 namespace veltrune {
 
 namespace {
@@ -130,7 +133,50 @@ QCoro::Task<void> SetupStore::pollConfirmation(CancelToken token) {
     }
 }
 
+// The link, a pasted link, the poll and the screen's check when the app becomes active all
+// confirm through here: one attempt at a time, so one confirmation signs in once.
 QCoro::Task<bool> SetupStore::checkEmailConfirmation() {
+    co_return co_await confirmationAnswer(false);
+}
+
+QCoro::Task<bool> SetupStore::confirmationAnswer(bool sentAfterNow) {
+    const QPointer<SetupStore> self(this);
+    const std::uint64_t madeSoFar = m_confirmationChecks;
+    while (m_confirmationCheck && !m_confirmationCheck->ended.isFinished()) {
+        const ConfirmationCheck running = *m_confirmationCheck;
+        co_await running.ended;
+        if (!self) {
+            co_return true;
+        }
+        const bool stop = *running.stop;
+        if (stop || !sentAfterNow || running.number > madeSoFar) {
+            co_return stop;
+        }
+        // Asked before the address was confirmed, and not confirmed then: ask again, unless
+        // another caller already does.
+    }
+    const std::uint64_t number = ++m_confirmationChecks;
+    QPromise<void> ended;
+    ended.start();
+    const auto stop = std::make_shared<bool>(true);
+    m_confirmationCheck = ConfirmationCheck{number, ended.future(), stop};
+    std::exception_ptr failure;
+    try {
+        *stop = co_await confirmationAttempt();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ended.finish();
+    if (self && m_confirmationCheck && m_confirmationCheck->number == number) {
+        m_confirmationCheck.reset();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return *stop;
+}
+
+QCoro::Task<bool> SetupStore::confirmationAttempt() {
     const auto* waiting = m_accountStage.as<AccountStage::ConfirmEmail>();
     if (waiting == nullptr || m_password.isEmpty()) {
         co_return true;
@@ -255,8 +301,9 @@ QCoro::Task<void> SetupStore::confirmEmailToken(QString token) {
             co_return;
         }
         if (m_accountStage.is<AccountStage::ConfirmEmail>() && !m_password.isEmpty()) {
-            // Still waiting with the password at hand: sign in at once.
-            co_await checkEmailConfirmation();
+            // Still waiting with the password at hand: sign in at once, or let the attempt
+            // already under way do it.
+            co_await confirmationAnswer(true);
         } else if (!m_user) {
             setAccountMode(AccountMode::signIn);
             setAccountStage(AccountStage::form());

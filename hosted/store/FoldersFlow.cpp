@@ -43,6 +43,7 @@ QCoro::Task<void> SetupStore::approveFolders(QStringList paths) {
             LocalAgentStatus status = co_await agent->run(QStringLiteral("approve"), QStringList(path));
             if (!action) co_return;
             setLocal(std::move(status));
+            actionDone(Fresh::local);
         }
         setToast(VTToastMessage(addedText(paths.size()), QStringLiteral("folder.badge.plus"), VTRole::success));
     } catch (...) {
@@ -58,6 +59,7 @@ QCoro::Task<void> SetupStore::removeFolder(LocalAgentStatus::Scope scope) {
         LocalAgentStatus status = co_await agent->run(QStringLiteral("revoke"), QStringList(scope.id));
         if (!action) co_return;
         setLocal(std::move(status));
+        actionDone(Fresh::local);
         // The label of the folder the user picked: the new status no longer lists it.
         setToast(VTToastMessage(scope.label + QStringLiteral(" removed"), QStringLiteral("folder.badge.minus"),
                                 VTRole::info));
@@ -78,6 +80,7 @@ QCoro::Task<void> SetupStore::setShareAllFolders(bool on) {
         if (!action) co_return;
         // No toast: the switch shows the new status.
         setLocal(std::move(status));
+        actionDone(Fresh::local);
     } catch (...) {
         action.fail(std::current_exception());
     }

@@ -130,6 +130,8 @@ void SetupStore::replaceKeepAwake(KeepAwakeView view) {
     if (!m_ops) {
         return;
     }
+    // A refresh under way since before this answer keeps its hands off keeping awake.
+    actionDone(Fresh::keepAwake);
     edit(m_ops, [&view](std::optional<MachineOpsView>& ops) { ops->keepAwake = std::move(view); });
 }
 

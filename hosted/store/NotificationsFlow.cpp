@@ -70,9 +70,12 @@ QCoro::Task<void> SetupStore::loadNotificationSettings() {
     const QPointer<SetupStore> self(this);
     // An answer for a session that has ended since is dropped.
     const std::uint64_t session = sessionMark();
+    const std::uint64_t fresh = freshMark(Fresh::notifications);
     try {
         NotificationSettingsSummary settings = co_await api->get<NotificationSettingsSummary>(settingsPath, {}, true, 20);
         if (!self || !answerCounts(session)) co_return;
+        // A change saved since the load was sent is newer than its answer.
+        if (!stillFresh(Fresh::notifications, fresh)) co_return;
         setNotificationSettings(std::move(settings));
         clearError(StoreArea::notifications);
     } catch (...) {
@@ -108,6 +111,7 @@ QCoro::Task<void> SetupStore::setTellMeAboutAvailability(bool on) {
     optimistic.enabled = on ? true : previous.enabled;
     optimistic.preferences = preferences;
     setNotificationSettings(optimistic);
+    actionDone(Fresh::notifications);
 
     JSONValue::Array sent;
     for (const NotificationPreference& preference : preferences) {
@@ -132,6 +136,7 @@ QCoro::Task<void> SetupStore::setTellMeAboutAvailability(bool on) {
                                                              true, freshKey(), std::nullopt, true, 20);
                 if (!action) co_return;
                 setNotificationSettings(HostedAPI::decode<NotificationSettingsSummary>(answer));
+                actionDone(Fresh::notifications);
                 saved = true;
             } catch (...) {
                 action.fail(std::current_exception());
@@ -142,6 +147,7 @@ QCoro::Task<void> SetupStore::setTellMeAboutAvailability(bool on) {
         co_return;
     }
     setNotificationSettings(previous);
+    actionDone(Fresh::notifications);
     setToast(VTToastMessage(QStringLiteral("Couldn't save that. Try again."), QStringLiteral("exclamationmark.triangle"),
                             VTRole::warning));
 }

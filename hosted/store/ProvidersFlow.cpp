@@ -52,15 +52,19 @@ QCoro::Task<void> SetupStore::refreshProviders() {
     const QPointer<SetupStore> self(this);
     // Answers for a session that has ended since are dropped.
     const std::uint64_t session = sessionMark();
+    const std::uint64_t providersMark = freshMark(Fresh::providers);
     try {
         const QString path = machinePath(machine);
         std::vector<ProviderInstallation> providers =
             co_await api->get<std::vector<ProviderInstallation>>(path + QStringLiteral("/providers"), {}, true, 20);
         if (!self || !answerCounts(session)) co_return;
-        setProviders(std::move(providers));
+        if (stillFresh(Fresh::providers, providersMark)) {
+            setProviders(std::move(providers));
+        }
+        const std::uint64_t keepAwakeMark = freshMark(Fresh::keepAwake);
         MachineOpsView ops = co_await api->get<MachineOpsView>(path + QStringLiteral("/telemetry"), {}, true, 20);
         if (!self || !answerCounts(session)) co_return;
-        applyOps(std::move(ops));
+        applyOps(std::move(ops), keepAwakeMark);
         clearError(StoreArea::providers);
     } catch (...) {
         if (!self || !answerCounts(session, std::current_exception())) co_return;
@@ -68,8 +72,12 @@ QCoro::Task<void> SetupStore::refreshProviders() {
     }
 }
 
-void SetupStore::applyOps(MachineOpsView view) {
+void SetupStore::applyOps(MachineOpsView view, std::optional<std::uint64_t> keepAwakeMark) {
     const std::optional<MachineOpsView> previous = m_ops;
+    if (keepAwakeMark && previous && !stillFresh(Fresh::keepAwake, *keepAwakeMark)) {
+        // Kept awake or stopped since the view was asked for: the action's answer is newer.
+        view.keepAwake = previous->keepAwake;
+    }
     setOps(view);
     if (!previous) {
         // The first view after a time without one: nothing was pending that could complete.
@@ -123,6 +131,8 @@ QCoro::Task<void> SetupStore::recheckProviders() {
             }
             if (!action) co_return;
         }
+        // Loads sent before the re-checks ended show the providers as they were.
+        actionDone(Fresh::providers);
         co_await refreshProviders();
         if (!action) co_return;
         if (failures == ids.size()) {

@@ -108,6 +108,7 @@ QCoro::Task<void> SetupStore::restartService() {
                 LocalAgentStatus status = co_await agent->run(QStringLiteral("start"));
                 if (!action) co_return;
                 setLocal(std::move(status));
+                actionDone(Fresh::local);
                 setToast(VTToastMessage(QStringLiteral("Veltrune service restarted"), QStringLiteral("arrow.clockwise"),
                                         VTRole::success));
             } catch (...) {
@@ -130,6 +131,7 @@ QCoro::Task<void> SetupStore::setServiceRunning(bool running) {
                 LocalAgentStatus status = co_await agent->run(running ? QStringLiteral("start") : QStringLiteral("stop"));
                 if (!action) co_return;
                 setLocal(std::move(status));
+                actionDone(Fresh::local);
                 setToast(running ? VTToastMessage(QStringLiteral("Veltrune service started"),
                                                   QStringLiteral("play.circle"), VTRole::success)
                                  : VTToastMessage(QStringLiteral("Veltrune service stopped"),

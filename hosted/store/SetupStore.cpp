@@ -44,6 +44,8 @@ SetupStore::SetupStore(Environment environment, QObject* parent)
     m_completed = decodeCompleted(m_env.defaults->text(completedKey));
     m_everSignedIn = m_env.defaults->flag(everSignedInKey);
     m_loginItemState = m_env.loginItem->state();
+    // No connect or reissue runs yet.
+    m_enrollRunEnded.cancel();
     installStepUpHandler();
 }
 
@@ -199,14 +201,29 @@ bool SetupStore::answerCounts(std::uint64_t mark, const std::exception_ptr& fail
     return failure && HostedError::from(failure).is<HostedError::SignedOut>();
 }
 
+SetupStore::RunMark SetupStore::runMark() const {
+    const std::optional<HostedSession>& session = m_env.api->session();
+    return RunMark{sessionMark(), session ? std::optional(session->user.id) : std::nullopt, m_signOuts,
+                   m_signOutsPastWait};
+}
+
 SetupStore::RunStanding SetupStore::standing(const RunMark& mark) const {
-    if (mark.signOuts != m_signOuts || (sessionMark() != mark.session && m_env.api->session())) {
+    if (mark.signOuts != m_signOuts) {
         return RunStanding::moved;
     }
-    return sessionMark() == mark.session ? RunStanding::holds : RunStanding::ended;
+    if (sessionMark() == mark.session) {
+        return RunStanding::holds;
+    }
+    const std::optional<HostedSession>& session = m_env.api->session();
+    if (!session) {
+        return RunStanding::ended;
+    }
+    // A newer session of the same user (signed in again, confirmed twice) carries the run on.
+    return mark.userId == session->user.id ? RunStanding::holds : RunStanding::otherUser;
 }
 
 CancelToken SetupStore::beginEnrollRun() {
+    ++m_enrollRuns;
     m_enrollRunEnded = CancelToken();
     return m_enrollRunEnded;
 }

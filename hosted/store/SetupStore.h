@@ -51,6 +51,7 @@
 
 #include <QCoroTask>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -64,6 +65,7 @@ namespace veltrune {
 
 // Defined beside the flows that use them.
 struct SignInRoute;         // ProviderSignInFlow: how a provider's sign-in proceeds
+struct ConnectPass;         // ConnectFlow: what one pass of connecting has done so far
 struct StepUpStart;         // StepUpFlow: a challenge, or a receipt granted at once
 class StepUpContinuation;   // StepUpFlow: the one-shot waiter of a pending confirmation
 
@@ -347,7 +349,10 @@ public:
 
     std::vector<ProviderInstallation> sortedProviders() const;
     QCoro::Task<void> refreshProviders();
-    void applyOps(MachineOpsView view);
+    // Publishes a machine's operations view. With `keepAwakeMark` (a load's freshMark of
+    // keepAwake when it was sent), the keep-awake part is left as it is when an action changed
+    // it since.
+    void applyOps(MachineOpsView view, std::optional<std::uint64_t> keepAwakeMark = std::nullopt);
     QCoro::Task<void> recheckProviders();
 
     // ---- Provider sign-in (ProviderSignInFlow.cpp) -----------------------------------------
@@ -490,25 +495,44 @@ protected:
     // Where a connect or reissue stands with the session it began under.
     struct RunMark {
         std::uint64_t session = 0;
+        // The user of that session (none without one).
+        std::optional<QString> userId;
         std::uint64_t signOuts = 0;
+        std::uint64_t signOutsPastWait = 0;
     };
     enum class RunStanding {
-        // Same session: it may publish and persist.
+        // Same session, or a newer session of the same user: it may publish and persist.
         holds,
         // The session ended by itself (refused, revoked elsewhere) and nobody is signed in:
         // the run fails as signed out, as its next call would.
         ended,
-        // The user signed out, or another account signed in: the run stops and shows nothing.
+        // The user signed out: the run stops and shows nothing.
         moved,
+        // Another account signed in meanwhile: nothing of the run is that account's.
+        otherUser,
     };
-    RunMark runMark() const { return RunMark{sessionMark(), m_signOuts}; }
+    RunMark runMark() const;
     RunStanding standing(const RunMark& mark) const;
+    // Whether a sign-out has gone past its wait for the running connect since the mark: it
+    // has unenrolled (or tried to) and will not again.
+    bool signOutPassed(const RunMark& mark) const { return m_signOutsPastWait != mark.signOutsPastWait; }
     // A connect or reissue starts: the returned token fires when it ends (endEnrollRun), and
     // a sign-out waits for it before it unenrolls (SignOutFlow.cpp).
     CancelToken beginEnrollRun();
     static void endEnrollRun(const CancelToken& run) { run.cancel(); }
     // Waits until the connect or reissue running now has ended, or `seconds` have passed.
     QCoro::Task<void> enrollRunEnded(double seconds);
+    // Waits until the run whose token this is has ended, or `seconds` have passed.
+    QCoro::Task<void> runEnded(CancelToken run, double seconds);
+
+    // Loads that are not actions and the actions that change what they load: an answer to a
+    // load sent before an action on the same data completed is not published for that data,
+    // so a refresh already under way never shows over the action's result.
+    enum class Fresh : std::size_t { local, keepAwake, providers, notifications, count };
+    std::uint64_t freshMark(Fresh data) const { return m_actionsDone[static_cast<std::size_t>(data)]; }
+    // An action on the data has published its result.
+    void actionDone(Fresh data) { ++m_actionsDone[static_cast<std::size_t>(data)]; }
+    bool stillFresh(Fresh data, std::uint64_t mark) const { return freshMark(data) == mark; }
 
     // Reloads an area's list after an action, whatever became of the action. A successful
     // reload clears the area's error, so the action's own failure is put back unless the reload
@@ -587,6 +611,15 @@ private:
     // E-mail confirmation (AccountCreationFlow.cpp): the poll's loop, until the token fires,
     // an attempt says stop, the account step leaves the confirmation stage or the store goes.
     QCoro::Task<void> pollConfirmation(CancelToken token);
+    // One confirmation at a time: joins the attempt under way and yields its answer, or makes
+    // one. With `sentAfterNow`, an attempt already under way that was not confirmed does not
+    // count: another one follows it (a link just confirmed the address).
+    QCoro::Task<bool> confirmationAnswer(bool sentAfterNow);
+    // One attempt: signs in when the address is confirmed; true when the poll should stop.
+    QCoro::Task<bool> confirmationAttempt();
+    // Connecting (ConnectFlow.cpp): one pass from the installation to `connected`, under the
+    // session of `mark`; throws what ends it.
+    QCoro::Task<void> connectPass(RunMark mark, std::shared_ptr<ConnectPass> pass);
     // Step-up (StepUpFlow.cpp): installs confirmItsYou as the hosted client's handler.
     void installStepUpHandler();
     QCoro::Task<StepUpStart> requestStepUpChallenge(QString operation, QString binding);
@@ -643,16 +676,32 @@ private:
     bool m_stepUpInProgress = false;
     // Stops the e-mail confirmation poll while it runs.
     std::optional<CancelToken> m_confirmationTask;
+    // The e-mail confirmation attempt under way: its number, and its answer once it ends.
+    struct ConfirmationCheck {
+        std::uint64_t number = 0;
+        QFuture<void> ended;
+        std::shared_ptr<bool> stop;
+    };
+    std::optional<ConfirmationCheck> m_confirmationCheck;
+    // Confirmation attempts made so far.
+    std::uint64_t m_confirmationChecks = 0;
     // When the phone-pairing code was first shown.
     std::optional<QDateTime> m_pairingStartedAt;
     // The pause between two e-mail confirmation checks, in seconds.
     double m_confirmationInterval = 5.0;
 
-    // Fires when the connect or reissue that runs now ends (ConnectFlow.cpp, SharingFlow.cpp).
+    // Fires when the connect or reissue that runs now ends (ConnectFlow.cpp, SharingFlow.cpp);
+    // fired while none runs.
     CancelToken m_enrollRunEnded;
+    // Connects and reissues begun so far: the latest one owns `enrollment` and the busy mark.
+    std::uint64_t m_enrollRuns = 0;
     // Sign-outs that have ended the session at the service: a connect or reissue that began
     // before one publishes nothing more (SignOutFlow.cpp).
     std::uint64_t m_signOuts = 0;
+    // Sign-outs that have gone past their wait for a running connect (SignOutFlow.cpp).
+    std::uint64_t m_signOutsPastWait = 0;
+    // Actions done per data a refresh also loads (see Fresh).
+    std::array<std::uint64_t, static_cast<std::size_t>(Fresh::count)> m_actionsDone{};
 
     // A start-up is running (a second start() while it is suspended does nothing).
     bool m_starting = false;

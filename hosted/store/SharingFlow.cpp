@@ -177,6 +177,7 @@ QCoro::Task<void> SetupStore::shareThisMacAgain() {
                 throw HostedError::agent(connectflow::notEnrolled());
             }
             setLocal(status);
+            actionDone(Fresh::local);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -209,6 +210,8 @@ QCoro::Task<void> SetupStore::shareThisMacAgain() {
 
     if (reconnect) {
         setEnrollment(EnrollmentState::idle());
+        // The connect takes the run over: it would otherwise wait for this one to end.
+        endEnrollRun(run);
         co_await connectThisMac();
         if (!self) {
             endEnrollRun(run);
@@ -252,6 +255,7 @@ QCoro::Task<void> SetupStore::repairConnection() {
             co_return;
         }
         setLocal(status);
+        actionDone(Fresh::local);
         setToast(VTToastMessage(QStringLiteral("This Mac's connection is repaired."),
                                 QStringLiteral("wrench.and.screwdriver"), VTRole::success));
     } catch (...) {
@@ -289,6 +293,7 @@ QCoro::Task<void> SetupStore::stopSharing() {
                 co_return;
             }
             setLocal(status);
+            actionDone(Fresh::local);
             stopped = true;
         } catch (...) {
             action.fail(std::current_exception());

@@ -67,12 +67,14 @@ QCoro::Task<void> SetupStore::signOut() {
 
         // The session is over at the service. A connect or reissue still running stops
         // publishing; its agent command in flight finishes first (bounded), so that an
-        // "enroll" with the dead session's token never lands after the "unenroll" below.
+        // "enroll" with the dead session's token never lands after the "unenroll" below. An
+        // "enroll" that outlasts the wait is undone by its own run once it ends.
         ++m_signOuts;
         co_await enrollRunEnded(enrollRunWaitSeconds);
         if (!action) {
             co_return;
         }
+        ++m_signOutsPastWait;
 
         // Whether or not this Mac was enrolled, and whether or not the agent answers.
         std::optional<LocalAgentStatus> local;
@@ -85,6 +87,7 @@ QCoro::Task<void> SetupStore::signOut() {
             co_return;
         }
         setLocal(std::move(local));
+        actionDone(Fresh::local);
         setUser(std::nullopt);
 
         try {
@@ -109,11 +112,17 @@ QCoro::Task<void> SetupStore::enrollRunEnded(double seconds) {
     if (!isBusy(StoreActivity::enroll)) {
         co_return;
     }
+    co_await runEnded(m_enrollRunEnded, seconds);
+}
+
+QCoro::Task<void> SetupStore::runEnded(CancelToken run, double seconds) {
+    if (run.isCancelled()) {
+        co_return;
+    }
     // The run fires its token when it ends, which ends the sleep at once.
-    const CancelToken ended = m_enrollRunEnded;
     const Environment::Sleep sleep = m_env.sleep;
     try {
-        co_await sleep(seconds, ended);
+        co_await sleep(seconds, run);
     } catch (...) {
     }
 }

@@ -197,12 +197,16 @@ QCoro::Task<void> SetupStore::refresh() {
 QCoro::Task<void> SetupStore::refreshLocal() {
     QPointer<SetupStore> self(this);
     const std::shared_ptr<AgentControlling> agent = m_env.agent;
+    const std::uint64_t fresh = freshMark(Fresh::local);
     try {
         LocalAgentStatus status = co_await agent->run(QStringLiteral("status"));
         if (!self) {
             co_return;
         }
-        setLocal(std::move(status));
+        // A command that changed the service since "status" was asked answered with newer news.
+        if (stillFresh(Fresh::local, fresh)) {
+            setLocal(std::move(status));
+        }
         clearError(StoreArea::service);
     } catch (...) {
         if (!self) {
@@ -275,18 +279,22 @@ QCoro::Task<void> SetupStore::refreshHosted() {
             co_return;
         }
         const QString machinePath = QStringLiteral("/v1/machines/") + pathSegment(mine->id);
+        const std::uint64_t keepAwakeMark = freshMark(Fresh::keepAwake);
         MachineOpsView ops =
             co_await api->get<MachineOpsView>(machinePath + QStringLiteral("/telemetry"), {}, true, hostedTimeout);
         if (!self || !answerCounts(session)) {
             co_return;
         }
-        applyOps(std::move(ops));
+        applyOps(std::move(ops), keepAwakeMark);
+        const std::uint64_t providersMark = freshMark(Fresh::providers);
         std::vector<ProviderInstallation> providers = co_await api->get<std::vector<ProviderInstallation>>(
             machinePath + QStringLiteral("/providers"), {}, true, hostedTimeout);
         if (!self || !answerCounts(session)) {
             co_return;
         }
-        setProviders(std::move(providers));
+        if (stillFresh(Fresh::providers, providersMark)) {
+            setProviders(std::move(providers));
+        }
         clearError(StoreArea::general);
     } catch (...) {
         if (self && answerCounts(session, std::current_exception())) {

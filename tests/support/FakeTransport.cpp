@@ -8,14 +8,18 @@
 namespace veltrune::test {
 
 void FakeTransport::reply(int status, QByteArray body, HTTPHeaders headers, double delaySeconds) {
-    m_steps.push_back({Answer{status, std::move(body), std::move(headers)}, delaySeconds});
+    m_steps.push_back({Answer{status, std::move(body), std::move(headers)}, delaySeconds, std::nullopt});
 }
 
 void FakeTransport::fail(std::exception_ptr error, double delaySeconds) {
-    m_steps.push_back({Failure{std::move(error)}, delaySeconds});
+    m_steps.push_back({Failure{std::move(error)}, delaySeconds, std::nullopt});
 }
 
-void FakeTransport::hang() { m_steps.push_back({Hang{}, std::numeric_limits<double>::infinity()}); }
+void FakeTransport::replyWhen(Latch latch, int status, QByteArray body, HTTPHeaders headers) {
+    m_steps.push_back({Answer{status, std::move(body), std::move(headers)}, 0, std::move(latch)});
+}
+
+void FakeTransport::hang() { m_steps.push_back({Hang{}, std::numeric_limits<double>::infinity(), std::nullopt}); }
 
 QCoro::Task<HTTPTransport::Result> FakeTransport::send(URLRequest request, CancelToken token) {
     m_requests.push_back(request);
@@ -34,6 +38,10 @@ QCoro::Task<HTTPTransport::Result> FakeTransport::send(URLRequest request, Cance
     }
     if (step.delaySeconds > 0) {
         co_await veltrune::sleep(step.delaySeconds, token);
+    }
+    if (step.gate) {
+        co_await step.gate->wait();
+        token.throwIfCancelled();
     }
     if (const auto* failure = std::get_if<Failure>(&step.action)) {
         std::rethrow_exception(failure->error);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "hosted/client/HTTPTransport.h"
+#include "tests/support/Latch.h"
 
 #include <deque>
 #include <exception>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -24,6 +26,9 @@ public:
     }
     // The next request gets no answer: it waits until its token fires.
     void hang();
+    // The next request waits until the latch opens (or its token fires), then is answered
+    // with the status, body and headers.
+    void replyWhen(Latch latch, int status, QByteArray body = {}, HTTPHeaders headers = {});
 
     // Every request sent, in order.
     const std::vector<URLRequest>& requests() const { return m_requests; }
@@ -45,6 +50,7 @@ private:
     struct Step {
         std::variant<Answer, Failure, Hang> action;
         double delaySeconds = 0;
+        std::optional<Latch> gate;
     };
 
     std::deque<Step> m_steps;

@@ -1,6 +1,7 @@
 // The e-mail confirmation screen: the status card, the resend countdown, the pasted link, the
 // re-check on activation and "Open Mail".
 #include "tests/support/screens/ScreenHarness.h"
+#include "tests/support/Latch.h"
 
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
@@ -218,10 +219,16 @@ private Q_SLOTS:
         h.store().setPassword(QStringLiteral("correct horse battery"));
         showScreen(h);
         QVERIFY(h.fixture.transport().requests().empty());
-        h.fixture.transport().hang();
+        Latch answered;
+        h.fixture.transport().replyWhen(answered, 403, "{\"code\":\"email_verification_required\"}");
         h.fixture.transport().hang();
         h.activate();
         QCOMPARE(h.fixture.transport().requests().size(), std::size_t(1));
+        // While that check runs, another activation waits for its answer instead of asking again.
+        h.activate();
+        QCOMPARE(h.fixture.transport().requests().size(), std::size_t(1));
+        answered.open();
+        h.settle();
         h.activate();
         QCOMPARE(h.fixture.transport().requests().size(), std::size_t(2));
         QVERIFY(h.fixture.transport().requests()[1].body->contains("ada@example.com"));

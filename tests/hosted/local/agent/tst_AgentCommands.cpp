@@ -5,6 +5,7 @@
 #include "tests/support/TaskRunner.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 
@@ -271,6 +272,24 @@ private Q_SLOTS:
         const auto failure = failureOf(m_home->control()->run(QStringLiteral("approve"), folders));
         QCOMPARE(failure, HostedError::agent(QStringLiteral("Veltrune can share a folder only by its full path.")));
         QVERIFY(m_home->agentCalls().isEmpty());
+    }
+
+    // A command that hangs is stopped at its deadline and fails: a sign-out waiting for it, or
+    // the next command, is not held up for ever.
+    void aCommandPastItsDeadlineFails() {
+        QCOMPARE(ProcessAgentControl::defaultCommandDeadline, std::chrono::milliseconds(120000));
+        m_home->hold(QStringLiteral("enroll"));
+        const auto agent = m_home->control();
+        QCOMPARE(agent->commandDeadline(), ProcessAgentControl::defaultCommandDeadline);
+        agent->setCommandDeadline(std::chrono::milliseconds(300));
+        QElapsedTimer timer;
+        timer.start();
+        const auto failure = failureOf(agent->run(QStringLiteral("enroll"), {QStringLiteral("Studio")}, QByteArray("{}")));
+        QCOMPARE(failure,
+                 HostedError::agent(QStringLiteral("The Veltrune service took too long to answer and was stopped.")));
+        QVERIFY(timer.elapsed() < 10000);
+        QCOMPARE(failure->copy(QStringLiteral("this Mac")).title, noResponse);
+        QCOMPARE(m_home->agentCalls().size(), 1);
     }
 
     void twoCommandsRunSideBySide() {
