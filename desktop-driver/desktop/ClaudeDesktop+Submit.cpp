@@ -21,9 +21,10 @@ constexpr double typingQuiet = 1.5;
 constexpr double typingTimeout = 1.5;
 constexpr double typingTimePerCharacter = 0.25;
 constexpr double activationPause = 0.3;
-// Before the composer is emptied after a failure, it must have stopped changing for this
-// long, so that no key still on its way lands after the emptying.
-constexpr double settleQuiet = 1.5;
+// Before the composer is typed into again or emptied after a failure, it must have stopped
+// changing for this long, so that no key still on its way lands afterwards. An app may tell
+// of typed text in batches seconds apart.
+constexpr double settleQuiet = 3.0;
 constexpr double settleTimeout = 30.0;
 constexpr double clearTimeout = 1.5;
 constexpr double sendTimeout = 6.0;
