@@ -44,9 +44,10 @@ public:
     static constexpr std::size_t runPiece = 200;
     static constexpr long maxAhead = 400;
     // Chromium tells of typed text only in batches while keys pour in, often not before the
-    // keys on their way have all been handled (seconds for `maxAhead` of them): only a field
-    // that shows no change for this long has stopped taking keys.
-    static constexpr std::chrono::milliseconds stallLimit{8000};
+    // keys on their way have all been handled (seconds for `maxAhead` of them), and with a
+    // long text in the field it sometimes takes no key at all for over ten seconds and then
+    // all of them: only a field that shows no change for this long has stopped taking keys.
+    static constexpr std::chrono::milliseconds stallLimit{30000};
 
     // Whether the text can be typed: it holds no control character but line feeds.
     static bool typeable(const std::string& text);

@@ -22,11 +22,13 @@ constexpr double typingTimeout = 1.5;
 constexpr double typingTimePerCharacter = 0.25;
 constexpr double activationPause = 0.3;
 // Before the composer is typed into again or emptied after a failure, it must have stopped
-// changing for this long, so that no key still on its way lands afterwards. An app may tell
-// of typed text in batches seconds apart.
+// changing for a while, so that no key still on its way lands afterwards. An app may tell of
+// typed text in batches seconds apart, the further apart the longer the text.
 constexpr double settleQuiet = 3.0;
-constexpr double settleTimeout = 30.0;
+constexpr double settleQuietPerCharacter = 0.001;
+constexpr double settleTimeout = 120.0;
 constexpr double clearTimeout = 1.5;
+constexpr int clearAttempts = 3;
 constexpr double sendTimeout = 6.0;
 constexpr double creationTimeout = 20.0;
 constexpr double creationInterval = 0.25;
@@ -86,11 +88,12 @@ bool ClaudeDesktop::typeMessage(const AxElement& input, const std::string& text)
     }
 }
 
-void ClaudeDesktop::settle(const AxElement& input) {
+void ClaudeDesktop::settle(const AxElement& input, std::size_t characters) {
+    const double quiet = settleQuiet + settleQuietPerCharacter * static_cast<double>(characters);
     std::string last = composerText(input);
     double lastChange = clock().now();
     const double end = clock().now() + settleTimeout;
-    while (clock().now() - lastChange < settleQuiet && clock().now() < end) {
+    while (clock().now() - lastChange < quiet && clock().now() < end) {
         clock().sleep(AX::defaultWaitInterval);
         std::string now = composerText(input);
         if (now != last) {
@@ -100,10 +103,17 @@ void ClaudeDesktop::settle(const AxElement& input) {
     }
 }
 
-void ClaudeDesktop::clearComposer(const AxElement& input) {
-    settle(input);
-    AX::setValue(input, std::string());
-    AX::wait(clock(), clearTimeout, [&] { return isBlank(AX::value(input)); });
+void ClaudeDesktop::clearComposer(const AxElement& input, std::size_t characters) {
+    for (int attempt = 0; attempt < clearAttempts; ++attempt) {
+        settle(input, characters);
+        if (isBlank(AX::value(input))) {
+            return;
+        }
+        AX::setValue(input, std::string());
+        if (AX::wait(clock(), clearTimeout, [&] { return isBlank(AX::value(input)); })) {
+            return;
+        }
+    }
 }
 
 nlohmann::json ClaudeDesktop::submit(const Arguments& args) {
@@ -153,11 +163,11 @@ nlohmann::json ClaudeDesktop::submit(const Arguments& args) {
 
     if (!typeMessage(input, text)) {
         // Typed again only once nothing more arrives, over whatever the composer shows then.
-        settle(input);
+        settle(input, characterCount(text));
         m_platform.locator->activate(attached.app);
         clock().sleep(activationPause);
         if (!typeMessage(input, text)) {
-            clearComposer(input);
+            clearComposer(input, characterCount(text));
             throw DriverError::composeFailed();
         }
     }
@@ -168,7 +178,7 @@ nlohmann::json ClaudeDesktop::submit(const Arguments& args) {
 
     const AxElement sendButton = button(mainPane(attached.window), Labels::send);
     if (!sendButton || !AX::enabled(sendButton)) {
-        clearComposer(input);
+        clearComposer(input, characterCount(text));
         throw DriverError::labelMissing(DriverError::sendButtonDescription());
     }
     AX::press(sendButton);
