@@ -56,6 +56,16 @@ std::size_t characterCount(std::string_view text) {
     return count;
 }
 
+// The field's text as typed: Chromium shows a text area whose text ends in a line break with
+// one line break more (the empty line the caret stands on).
+std::optional<std::string> shownText(const AtspiTyping::Field& field) {
+    std::optional<std::string> text = field.text();
+    if (text && text->size() >= 2 && text->ends_with("\n\n")) {
+        text->pop_back();
+    }
+    return text;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Reads the field until it holds `wanted`, or until it holds anything but `unchanged`, or
@@ -63,10 +73,10 @@ using Clock = std::chrono::steady_clock;
 std::optional<std::string> watch(const AtspiTyping::Field& field, const std::string& wanted,
                                  const std::string& unchanged, Clock::duration limit) {
     const auto deadline = Clock::now() + limit;
-    std::optional<std::string> shown = field.text();
+    std::optional<std::string> shown = shownText(field);
     while (shown != wanted && shown == unchanged && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        shown = field.text();
+        shown = shownText(field);
     }
     return shown;
 }
@@ -79,11 +89,11 @@ bool arrived(const AtspiTyping::Field& field, const std::string& wanted, long wa
     std::optional<long> length = field.length();
     auto lastChange = Clock::now();
     while (true) {
-        if (length && *length >= wantedLength && field.text() == wanted) {
+        if (length && *length >= wantedLength && shownText(field) == wanted) {
             return true;
         }
         if (Clock::now() - lastChange >= AtspiTyping::stallLimit) {
-            return field.text() == wanted;
+            return shownText(field) == wanted;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(length && *length >= wantedLength ? 3 : 8));
         const std::optional<long> now = field.length();
@@ -222,7 +232,7 @@ bool AtspiTyping::type(const std::string& text, const Field& field) {
         std::string unchanged = typed;
         if (!started) {
             // The first key replaces the selected text of the field.
-            unchanged = field.text().value_or(std::string());
+            unchanged = shownText(field).value_or(std::string());
         } else if (!arrived(field, typed, typedLength)) {
             return false;
         }

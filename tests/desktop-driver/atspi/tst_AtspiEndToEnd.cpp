@@ -254,7 +254,7 @@ private Q_SLOTS:
         text.truncate(2000);
         text = text.trimmed();
         const QJsonObject sent = send("submit", {{"text", text}, {"target", QJsonObject{{"session", "Fix tests"}}}}, 240);
-        QCOMPARE(sent.value("ok"), QJsonValue(true));
+        QVERIFY2(sent.value("ok").toBool(), QJsonDocument(sent).toJson(QJsonDocument::Compact).constData());
         QVERIFY(pageShowsText(QString(text).replace('\n', ' ').toUtf8()));
         QCOMPARE(result("state").value("composerBlank"), QJsonValue(true));
         // The next message goes as usual: nothing was left behind in the composer.
