@@ -6,7 +6,9 @@
 // live accessibility bus (with-accessible-desktop, without its display), where every ping
 // asks whether the bus's registry answers. Goals: sequential p50 under 200 µs, no failed
 // request with 32 concurrent clients, a driver/echo ratio of at most 2, and the driver with
-// the live bus at most 1.5 times the driver without.
+// the live bus at most 1.5 times the driver without. Then that driver's registry is stopped
+// (SIGSTOP) and the pings go on, one client after another and 32 at once: sequential p99
+// under 20 ms, no failure, every one still trusted.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -38,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double maxEchoRatio = 2.0;
 constexpr double maxBusRatio = 1.5;
+constexpr double maxFrozenP99Ms = 20.0;
 
 struct Target {
     sockaddr_un address{};
@@ -201,6 +204,37 @@ Target pingTarget(const nlohmann::json& descriptor, const char* expected) {
     return target;
 }
 
+// One variable of a process's environment; empty when it cannot be read.
+std::string environmentOf(pid_t pid, const std::string& name) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/environ");
+    std::string entry;
+    while (std::getline(file, entry, '\0')) {
+        if (entry.compare(0, name.size() + 1, name + "=") == 0) {
+            return entry.substr(name.size() + 1);
+        }
+    }
+    return {};
+}
+
+// The accessibility registry of the session bus at `sessionBus` (the one the driver's private
+// desktop started); 0 when there is none.
+pid_t registryOf(const std::string& sessionBus) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        std::getline(comm, command);
+        const auto pid = static_cast<pid_t>(std::stol(name));
+        if (command.rfind("at-spi2-registr", 0) == 0 && environmentOf(pid, "DBUS_SESSION_BUS_ADDRESS") == sessionBus) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
 double median(const Summary& summary) {
     std::vector<double> latencies = summary.latencies;
     return percentile(latencies, 0.50);
@@ -269,6 +303,26 @@ int main(int argc, char** argv) {
         append(echoSequential, run(echoTarget, 1, std::max(1, perClient / rounds)));
     }
     const Summary concurrent = run(target, 32, perClient / 4 > 0 ? perClient / 4 : 1);
+
+    // The same driver with its registry stopped: once its last answer is older than a second,
+    // a ping that asked the registry itself would wait for the bus's time-out.
+    Summary frozen;
+    Summary frozenConcurrent;
+    pid_t registry = 0;
+    if (withBus) {
+        registry = registryOf(environmentOf(busDescriptor.value("pid", 0), "DBUS_SESSION_BUS_ADDRESS"));
+        if (registry > 1 && ::kill(registry, SIGSTOP) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            for (int round = 0; round < rounds; ++round) {
+                append(frozen, run(busTarget, 1, std::max(1, perClient / rounds)));
+            }
+            frozenConcurrent = run(busTarget, 32, std::max(1, perClient / 40));
+            ::kill(registry, SIGCONT);
+        } else {
+            std::fprintf(stderr, "the private desktop's registry was not found: that row is left out\n");
+            registry = 0;
+        }
+    }
     stop(driver, SIGTERM);
     stop(echo, SIGKILL);
     if (withBus) {
@@ -297,7 +351,16 @@ int main(int argc, char** argv) {
         std::printf("live bus/echo p50        %.2fx\n", echoMedian > 0 ? median(busSequential) / echoMedian : 0);
     }
 
+    double frozenP99 = 0;
+    if (registry != 0) {
+        report("registry stopped, seq.", frozen);
+        report("registry stopped, 32 cl.", frozenConcurrent);
+        std::vector<double> sequentialLatencies = frozen.latencies;
+        frozenP99 = percentile(sequentialLatencies, 0.99) / 1000.0;
+        std::printf("registry stopped seq. p99 %.2f ms  (goal under %.0f ms)\n", frozenP99, maxFrozenP99Ms);
+    }
+
     const bool failed = sequential.failures != 0 || concurrent.failures != 0 || echoSequential.failures != 0 ||
-                        busSequential.failures != 0;
-    return !failed && ratio <= maxEchoRatio && busRatio <= maxBusRatio ? 0 : 1;
+                        busSequential.failures != 0 || frozen.failures != 0 || frozenConcurrent.failures != 0;
+    return !failed && ratio <= maxEchoRatio && busRatio <= maxBusRatio && frozenP99 < maxFrozenP99Ms ? 0 : 1;
 }

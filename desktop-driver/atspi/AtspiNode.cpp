@@ -388,10 +388,20 @@ bool AtspiNode::setAttribute(const std::string& name, const AxValue& value) {
         if (text == nullptr) {
             return false;
         }
+        // Where the field offers editable text, the value is set in one step: its whole
+        // contents, or, for a field that refuses that but is empty, an insertion at its start.
         if (const Owned<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(m_accessible)); editable) {
             const gboolean done = atspi_editable_text_set_text_contents(editable.get(), text->c_str(), &error);
             if (!failed(error) && done != FALSE) {
                 return true;
+            }
+            const auto current = this->text();
+            if (current && current->empty()) {
+                const gboolean inserted = atspi_editable_text_insert_text(
+                    editable.get(), 0, text->c_str(), static_cast<gint>(text->size()), &error);
+                if (!failed(error) && inserted != FALSE) {
+                    return true;
+                }
             }
         }
         return typeValue(*text);
@@ -402,7 +412,10 @@ bool AtspiNode::setAttribute(const std::string& name, const AxValue& value) {
 bool AtspiNode::typeValue(const std::string& text) {
     // Chromium offers no editable-text interface: focus the field, select what it holds and
     // type over it, as a person would. Keys go to the focused window, so only while that is
-    // the app's own.
+    // the app's own. A text that keys cannot type touches nothing.
+    if (!AtspiTyping::typeable(text)) {
+        return false;
+    }
     GError* error = nullptr;
     const guint pid = atspi_accessible_get_process_id(m_accessible, &error);
     if (failed(error) || pid == 0) {
@@ -431,8 +444,9 @@ bool AtspiNode::typeValue(const std::string& text) {
     if (!selected) {
         return false;
     }
-    // Characters typed on the registry's spare key are read back from the field.
-    return AtspiTyping::type(text, [&contents]() -> std::optional<std::string> {
+    // Typing reads the field back: its length while keys arrive, its text to confirm.
+    AtspiTyping::Field field;
+    field.text = [&contents]() -> std::optional<std::string> {
         GError* readError = nullptr;
         gchar* shown = atspi_text_get_text(contents.get(), 0, -1, &readError);
         std::optional<std::string> current;
@@ -441,7 +455,16 @@ bool AtspiNode::typeValue(const std::string& text) {
         }
         g_free(shown);
         return current;
-    });
+    };
+    field.length = [&contents]() -> std::optional<long> {
+        GError* readError = nullptr;
+        const gint length = atspi_text_get_character_count(contents.get(), &readError);
+        if (failed(readError) || length < 0) {
+            return std::nullopt;
+        }
+        return length;
+    };
+    return AtspiTyping::type(text, field);
 }
 
 bool AtspiNode::perform(const std::string& action) {

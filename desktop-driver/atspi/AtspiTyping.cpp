@@ -56,29 +56,69 @@ std::size_t characterCount(std::string_view text) {
     return count;
 }
 
+// The field's text as typed: Chromium shows a text area whose text ends in a line break with
+// one line break more (the empty line the caret stands on).
+std::optional<std::string> shownText(const AtspiTyping::Field& field) {
+    std::optional<std::string> text = field.text();
+    if (text && text->size() >= 2 && text->ends_with("\n\n")) {
+        text->pop_back();
+    }
+    return text;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Reads the field until it holds `wanted`, or until it holds anything but `unchanged`, or
 // until `limit`; the text last read.
-std::optional<std::string> watch(const AtspiTyping::FieldText& field, const std::string& wanted,
+std::optional<std::string> watch(const AtspiTyping::Field& field, const std::string& wanted,
                                  const std::string& unchanged, Clock::duration limit) {
     const auto deadline = Clock::now() + limit;
-    std::optional<std::string> shown = field();
+    std::optional<std::string> shown = shownText(field);
     while (shown != wanted && shown == unchanged && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        shown = field();
+        shown = shownText(field);
     }
     return shown;
 }
 
-// Reads the field until it holds `wanted`; false when it does not by `limit`.
-bool waitFor(const AtspiTyping::FieldText& field, const std::string& wanted, Clock::duration limit) {
-    const auto deadline = Clock::now() + limit;
-    while (field() != wanted) {
-        if (Clock::now() >= deadline) {
+// Reads the field until it holds `wanted`, for as long as it keeps changing: false once its
+// length has not changed for the stall limit. The text is read only once the length could
+// match (the length is the cheaper read). `wanted` holds `wantedLength` characters (code
+// points; an app that counts UTF-16 units shows more, never fewer).
+bool arrived(const AtspiTyping::Field& field, const std::string& wanted, long wantedLength) {
+    std::optional<long> length = field.length();
+    auto lastChange = Clock::now();
+    while (true) {
+        if (length && *length >= wantedLength && shownText(field) == wanted) {
+            return true;
+        }
+        if (Clock::now() - lastChange >= AtspiTyping::stallLimit) {
+            return shownText(field) == wanted;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(length && *length >= wantedLength ? 3 : 8));
+        const std::optional<long> now = field.length();
+        if (now != length) {
+            length = now;
+            lastChange = Clock::now();
+        }
+    }
+}
+
+// Reads the field's length until at least `atLeast`, for as long as it keeps changing; false
+// once it has not changed for the stall limit.
+bool caughtUp(const AtspiTyping::Field& field, long atLeast) {
+    std::optional<long> length = field.length();
+    auto lastChange = Clock::now();
+    while (!length || *length < atLeast) {
+        if (Clock::now() - lastChange >= AtspiTyping::stallLimit) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        const std::optional<long> now = field.length();
+        if (now != length) {
+            length = now;
+            lastChange = Clock::now();
+        }
     }
     return true;
 }
@@ -90,7 +130,7 @@ bool waitFor(const AtspiTyping::FieldText& field, const std::string& wanted, Clo
 // `unchanged` is what the field shows until a key arrives: `before`, or for the first key
 // the text it held, all selected.
 bool place(const std::string& before, std::string unchanged, const std::string& character,
-           const AtspiTyping::FieldText& field) {
+           const AtspiTyping::Field& field) {
     const std::string wanted = before + character;
     for (int attempt = 0; attempt < 6; ++attempt) {
         if (!send(0, character.c_str(), ATSPI_KEY_STRING)) {
@@ -113,7 +153,7 @@ bool place(const std::string& before, std::string unchanged, const std::string& 
                 return false;
             }
         }
-        if (!waitFor(field, before, std::chrono::seconds(2))) {
+        if (!arrived(field, before, static_cast<long>(characterCount(before)))) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(40) * (attempt + 1));
@@ -123,57 +163,91 @@ bool place(const std::string& before, std::string unchanged, const std::string& 
 
 } // namespace
 
-bool AtspiTyping::type(const std::string& text, const FieldText& field) {
+bool AtspiTyping::typeable(const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return (value < 0x20 && value != '\n') || value == 0x7F;
+    });
+}
+
+bool AtspiTyping::type(const std::string& text, const Field& field) {
     if (text.empty()) {
         return send(backSpaceKey, nullptr, ATSPI_KEY_SYM);
     }
+    if (!typeable(text)) {
+        return false;
+    }
     std::string typed;  // what the field holds once everything sent so far has arrived
-    std::string run;    // ASCII characters not sent yet
-    const auto flush = [&] {
-        if (run.empty()) {
-            return true;
-        }
-        const bool sent = send(0, run.c_str(), ATSPI_KEY_STRING);
-        typed += run;
-        run.clear();
-        return sent;
-    };
-    for (std::size_t index = 0; index < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[index]);
-        if (lead == '\r' || lead == '\n') {
-            // "\r\n" counts as one line break.
-            index += lead == '\r' && index + 1 < text.size() && text[index + 1] == '\n' ? 2 : 1;
-            if (!flush() || !newLine()) {
+    long typedLength = 0;
+    bool started = false;  // a key went out: the field's selected text is gone
+    // Sends a run of ASCII characters a piece at a time, each once the field holds all but
+    // the piece before it, so that few keys are ever on their way.
+    const auto sendRun = [&](std::string_view run) {
+        while (!run.empty()) {
+            const std::string_view piece = run.substr(0, runPiece);
+            if (started && !caughtUp(field, typedLength - maxAhead)) {
                 return false;
             }
+            if (!send(0, std::string(piece).c_str(), ATSPI_KEY_STRING)) {
+                return false;
+            }
+            started = true;
+            typed += piece;
+            typedLength += static_cast<long>(piece.size());
+            run.remove_prefix(piece.size());
+        }
+        return true;
+    };
+    std::size_t runStart = 0;
+    for (std::size_t index = 0; index < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[index]);
+        if (lead == '\n') {
+            if (!sendRun(std::string_view(text).substr(runStart, index - runStart))) {
+                return false;
+            }
+            if (started && !caughtUp(field, typedLength - maxAhead)) {
+                return false;
+            }
+            if (!newLine()) {
+                return false;
+            }
+            started = true;
             typed += '\n';
+            ++typedLength;
+            runStart = ++index;
             continue;
         }
         if (lead < 0x80) {
-            run += static_cast<char>(lead);
             ++index;
             continue;
         }
         const std::string character = text.substr(index, std::min(sequenceLength(lead), text.size() - index));
-        index += character.size();
-        // Everything before it must have arrived, so that what the field shows next tells
-        // which character the app took.
-        if (!flush()) {
+        if (!sendRun(std::string_view(text).substr(runStart, index - runStart))) {
             return false;
         }
+        index += character.size();
+        runStart = index;
+        // Everything before it must have arrived, so that what the field shows next tells
+        // which character the app took.
         std::string unchanged = typed;
-        if (typed.empty()) {
+        if (!started) {
             // The first key replaces the selected text of the field.
-            unchanged = field().value_or(std::string());
-        } else if (!waitFor(field, typed, std::chrono::seconds(2))) {
+            unchanged = shownText(field).value_or(std::string());
+        } else if (!arrived(field, typed, typedLength)) {
             return false;
         }
         if (!place(typed, unchanged, character, field)) {
             return false;
         }
+        started = true;
         typed += character;
+        ++typedLength;
     }
-    return flush();
+    if (!sendRun(std::string_view(text).substr(runStart))) {
+        return false;
+    }
+    // Done only once every key sent has arrived.
+    return arrived(field, typed, typedLength);
 }
 
 } // namespace veltrune::driver

@@ -5,6 +5,7 @@
 
 #include "desktop-driver/ax/AX.h"
 #include "desktop-driver/desktop/Labels.h"
+#include "desktop-driver/desktop/TypedText.h"
 #include "desktop-driver/protocol/DriverError.h"
 
 #include <exception>
@@ -135,6 +136,13 @@ nlohmann::json ClaudeDesktop::rename(const Arguments& args) {
     const std::string title = args.requiredString("title");
     const std::string newTitle = args.requiredString("newTitle");
     const auto project = args.string("project");
+    // A title is one line: a line break would be typed as Return and commit the part before it.
+    if (const auto control = typedText::firstControlCharacter(newTitle, false)) {
+        if (*control == '\n' || *control == '\r') {
+            throw DriverError::lineBreakInTitle();
+        }
+        throw DriverError::controlCharacterInTitle(*control);
+    }
 
     const Session attached = session(false);
     const ShownPage previous = shown(attached.window);
@@ -163,15 +171,26 @@ nlohmann::json ClaudeDesktop::rename(const Arguments& args) {
         throw DriverError::labelMissing(DriverError::titleFieldDescription());
     }
     // Return commits whatever the field holds: only the title asked for, exactly, is
-    // committed. Anything else is cancelled and nothing was renamed.
+    // committed. Anything else is cancelled.
+    const auto titleShown = [&] { return shown(attached.window).title == newTitle; };
     AX::setValue(field, newTitle);
     if (!AX::wait(clock(), titleTypingTimeout, [&] { return AX::value(field) == newTitle; })) {
         sendKey(attached, AX::escape);
-        restore(attached, previous);
-        throw DriverError::titleNotAccepted();
+        // The answer tells what happened: a field that committed the title on its own renamed
+        // the session all the same.
+        const bool renamedAnyway = AX::wait(clock(), titleTypingTimeout, titleShown);
+        ShownPage back = previous;
+        if (renamedAnyway && back.title == title) {
+            back.title = newTitle;
+        }
+        const bool restored = restore(attached, back);
+        if (!renamedAnyway) {
+            throw DriverError::titleNotAccepted();
+        }
+        return {{"renamed", true}, {"restored", restored}};
     }
     sendKey(attached, AX::returnKey);
-    const bool renamed = AX::wait(clock(), renameTimeout, [&] { return shown(attached.window).title == newTitle; });
+    const bool renamed = AX::wait(clock(), renameTimeout, titleShown);
 
     // A user who had this session open gets it back under its new name.
     ShownPage back = previous;

@@ -6,14 +6,29 @@
 #include "desktop-driver/ax/AX.h"
 #include "desktop-driver/ax/AxText.h"
 #include "desktop-driver/desktop/Labels.h"
+#include "desktop-driver/desktop/TypedText.h"
 #include "desktop-driver/protocol/DriverError.h"
 
 namespace veltrune::driver {
 
 namespace {
 
+// Typing ends once the composer holds the text, or once it has not changed for
+// `typingQuiet`: keys still on their way keep changing it. A text that arrives a key at a
+// time takes longer the longer it is, so the whole wait is bounded by its length, never by
+// a fixed time.
+constexpr double typingQuiet = 1.5;
 constexpr double typingTimeout = 1.5;
+constexpr double typingTimePerCharacter = 0.25;
 constexpr double activationPause = 0.3;
+// Before the composer is typed into again or emptied after a failure, it must have stopped
+// changing for a while, so that no key still on its way lands afterwards. An app may tell of
+// typed text in batches seconds apart, the further apart the longer the text.
+constexpr double settleQuiet = 3.0;
+constexpr double settleQuietPerCharacter = 0.001;
+constexpr double settleTimeout = 120.0;
+constexpr double clearTimeout = 1.5;
+constexpr int clearAttempts = 3;
 constexpr double sendTimeout = 6.0;
 constexpr double creationTimeout = 20.0;
 constexpr double creationInterval = 0.25;
@@ -44,13 +59,72 @@ std::vector<Setting> settingsOf(const Arguments& args) {
     return settings;
 }
 
+// The composer's text, the empty text when it has none.
+std::string composerText(const AxElement& input) { return AX::value(input).value_or(std::string()); }
+
 } // namespace
 
+bool ClaudeDesktop::typeMessage(const AxElement& input, const std::string& text) {
+    AX::focus(input);
+    AX::setValue(input, text);
+    const std::string wanted = normalizedText(text);
+    const double end =
+        clock().now() + typingTimeout + typingTimePerCharacter * static_cast<double>(characterCount(text));
+    std::string last = composerText(input);
+    double lastChange = clock().now();
+    while (true) {
+        if (normalizedText(last) == wanted) {
+            return true;
+        }
+        if (clock().now() - lastChange >= typingQuiet || clock().now() >= end) {
+            return false;
+        }
+        clock().sleep(AX::defaultWaitInterval);
+        std::string now = composerText(input);
+        if (now != last) {
+            last = std::move(now);
+            lastChange = clock().now();
+        }
+    }
+}
+
+void ClaudeDesktop::settle(const AxElement& input, std::size_t characters) {
+    const double quiet = settleQuiet + settleQuietPerCharacter * static_cast<double>(characters);
+    std::string last = composerText(input);
+    double lastChange = clock().now();
+    const double end = clock().now() + settleTimeout;
+    while (clock().now() - lastChange < quiet && clock().now() < end) {
+        clock().sleep(AX::defaultWaitInterval);
+        std::string now = composerText(input);
+        if (now != last) {
+            last = std::move(now);
+            lastChange = clock().now();
+        }
+    }
+}
+
+void ClaudeDesktop::clearComposer(const AxElement& input, std::size_t characters) {
+    for (int attempt = 0; attempt < clearAttempts; ++attempt) {
+        settle(input, characters);
+        if (isBlank(AX::value(input))) {
+            return;
+        }
+        AX::setValue(input, std::string());
+        if (AX::wait(clock(), clearTimeout, [&] { return isBlank(AX::value(input)); })) {
+            return;
+        }
+    }
+}
+
 nlohmann::json ClaudeDesktop::submit(const Arguments& args) {
-    const std::string text = args.requiredString("text");
+    // Line breaks of every platform reach the composer as line feeds.
+    const std::string text = typedText::withLineFeeds(args.requiredString("text"));
     // A text the composer would count as empty sends nothing: it is as good as missing.
     if (isBlank(text)) {
         throw DriverError::missing("text");
+    }
+    if (const auto control = typedText::firstControlCharacter(text, true)) {
+        throw DriverError::controlCharacterInMessage(*control);
     }
     const auto targetObject = args.object("target");
     if (!targetObject) {
@@ -87,17 +161,13 @@ nlohmann::json ClaudeDesktop::submit(const Arguments& args) {
         choose(attached, setting.picker, setting.labels);
     }
 
-    const std::string wanted = normalizedText(text);
-    const auto accepted = [&] { return normalizedText(AX::value(input).value_or(std::string())) == wanted; };
-    AX::focus(input);
-    AX::setValue(input, text);
-    if (!AX::wait(clock(), typingTimeout, accepted)) {
+    if (!typeMessage(input, text)) {
+        // Typed again only once nothing more arrives, over whatever the composer shows then.
+        settle(input, characterCount(text));
         m_platform.locator->activate(attached.app);
         clock().sleep(activationPause);
-        AX::focus(input);
-        AX::setValue(input, text);
-        if (!AX::wait(clock(), typingTimeout, accepted)) {
-            AX::setValue(input, std::string());
+        if (!typeMessage(input, text)) {
+            clearComposer(input, characterCount(text));
             throw DriverError::composeFailed();
         }
     }
@@ -108,7 +178,7 @@ nlohmann::json ClaudeDesktop::submit(const Arguments& args) {
 
     const AxElement sendButton = button(mainPane(attached.window), Labels::send);
     if (!sendButton || !AX::enabled(sendButton)) {
-        AX::setValue(input, std::string());
+        clearComposer(input, characterCount(text));
         throw DriverError::labelMissing(DriverError::sendButtonDescription());
     }
     AX::press(sendButton);

@@ -115,6 +115,14 @@ public:
 private:
     WaitClock& clock() { return *m_platform.clock; }
     void sendKey(const Session& session, std::uint16_t keyCode);
+    // Focuses the composer, sets its text and waits until it shows the text; false when it
+    // stopped changing first, or the time for a text of that length ran out.
+    bool typeMessage(const AxElement& input, const std::string& text);
+    // Waits until the composer has stopped changing, for longer after a longer text: no key
+    // is on its way any more.
+    void settle(const AxElement& input, std::size_t characters);
+    // Empties the composer once nothing more arrives in it, and again should it not stay empty.
+    void clearComposer(const AxElement& input, std::size_t characters);
     // The pop-up of a picker in the window's main pane, and its current value.
     static AxElement pickerPopUp(const AxElement& window, const std::string& picker);
     static std::optional<std::string> pickerValue(const AxElement& window, const std::string& picker);

@@ -1,5 +1,7 @@
 #include "desktop-driver/protocol/DriverError.h"
 
+#include "desktop-driver/desktop/TypedText.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -66,6 +68,15 @@ DriverError DriverError::missing(const std::string& member) { return badRequest(
 DriverError DriverError::missingTarget() { return badRequest("Missing target"); }
 DriverError DriverError::unknownTarget() { return badRequest("Unknown target"); }
 DriverError DriverError::tooManyLabels() { return badRequest("Too many labels"); }
+DriverError DriverError::controlCharacterInMessage(char32_t character) {
+    return badRequest("The message holds the control character " + typedText::codePointName(character) +
+                      ", which Claude Desktop's composer cannot take");
+}
+DriverError DriverError::lineBreakInTitle() { return badRequest("The new title holds a line break; a title is one line"); }
+DriverError DriverError::controlCharacterInTitle(char32_t character) {
+    return badRequest("The new title holds the control character " + typedText::codePointName(character) +
+                      ", which a title cannot hold");
+}
 
 DriverError DriverError::notTrusted() {
     return {"not-trusted", "Allow Veltrune Desktop Driver in System Settings > Privacy & Security > Accessibility"};

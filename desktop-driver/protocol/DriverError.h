@@ -45,6 +45,10 @@ public:
     static DriverError unknownTarget();
     // An answer list longer than any card could use.
     static DriverError tooManyLabels();
+    // A message or a new title holding a character it may not hold (typedText).
+    static DriverError controlCharacterInMessage(char32_t character);
+    static DriverError lineBreakInTitle();
+    static DriverError controlCharacterInTitle(char32_t character);
 
     static DriverError notTrusted();
     static DriverError appNotRunning();

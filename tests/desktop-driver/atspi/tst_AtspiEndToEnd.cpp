@@ -239,6 +239,41 @@ private Q_SLOTS:
         QVERIFY(sessionTitles().contains(QJsonValue("Deploy")));
     }
 
+    // A long message of every kind of character arrives whole: the driver types as long as
+    // the page keeps taking keys and sends only once all of them arrived.
+    void longMixedTextArrivesWhole() {
+        const QStringList ascii{"plain", "ASCII", "words,", "and", "digits", "12345;", "then", "more", "text", "here."};
+        const QStringList beyond{QString::fromUtf8("accents\u00E9\u00FC"), QString::fromUtf8("\u65E5\u672C\u8A9E"),
+                                 QString::fromUtf8("\u0646\u0633\u062E\u0629"), QString::fromUtf8("\U0001F680")};
+        QString text;
+        for (int index = 0; text.size() < 2000; ++index) {
+            // Only every sixth word beyond ASCII: each such character is typed alone.
+            const QString word = index % 6 == 3 ? beyond[(index / 6) % beyond.size()] : ascii[index % ascii.size()];
+            text += (text.isEmpty() ? QString() : QString(index % 40 == 39 ? "\n" : " ")) + word;
+        }
+        text.truncate(2000);
+        text = text.trimmed();
+        const QJsonObject sent = send("submit", {{"text", text}, {"target", QJsonObject{{"session", "Fix tests"}}}}, 240);
+        QVERIFY2(sent.value("ok").toBool(), QJsonDocument(sent).toJson(QJsonDocument::Compact).constData());
+        QVERIFY(pageShowsText(QString(text).replace('\n', ' ').toUtf8()));
+        QCOMPARE(result("state").value("composerBlank"), QJsonValue(true));
+        // The next message goes as usual: nothing was left behind in the composer.
+        QCOMPARE(result("submit", {{"text", "and one more"}, {"target", QJsonObject{{"session", "Fix tests"}}}})
+                     .value("sent"),
+                 QJsonValue(true));
+        QVERIFY(pageShowsText("and one more"));
+    }
+
+    // A title with a line break is refused before the app is touched: the session keeps its
+    // title (typed, the line break would commit the part before it).
+    void titleWithALineBreakIsRefused() {
+        const QJsonObject refused = error("rename", {{"title", "Deploy"}, {"newTitle", "first\nsecond"}});
+        QCOMPARE(refused.value("code"), QJsonValue("bad-request"));
+        QCOMPARE(refused.value("message"), QJsonValue("The new title holds a line break; a title is one line"));
+        QVERIFY(sessionTitles().contains(QJsonValue("Deploy")));
+        QVERIFY(!sessionTitles().contains(QJsonValue("first")));
+    }
+
     void anAppThatEndsIsNoLongerRunning() {
         endTheApp();
         QTRY_COMPARE_WITH_TIMEOUT(error("sessions").value("code"), QJsonValue("app-not-running"), 20000);

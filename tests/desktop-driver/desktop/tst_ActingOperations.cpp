@@ -246,6 +246,42 @@ private Q_SLOTS:
         QCOMPARE(shownTitle(rig), std::string("Calm"));
     }
 
+    // A title is one line: a line break (typed, it would commit the part before it) or
+    // another control character is refused before the app is touched.
+    void titleWithAControlCharacterIsRefused_data() {
+        QTest::addColumn<QString>("newTitle");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("line feed") << "first\nsecond" << "The new title holds a line break; a title is one line";
+        QTest::addRow("CR LF") << "first\r\nsecond" << "The new title holds a line break; a title is one line";
+        QTest::addRow("tab") << "a\tb"
+                             << "The new title holds the control character U+0009, which a title cannot hold";
+        QTest::addRow("escape") << QString::fromUtf8("a\x1b")
+                                << "The new title holds the control character U+001B, which a title cannot hold";
+    }
+    void titleWithAControlCharacterIsRefused() {
+        QFETCH(QString, newTitle);
+        QFETCH(QString, message);
+        SimulatorRig rig(app);
+        nlohmann::json args{{"title", "Busy"}, {"newTitle", newTitle.toStdString()}};
+        QCOMPARE(thrownBy([&] { rig.desktop->rename(Arguments(args)); }),
+                 DriverError("bad-request", message.toStdString()));
+        rig.app->clock().sleep(10.0);
+        QVERIFY(rig.app->session("Busy"));
+        QCOMPARE(shownTitle(rig), std::string("Calm"));
+        QVERIFY(rig.app->record.keys.empty());
+    }
+
+    // A field that commits before Return (as one that commits at a typed line break does)
+    // renamed the session all the same: the answer says so.
+    void titleShownAfterwardsIsSuccess() {
+        SimulatorRig rig(app);
+        rig.state().faults.titleFieldCommitsOnWrite = true;
+        QCOMPARE(rig.desktop->rename(arguments(R"({"title": "Calm", "newTitle": "Calmer"})")),
+                 nlohmann::json::parse(R"({"renamed": true, "restored": true})"));
+        QVERIFY(rig.app->session("Calmer"));
+        QCOMPARE(shownTitle(rig), std::string("Calmer"));
+    }
+
     void renamingTheOpenSessionReturnsUnderTheNewName() {
         SimulatorRig rig(app);
         QCOMPARE(rig.desktop->rename(arguments(R"({"title": "Calm", "newTitle": "Calmer"})")),

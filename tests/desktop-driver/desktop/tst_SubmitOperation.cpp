@@ -139,6 +139,92 @@ private Q_SLOTS:
         QVERIFY(rig.since(start) < 10);
     }
 
+    // Keys arrive one after another: a long text takes as long as the app needs to take
+    // it, and nothing is cleared or typed again while keys are still on their way.
+    void longTextArrivesWhateverItsLength_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("rate");
+        QTest::addRow("1,000 ASCII at 200 a second") << QString(1000, 'z') << 200.0;
+        QTest::addRow("5,000 ASCII at 1,000 a second") << QString(5000, 'x') << 1000.0;
+        QString mixed;
+        for (int index = 0; mixed.size() < 2000; ++index) {
+            mixed += QString::fromUtf8(index % 3 == 0 ? "Ünïcödé 日本語 " : index % 3 == 1 ? "tab\there\n" : "ascii ");
+        }
+        mixed.truncate(2000);
+        QTest::addRow("2,000 mixed at 50 a second") << mixed << 50.0;
+    }
+    void longTextArrivesWhateverItsLength() {
+        QFETCH(QString, text);
+        QFETCH(double, rate);
+        SimulatorRig rig(app);
+        rig.state().typingRate = rate;
+        nlohmann::json args = nlohmann::json::parse(toFixTests);
+        args["text"] = text.toStdString();
+        QCOMPARE(rig.desktop->submit(Arguments(args)).at("sent"), true);
+        QCOMPARE(rig.app->record.sent, std::vector<std::string>{text.toStdString()});
+        QCOMPARE(rig.app->record.composerWrites, 1);
+        QCOMPARE(rig.app->record.activations, 0);
+        rig.app->clock().sleep(60);
+        QCOMPARE(rig.state().composer, std::optional<std::string>(""));
+    }
+
+    // The composer ends as the user left it (empty) after a failure, even when keys were
+    // still arriving when the text was found wrong.
+    void failedTypingLeavesNothingBehind() {
+        SimulatorRig rig(app);
+        rig.state().typingRate = 100;
+        rig.state().faults.truncateComposer = true;
+        nlohmann::json args = nlohmann::json::parse(toFixTests);
+        args["text"] = std::string(1000, 'q');
+        QCOMPARE(thrownBy([&] { rig.desktop->submit(Arguments(args)); }), DriverError::composeFailed());
+        QCOMPARE(rig.state().composer, std::optional<std::string>(""));
+        rig.app->clock().sleep(60);
+        QCOMPARE(rig.state().composer, std::optional<std::string>(""));
+        QCOMPARE(rig.app->record.sendPresses, 0);
+    }
+
+    void lineBreaksAndTabsReachTheComposer_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("composed");
+        QTest::addRow("tab") << QString::fromUtf8("tab\tinside é") << QString::fromUtf8("tab\tinside é");
+        QTest::addRow("CR LF") << "one\r\ntwo" << "one\ntwo";
+        QTest::addRow("lone CR") << "one\rtwo\r" << "one\ntwo\n";
+        QTest::addRow("CR CR LF") << "a\r\r\nb" << "a\n\nb";
+    }
+    void lineBreaksAndTabsReachTheComposer() {
+        QFETCH(QString, text);
+        QFETCH(QString, composed);
+        SimulatorRig rig(app);
+        nlohmann::json args = nlohmann::json::parse(toFixTests);
+        args["text"] = text.toStdString();
+        rig.desktop->submit(Arguments(args));
+        QCOMPARE(rig.app->record.sent, std::vector<std::string>{composed.toStdString()});
+    }
+
+    void controlCharactersAreRefusedBeforeTyping_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<uint>("character");
+        QTest::addRow("escape") << QString::fromUtf8("stop\x1b[0m") << 0x1Bu;
+        QTest::addRow("nul") << QString(QChar(0)) + "after" << 0u;
+        QTest::addRow("bell after a tab") << "a\tb\a" << 7u;
+        QTest::addRow("delete") << QString::fromUtf8("a\x7f") << 0x7Fu;
+        QTest::addRow("form feed") << "page\fbreak" << 0x0Cu;
+    }
+    void controlCharactersAreRefusedBeforeTyping() {
+        QFETCH(QString, text);
+        QFETCH(uint, character);
+        SimulatorRig rig(app);
+        rig.state().running = false;
+        nlohmann::json args = nlohmann::json::parse(toFixTests);
+        args["text"] = text.toStdString();
+        const DriverError error = thrownBy([&] { rig.desktop->submit(Arguments(args)); });
+        QCOMPARE(error, DriverError::controlCharacterInMessage(character));
+        QCOMPARE(error.code(), std::string("bad-request"));
+        QVERIFY(error.message().find(character == 0x1B ? "U+001B" : "U+00") != std::string::npos);
+        QCOMPARE(rig.app->record.launches, 0);
+        QCOMPARE(rig.app->record.composerWrites, 0);
+    }
+
     void settingsAreAppliedInOrder() {
         SimulatorRig rig(app);
         rig.desktop->submit(arguments(R"({"text": "hi", "target": {"session": "Fix tests"}, "settings": [

@@ -123,6 +123,25 @@ private Q_SLOTS:
                  "Opus 4.1");
     }
 
+    // 2,000 characters of every kind, typed at 200 a second: sent whole, and the composer is
+    // empty afterwards; a control character is refused before anything is typed.
+    void longMixedTextAndControlCharacters() {
+        startDriver({{"typingRate", 200}});
+        QString text;
+        for (int index = 0; text.size() < 2000; ++index) {
+            text += QString::fromUtf8(index % 4 == 0 ? "日本語 " : index % 4 == 1 ? "tab\there " : index % 4 == 2 ? "é\r\n" : "ascii ");
+        }
+        text.truncate(2000);
+        QCOMPARE(send("submit", {{"text", text}, {"target", QJsonObject{{"session", "Old work"}}}}).value("ok"),
+                 QJsonValue(true));
+        QCOMPARE(send("state").value("result").toObject().value("composerBlank"), QJsonValue(true));
+        QCOMPARE(send("submit", {{"text", "bell\a"}, {"target", QJsonObject{{"session", "Old work"}}}}),
+                 failure("bad-request",
+                         "The message holds the control character U+0007, which Claude Desktop's composer cannot take"));
+        QCOMPARE(send("rename", {{"title", "Old work"}, {"newTitle", "first\nsecond"}}),
+                 failure("bad-request", "The new title holds a line break; a title is one line"));
+    }
+
     void submitThatIsNeverConfirmedMayHaveBeenSent() {
         startDriver({{"faults", QJsonObject{{"sendNeverClears", true}}}});
         QCOMPARE(send("submit", {{"text", "hi"}, {"target", QJsonObject{{"session", "Old work"}}}}),

@@ -245,6 +245,19 @@ Node SimulatedDesktop::buildMain() {
                     if (m_state.faults.truncateTitleField) {
                         m_titleField.resize(m_titleField.size() / 2);
                     }
+                    if (m_state.faults.titleFieldCommitsOnWrite && m_renaming) {
+                        // As a field that commits at a typed line break: the field closes
+                        // and the title changes.
+                        const int renamed = *m_renaming;
+                        const std::string committed = m_titleField;
+                        m_renaming.reset();
+                        m_focus = "composer";
+                        later(m_state.actionDelay, [this, renamed, committed] {
+                            if (State::Session* target = sessionById(renamed)) {
+                                target->title = committed;
+                            }
+                        });
+                    }
                 } else if (name == "AXFocused") {
                     m_focus = "titleField";
                 }

@@ -133,7 +133,15 @@ bool SimulatedDesktop::writeComposer(const std::string& text) {
         std::replace(kept.begin(), kept.end(), ' ', '\n');
         kept = "\u200B" + kept + "\n";
     }
-    m_state.composer = kept;
+    if (m_state.typingRate > 0) {
+        // The keys follow those still on their way.
+        m_pendingKeys.push_back({kept, std::nullopt});
+        if (m_pendingKeys.size() == 1) {
+            m_clock->after(typingStep, [this] { typeStep(); });
+        }
+    } else {
+        m_state.composer = kept;
+    }
     if (m_state.faults.pageChangesWhileTyping && !text.empty()) {
         m_state.faults.pageChangesWhileTyping = false;
         for (const State::Project& project : m_state.projects) {
@@ -148,6 +156,40 @@ bool SimulatedDesktop::writeComposer(const std::string& text) {
     }
     changed();
     return true;
+}
+
+void SimulatedDesktop::typeStep() {
+    auto budget = std::max<std::size_t>(1, static_cast<std::size_t>(m_state.typingRate * typingStep));
+    while (budget > 0 && !m_pendingKeys.empty()) {
+        PendingWrite& write = m_pendingKeys.front();
+        if (!write.delivered) {
+            // The first key replaces what the composer holds (all of it selected); for the
+            // empty text that key is a deletion.
+            m_state.composer = std::string();
+            write.delivered = 0;
+            if (write.text.empty()) {
+                --budget;
+            }
+        }
+        std::size_t& delivered = *write.delivered;
+        while (budget > 0 && delivered < write.text.size()) {
+            // One character: a lead byte and its continuation bytes.
+            std::size_t end = delivered + 1;
+            while (end < write.text.size() && (static_cast<unsigned char>(write.text[end]) & 0xC0) == 0x80) {
+                ++end;
+            }
+            m_state.composer->append(write.text, delivered, end - delivered);
+            delivered = end;
+            --budget;
+        }
+        if (delivered >= write.text.size()) {
+            m_pendingKeys.pop_front();
+        }
+    }
+    changed();
+    if (!m_pendingKeys.empty()) {
+        m_clock->after(typingStep, [this] { typeStep(); });
+    }
 }
 
 void SimulatedDesktop::pressSend() {

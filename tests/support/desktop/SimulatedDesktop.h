@@ -11,6 +11,7 @@
 #include "desktop-driver/desktop/DesktopAppLocator.h"
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -94,6 +95,8 @@ public:
 
     static constexpr const char* installedPath = "/opt/Claude";
     static constexpr const char* runningPath = "/run/Claude";
+    // Virtual seconds between two deliveries of typed keys.
+    static constexpr double typingStep = 0.05;
 
 private:
     struct Menu {
@@ -120,6 +123,8 @@ private:
     void pressSend();
     void answered(int session);
     bool writeComposer(const std::string& text);
+    // Delivers the next keys of the writes still on their way.
+    void typeStep();
     void archiveSession(int session);
 
     State m_state;
@@ -131,6 +136,13 @@ private:
     std::optional<Menu> m_menu;
     std::optional<int> m_dialog;
     std::optional<int> m_renaming;
+    // Composer writes whose keys are still on their way, the oldest first, with the bytes of
+    // each delivered so far (absent: none yet).
+    struct PendingWrite {
+        std::string text;
+        std::optional<std::size_t> delivered;
+    };
+    std::deque<PendingWrite> m_pendingKeys;
     std::string m_titleField;
     std::string m_focus;
     int m_nextId = 1;

@@ -66,6 +66,7 @@ SimulatedDesktopState SimulatedDesktopState::fromJson(const nlohmann::json& json
     read(json, "models", state.models);
     read(json, "efforts", state.efforts);
     read(json, "actionDelay", state.actionDelay);
+    read(json, "typingRate", state.typingRate);
     read(json, "sendDelay", state.sendDelay);
     read(json, "newSessionDelay", state.newSessionDelay);
     read(json, "launchDelay", state.launchDelay);
@@ -132,6 +133,7 @@ SimulatedDesktopState SimulatedDesktopState::fromJson(const nlohmann::json& json
         read(*faults, "missingMenuEntry", f.missingMenuEntry);
         read(*faults, "confirmArchive", f.confirmArchive);
         read(*faults, "reflowComposer", f.reflowComposer);
+        read(*faults, "titleFieldCommitsOnWrite", f.titleFieldCommitsOnWrite);
         read(*faults, "truncateComposer", f.truncateComposer);
         read(*faults, "stopIgnored", f.stopIgnored);
         read(*faults, "answerReplacesCard", f.answerReplacesCard);

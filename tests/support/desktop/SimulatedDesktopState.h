@@ -77,6 +77,7 @@ struct SimulatedDesktopState {
         bool renameIgnored = false;
         bool renameWithoutField = false;   // the rename control opens no title field
         bool truncateTitleField = false;   // the title field keeps only the first half of a text
+        bool titleFieldCommitsOnWrite = false;  // a write to the title field commits it at once
         bool archiveIgnored = false;
         bool navigationIgnored = false;
         bool pickerIgnored = false;        // a chosen menu entry changes nothing
@@ -117,6 +118,9 @@ struct SimulatedDesktopState {
     double newSessionDelay = 1.0;
     double launchDelay = 2.0;
     double codeWindowDelay = 1.0;
+    // Characters per second at which a text written into the composer arrives there, as
+    // typed keys do, one write after the other; 0: a write shows at once.
+    double typingRate = 0;
     // Sessions revealed per "Show more" press.
     int revealBatch = 3;
 
