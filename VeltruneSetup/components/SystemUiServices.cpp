@@ -1,5 +1,6 @@
 #include "VeltruneSetup/components/SystemUiServices.h"
 
+#include "VeltruneSetup/components/AppPalette.h"
 #include "VeltruneSetup/components/TimerScheduler.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 
@@ -64,7 +65,7 @@ bool readReduceMotion() {
 class PortalWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit PortalWatcher(UiEnv* env) : QObject(env), m_env(env) {
+    PortalWatcher(UiEnv* env, AppPalette* palette) : QObject(env), m_env(env), m_palette(palette) {
         QDBusConnection::sessionBus().connect(portalService, portalPath, portalSettings,
                                               QStringLiteral("SettingChanged"), this,
                                               SLOT(settingChanged(QString, QString, QDBusVariant)));
@@ -76,8 +77,9 @@ public Q_SLOTS:
         if (nameSpace == appearanceNamespace && key == QLatin1String("color-scheme")) {
             bool ok = false;
             const uint scheme = plain.toUInt(&ok);
+            // The desktop's own palette: the application's follows the appearance.
             m_env->setColorScheme(colorSchemeFrom(ok ? std::optional<uint>(scheme) : std::nullopt,
-                                                  QGuiApplication::palette()));
+                                                  m_palette->desktopPalette()));
         } else if (nameSpace == interfaceNamespace && key == QLatin1String("enable-animations")) {
             m_env->setReduceMotion(plain.typeId() == QMetaType::Bool && !plain.toBool());
         }
@@ -85,6 +87,7 @@ public Q_SLOTS:
 
 private:
     UiEnv* m_env;
+    AppPalette* m_palette;
 };
 
 } // namespace
@@ -148,7 +151,7 @@ UiEnv* installSystemUiEnv(QObject* parent) {
     auto* env = new UiEnv(std::make_shared<TimerScheduler>(), std::make_shared<SystemClipboard>(), parent);
     env->setColorScheme(colorSchemeFrom(readColorScheme(), QGuiApplication::palette()));
     env->setReduceMotion(readReduceMotion());
-    new PortalWatcher(env);
+    new PortalWatcher(env, new AppPalette(*env, env));
     UiEnv::install(env);
     return env;
 }

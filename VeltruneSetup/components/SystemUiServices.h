@@ -32,7 +32,8 @@ ColorScheme colorSchemeFrom(const std::optional<uint>& portalValue, const QPalet
 
 // The app's environment: timers and the system clock, the system clipboard, announcements for
 // the screen reader, the desktop's appearance and animation setting read from the desktop portal
-// (and followed while the app runs), the system locale and time zone. Installs it as current;
+// (and followed while the app runs, the application palette with it), the system locale and
+// time zone. Installs it as current;
 // the environment lives as long as `parent`.
 UiEnv* installSystemUiEnv(QObject* parent);
 

@@ -3,32 +3,16 @@
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
-#include "VeltruneSetup/components/VTPaint.h"
+#include "VeltruneSetup/components/VTFieldFrame.h"
 #include "VeltruneSetup/components/VTText.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace veltrune {
 
 namespace {
-
-// The rounded field behind the input: field background, a 1-point separator border inside.
-class FieldRow : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(rect());
-        painter.fillPath(continuousRoundedRect(bounds, 8), AppTheme::fieldBackground().resolved());
-        strokeInside(painter, bounds, 8, AppTheme::separator().resolved(), 1);
-    }
-};
 
 Qt::InputMethodHints hintsFor(std::optional<TextContentType> type, bool secure) {
     Qt::InputMethodHints hints = Qt::ImhNone;
@@ -54,7 +38,7 @@ Qt::InputMethodHints hintsFor(std::optional<TextContentType> type, bool secure) 
 
 VTField::VTField(const QString& title, const QString& prompt, const std::optional<QString>& hint, bool secure,
                  std::optional<TextContentType> contentType, QWidget* parent)
-    : QWidget(parent), m_secure(secure), m_title(new VTText(title, TextStyle::subheadline)), m_row(new FieldRow),
+    : QWidget(parent), m_secure(secure), m_title(new VTText(title, TextStyle::subheadline)), m_row(new VTFieldFrame),
       m_input(new QLineEdit) {
     setObjectName(QStringLiteral("VTField"));
     auto* column = new QVBoxLayout(this);

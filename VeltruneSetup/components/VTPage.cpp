@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTColumnCanvas.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTText.h"
 
@@ -15,41 +16,6 @@
 namespace veltrune {
 
 namespace {
-
-// Holds the column, centred and at most VTPage::maxColumnWidth wide.
-class PageCanvas : public QWidget {
-public:
-    explicit PageCanvas(QWidget* column) : m_column(column) {
-        column->setParent(this);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        const int columnWidth = qMin(width, VTPage::maxColumnWidth);
-        return m_column->layout()->totalHeightForWidth(columnWidth);
-    }
-    QSize sizeHint() const override {
-        const QSize hint = m_column->layout()->totalSizeHint();
-        return QSize(qMin(hint.width(), VTPage::maxColumnWidth), heightForWidth(qMin(hint.width(), VTPage::maxColumnWidth)));
-    }
-    QSize minimumSizeHint() const override {
-        return QSize(m_column->layout()->totalMinimumSize().width(), 0);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        const int columnWidth = qMin(event->size().width(), VTPage::maxColumnWidth);
-        const int x = (event->size().width() - columnWidth) / 2;
-        m_column->setGeometry(x, 0, columnWidth, qMax(event->size().height(), heightForWidth(event->size().width())));
-        QWidget::resizeEvent(event);
-    }
-
-private:
-    QWidget* m_column;
-};
 
 // The header line: the titles, then at least 12 points, then the accessory at the trailing end,
 // standing on the title's first baseline.
@@ -159,8 +125,10 @@ VTPage::VTPage(const QString& title, const QString& subtitle, QWidget* parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::NoFocus);
+    // The page shows the window's backdrop; no style sheet, so that what Qt draws (the scroll bar)
+    // keeps following the application palette when the appearance changes.
+    setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     m_column->setObjectName(QStringLiteral("pageColumn"));
     auto* column = new QVBoxLayout(m_column);
@@ -172,7 +140,6 @@ VTPage::VTPage(const QString& title, const QString& subtitle, QWidget* parent)
     makeAccessibilityElement(m_title, QAccessible::Heading);
     m_subtitle->setObjectName(QStringLiteral("pageSubtitleText"));
     m_subtitle->setColor(AppTheme::muted());
-    m_subtitle->setVisible(!subtitle.isEmpty());
 
     auto* titleBlock = new QWidget;
     auto* titles = new QVBoxLayout(titleBlock);
@@ -180,6 +147,8 @@ VTPage::VTPage(const QString& title, const QString& subtitle, QWidget* parent)
     titles->setSpacing(4);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
+    // Only once it has a parent: shown before, the subtitle would open as a window of its own.
+    m_subtitle->setVisible(!subtitle.isEmpty());
 
     m_header = new PageHeader(titleBlock, m_title);
     m_header->setObjectName(QStringLiteral("pageHeader"));
@@ -190,7 +159,7 @@ VTPage::VTPage(const QString& title, const QString& subtitle, QWidget* parent)
     column->addLayout(m_content);
     column->addStretch(1);
 
-    auto* canvas = new PageCanvas(m_column);
+    auto* canvas = new VTColumnCanvas(m_column, maxColumnWidth, Qt::AlignHCenter);
     setWidget(canvas);
     // The page shows the window's backdrop through it.
     canvas->setAutoFillBackground(false);

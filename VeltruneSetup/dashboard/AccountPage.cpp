@@ -5,6 +5,7 @@
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSection.h"
@@ -59,7 +60,7 @@ AccountPage::AccountPage(SetupStore& store, QWidget* parent)
     addWidget(buildUserCard());
     addWidget(buildSecuritySection());
     addWidget(buildSignOutSection());
-    m_accountError = new ErrorCardSlot(0);
+    m_accountError = new VTErrorSlot;
     m_accountError->setObjectName(QStringLiteral("accountError"));
     addWidget(m_accountError);
     m_lifecycle = new ViewLifecycle(this, [this] { startLoading(); }, [this] { m_tasks.stop(); });
@@ -150,7 +151,7 @@ QWidget* AccountPage::buildSecuritySection() {
     m_skeleton->setObjectName(QStringLiteral("securitySkeleton"));
     m_skeleton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     section->addWidget(m_skeleton);
-    m_securityError = new ErrorCardSlot(12);
+    m_securityError = new VTErrorSlot(QMargins(12, 12, 12, 12));
     m_securityError->setObjectName(QStringLiteral("securityError"));
     section->addWidget(m_securityError);
     connect(m_addPasskey, &QAbstractButton::clicked, this, [this] { launchTask(m_store.addPasskey(), "add a passkey"); });

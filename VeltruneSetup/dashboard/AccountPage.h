@@ -9,7 +9,7 @@
 
 namespace veltrune {
 
-class ErrorCardSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 class VTIconTile;
@@ -36,8 +36,8 @@ public:
     VTText* nameText() const { return m_name; }
     QWidget* emailText() const { return m_email; }
     VTSkeleton* securitySkeleton() const { return m_skeleton; }
-    ErrorCardSlot* securityError() const { return m_securityError; }
-    ErrorCardSlot* accountError() const { return m_accountError; }
+    VTErrorSlot* securityError() const { return m_securityError; }
+    VTErrorSlot* accountError() const { return m_accountError; }
     // The security rows shown, top to bottom.
     QList<VTRow*> securityRows() const;
     VTButton* addPasskeyButton() const { return m_addPasskey; }
@@ -72,10 +72,10 @@ private:
     VTSpinner* m_passkeySpinner;
     VTButton* m_addPasskey;
     VTSkeleton* m_skeleton;
-    ErrorCardSlot* m_securityError;
+    VTErrorSlot* m_securityError;
     VTSpinner* m_signOutSpinner;
     VTButton* m_signOut;
-    ErrorCardSlot* m_accountError;
+    VTErrorSlot* m_accountError;
 };
 
 } // namespace veltrune

@@ -71,7 +71,7 @@ std::vector<SecurityRow> securityRows(const AccountSecuritySummary& security, bo
         password.title = QStringLiteral("Update your password");
         password.subtitle = QStringLiteral("It was set before a security upgrade.");
         password.subtitleRole = VTRole::warning;
-        password.symbol = QStringLiteral("key.horizontal");
+        password.symbol = QStringLiteral("key");
         password.symbolRole = VTRole::warning;
         rows.push_back(password);
     }

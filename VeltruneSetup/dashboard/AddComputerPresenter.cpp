@@ -66,12 +66,7 @@ std::optional<QString> supervisorSent(SupervisorChoice choice) {
 } // namespace AddComputerChoices
 
 bool addComputerNameReady(const QString& name) {
-    for (const QChar character : name) {
-        if (character != QLatin1Char(' ') && character != QLatin1Char('\t')) {
-            return true;
-        }
-    }
-    return false;
+    return !name.trimmed().isEmpty();
 }
 
 QString mintedState(const std::optional<QString>& listedState) {

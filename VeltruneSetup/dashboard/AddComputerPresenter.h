@@ -44,7 +44,9 @@ std::optional<QString> supervisorSent(SupervisorChoice choice);
 
 } // namespace AddComputerChoices
 
-// The name can make a command: not empty once spaces and tabs are trimmed (line breaks count).
+// The name can make a command: something is left once white space of any kind is trimmed from
+// both ends, as the store trims it before sending (a name the store would drop never enables
+// "Create setup command").
 bool addComputerNameReady(const QString& name);
 
 // The state the command view shows: the listed command's state, "pending" while unlisted.

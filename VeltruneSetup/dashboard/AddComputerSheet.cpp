@@ -8,6 +8,7 @@
 #include "VeltruneSetup/components/VTCard.h"
 #include "VeltruneSetup/components/VTCopyButton.h"
 #include "VeltruneSetup/components/VTCountdown.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTPendingLabel.h"
 #include "VeltruneSetup/components/VTSymbolView.h"
@@ -165,7 +166,7 @@ QWidget* AddComputerSheet::buildForm() {
                                     {QStringLiteral("5 min"), QStringLiteral("10 min"), QStringLiteral("15 min")}, 2);
     m_minutes->setObjectName(QStringLiteral("minutesPicker"));
     layout->addWidget(labelled(QStringLiteral("Command expires in"), m_minutes));
-    m_formError = new ErrorCardSlot(0);
+    m_formError = new VTErrorSlot;
     m_formError->setObjectName(QStringLiteral("formError"));
     layout->addWidget(m_formError);
 
@@ -198,7 +199,7 @@ QWidget* AddComputerSheet::buildCommandView() {
     layout->setSpacing(16);
     layout->addWidget(heading(QStringLiteral("Setup command"), QStringLiteral("Run this on the computer, once.")));
 
-    m_commandError = new ErrorCardSlot(0);
+    m_commandError = new VTErrorSlot;
     m_commandError->setObjectName(QStringLiteral("commandError"));
     layout->addWidget(m_commandError);
 
@@ -238,11 +239,15 @@ QWidget* AddComputerSheet::buildCommandView() {
     body->addWidget(link, 0, Qt::AlignLeft);
 
     auto* card = new VTCard(16);
+    // The computer's name wraps: the card's rows take its width and the height they need for it.
+    card->contentLayout()->setAlignment(Qt::Alignment());
     m_connected = new QWidget;
+    m_connected->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* connectedRow = new QHBoxLayout(m_connected);
     connectedRow->setContentsMargins(0, 0, 0, 0);
     connectedRow->setSpacing(8);
-    connectedRow->addWidget(new VTSymbolView(QStringLiteral("checkmark.circle.fill"), 18, AppTheme::statusSuccess()));
+    connectedRow->addWidget(new VTSymbolView(QStringLiteral("checkmark.circle.fill"), 18, AppTheme::statusSuccess()),
+                            0, Qt::AlignTop);
     m_connectedText = new VTText(QString(), TextStyle::headline);
     m_connectedText->setObjectName(QStringLiteral("connectedText"));
     connectedRow->addWidget(m_connectedText, 1);
@@ -302,8 +307,6 @@ void AddComputerSheet::sync() {
     setShown(m_commandBody, face == CommandFace::command);
     if (m_commandText->text() != minted->command) {
         m_commandText->setText(minted->command);
-        // The sheet's width is fixed: the command takes as many lines as it needs at that width.
-        m_commandText->setMinimumHeight(m_commandText->heightForWidth(sheetWidth - 48));
         m_copy->setCopyText(minted->command);
     }
     const VTButton::Style copyStyle = pending ? VTButton::Style::borderedProminent : VTButton::Style::bordered;
@@ -324,6 +327,23 @@ void AddComputerSheet::sync() {
     setShown(m_waiting, !redeemed);
     setShown(m_close, pending);
     setShown(m_done, !pending);
+}
+
+bool AddComputerSheet::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        fitHeight();
+    }
+    return handled;
+}
+
+void AddComputerSheet::fitHeight() {
+    // A window takes no height for its width from its layout by itself: the sheet keeps its width
+    // and is exactly as tall as its content at that width (wrapped names and commands included).
+    const int height = layout()->totalHeightForWidth(sheetWidth);
+    if (height > 0 && (minimumHeight() != height || maximumHeight() != height)) {
+        setFixedHeight(height);
+    }
 }
 
 void AddComputerSheet::create() {

@@ -8,7 +8,7 @@ class QLabel;
 
 namespace veltrune {
 
-class ErrorCardSlot;
+class VTErrorSlot;
 class SegmentedPicker;
 class SetupStore;
 class VTButton;
@@ -36,6 +36,7 @@ public:
     void reject() override;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 public:
@@ -52,10 +53,11 @@ public:
     QLabel* commandText() const { return m_commandText; }
     VTCopyButton* copyButton() const { return m_copy; }
     VTCountdown* countdown() const { return m_countdown; }
-    ErrorCardSlot* formError() const { return m_formError; }
-    ErrorCardSlot* commandError() const { return m_commandError; }
+    VTErrorSlot* formError() const { return m_formError; }
+    VTErrorSlot* commandError() const { return m_commandError; }
 
 private:
+    void fitHeight();
     void create();
     void confirmLeave();
     void finish();
@@ -71,12 +73,12 @@ private:
     SegmentedPicker* m_system;
     SegmentedPicker* m_runsAs;
     SegmentedPicker* m_minutes;
-    ErrorCardSlot* m_formError;
+    VTErrorSlot* m_formError;
     VTButton* m_cancel;
     VTButton* m_create;
 
     QWidget* m_commandView;
-    ErrorCardSlot* m_commandError;
+    VTErrorSlot* m_commandError;
     QWidget* m_commandBody;
     QLabel* m_commandText;
     VTCopyButton* m_copy;

@@ -21,34 +21,6 @@
 
 namespace veltrune {
 
-ErrorCardSlot::ErrorCardSlot(int padding, QWidget* parent) : QWidget(parent), m_padding(padding) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(0);
-    // Inside a card it takes the card's width.
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    hide();
-}
-
-void ErrorCardSlot::setError(const std::optional<ErrorCopy>& copy, const std::optional<QString>& fixTitle,
-                             std::function<void()> fix, const QDateTime& at) {
-    const bool hasFix = static_cast<bool>(fix);
-    if (copy == m_copy && fixTitle == m_fixTitle && hasFix == m_hasFix &&
-        (m_card != nullptr) == copy.has_value()) {
-        return;
-    }
-    m_copy = copy;
-    m_fixTitle = fixTitle;
-    m_hasFix = hasFix;
-    delete m_card;
-    m_card = nullptr;
-    if (copy) {
-        m_card = new VTInlineError(*copy, fixTitle, std::move(fix), at);
-        layout()->addWidget(m_card);
-    }
-    setShown(this, copy.has_value());
-}
-
 VTSpinner* smallSpinner(const QString& objectName) {
     auto* spinner = new VTSpinner(VTSpinner::Size::small);
     spinner->setObjectName(objectName);
@@ -88,8 +60,6 @@ QString dashboardSymbol(const QString& name) {
     }
     // Stand-ins for the symbols the set does not draw yet.
     static const QHash<QString, QString> standIns = {
-        {QStringLiteral("power"), QStringLiteral("macwindow")},
-        {QStringLiteral("key"), QStringLiteral("key.horizontal")},
         {QStringLiteral("laptopcomputer"), QStringLiteral("desktopcomputer")},
         {QStringLiteral("globe"), QStringLiteral("macwindow")},
         {QStringLiteral("candybarphone"), QStringLiteral("iphone")},

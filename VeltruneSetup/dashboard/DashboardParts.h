@@ -30,28 +30,6 @@ class VTText;
 
 // Small pieces the dashboard's pages share.
 
-// The place of one error card: nothing (no space) without a copy; the card for the copy
-// otherwise, with `padding` around it. The card is made again only when the copy or the fix's
-// title changes, so its "Details" state survives the store's other changes.
-class ErrorCardSlot : public QWidget {
-    Q_OBJECT
-public:
-    explicit ErrorCardSlot(int padding = 0, QWidget* parent = nullptr);
-
-    // `fix` empty: no button whatever the copy says.
-    void setError(const std::optional<ErrorCopy>& copy, const std::optional<QString>& fixTitle,
-                  std::function<void()> fix, const QDateTime& at);
-    VTInlineError* card() const { return m_card; }
-    const std::optional<ErrorCopy>& copy() const { return m_copy; }
-
-private:
-    int m_padding;
-    VTInlineError* m_card = nullptr;
-    std::optional<ErrorCopy> m_copy;
-    std::optional<QString> m_fixTitle;
-    bool m_hasFix = false;
-};
-
 // A small spinner in place of a control while its action runs.
 VTSpinner* smallSpinner(const QString& objectName);
 

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/dashboard/DeviceSessionsSection.h"
 
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTSection.h"
 #include "VeltruneSetup/components/VTSkeleton.h"
 #include "VeltruneSetup/components/VTText.h"
@@ -34,7 +35,7 @@ DeviceSessionsSection::DeviceSessionsSection(SetupStore& store, QWidget* parent)
     m_skeleton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_section->addWidget(m_skeleton);
 
-    m_error = new ErrorCardSlot(12);
+    m_error = new VTErrorSlot(QMargins(12, 12, 12, 12));
     m_error->setObjectName(QStringLiteral("devicesError"));
     m_section->addWidget(m_error);
 

@@ -11,7 +11,7 @@ class QVBoxLayout;
 namespace veltrune {
 
 class DeviceSessionRow;
-class ErrorCardSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 class VTSection;
@@ -31,7 +31,7 @@ public:
     VTSection* section() const { return m_section; }
     VTButton* signOutOthersButton() const { return m_signOutOthers; }
     VTSkeleton* skeleton() const { return m_skeleton; }
-    ErrorCardSlot* error() const { return m_error; }
+    VTErrorSlot* error() const { return m_error; }
     // The rows shown, in order.
     QList<DeviceSessionRow*> rows() const;
 
@@ -45,7 +45,7 @@ private:
     VTButton* m_signOutOthers;
     KeyedRowList<DeviceSessionRow> m_rows;
     VTSkeleton* m_skeleton;
-    ErrorCardSlot* m_error;
+    VTErrorSlot* m_error;
 };
 
 } // namespace veltrune

@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSection.h"
@@ -93,7 +94,7 @@ OtherComputersSection::OtherComputersSection(SetupStore& store, QWidget* parent)
 
     section->addWidget(m_rows.box());
 
-    m_error = new ErrorCardSlot(12);
+    m_error = new VTErrorSlot(QMargins(12, 12, 12, 12));
     m_error->setObjectName(QStringLiteral("setupCommandError"));
     section->addWidget(m_error);
 

@@ -8,7 +8,7 @@ class QVBoxLayout;
 
 namespace veltrune {
 
-class ErrorCardSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 class VTRow;
@@ -28,7 +28,7 @@ public:
 
     VTRow* addRow() const { return m_addRow; }
     VTButton* getCommandButton() const { return m_getCommand; }
-    ErrorCardSlot* error() const { return m_error; }
+    VTErrorSlot* error() const { return m_error; }
     // The command rows shown, in order.
     QList<VTRow*> commandRows() const;
 
@@ -42,7 +42,7 @@ private:
     VTRow* m_addRow;
     VTButton* m_getCommand;
     KeyedRowList<CommandRow> m_rows;
-    ErrorCardSlot* m_error;
+    VTErrorSlot* m_error;
     bool m_sheetOpen = false;
 };
 

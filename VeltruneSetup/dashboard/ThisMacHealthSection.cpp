@@ -4,6 +4,7 @@
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTRoleColors.h"
 #include "VeltruneSetup/components/VTRow.h"
@@ -92,7 +93,7 @@ ThisMacHealthSection::ThisMacHealthSection(SetupStore& store, QWidget* parent) :
     }
     section->addWidget(m_group);
 
-    m_error = new ErrorCardSlot(12);
+    m_error = new VTErrorSlot(QMargins(12, 12, 12, 12));
     m_error->setObjectName(QStringLiteral("healthError"));
     section->addWidget(m_error);
 

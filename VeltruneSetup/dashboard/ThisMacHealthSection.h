@@ -10,7 +10,7 @@ class QGraphicsOpacityEffect;
 
 namespace veltrune {
 
-class ErrorCardSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 class VTIconTile;
@@ -59,7 +59,7 @@ private:
     QWidget* m_group;
     QGraphicsOpacityEffect* m_groupOpacity;
     std::array<TelemetryRow, telemetryRowCount> m_rows{};
-    ErrorCardSlot* m_error;
+    VTErrorSlot* m_error;
 };
 
 } // namespace veltrune

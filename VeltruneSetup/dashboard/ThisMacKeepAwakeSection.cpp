@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSection.h"
@@ -45,7 +46,7 @@ ThisMacKeepAwakeSection::ThisMacKeepAwakeSection(SetupStore& store, QWidget* par
     m_row = new VTRow(QString(), QString(), std::nullopt, false, m_icon, trailing);
     m_row->setObjectName(QStringLiteral("keepAwakeRow"));
     section->addWidget(m_row);
-    m_error = new ErrorCardSlot(12);
+    m_error = new VTErrorSlot(QMargins(12, 12, 12, 12));
     m_error->setObjectName(QStringLiteral("keepAwakeError"));
     section->addWidget(m_error);
 

@@ -4,7 +4,7 @@
 
 namespace veltrune {
 
-class ErrorCardSlot;
+class VTErrorSlot;
 class GateBox;
 class SetupStore;
 class VTButton;
@@ -41,7 +41,7 @@ private:
     GateBox* m_keepAwakeGate;
     GateBox* m_extendGate;
     GateBox* m_stopGate;
-    ErrorCardSlot* m_error;
+    VTErrorSlot* m_error;
 };
 
 } // namespace veltrune

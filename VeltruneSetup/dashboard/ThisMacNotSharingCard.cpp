@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
@@ -43,7 +44,7 @@ ThisMacNotSharingCard::ThisMacNotSharingCard(SetupStore& store, QWidget* parent)
     row->addWidget(m_shareButton, 0, Qt::AlignTop);
     card->addWidget(top);
 
-    m_failure = new ErrorCardSlot(0);
+    m_failure = new VTErrorSlot;
     m_failure->setObjectName(QStringLiteral("enrollmentFailure"));
     m_failure->setContentsMargins(0, 12, 0, 0);
     card->addWidget(m_failure);

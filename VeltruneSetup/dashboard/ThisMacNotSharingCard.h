@@ -4,7 +4,7 @@
 
 namespace veltrune {
 
-class ErrorCardSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 
@@ -22,7 +22,7 @@ public:
 private:
     SetupStore& m_store;
     VTButton* m_shareButton;
-    ErrorCardSlot* m_failure;
+    VTErrorSlot* m_failure;
 };
 
 } // namespace veltrune

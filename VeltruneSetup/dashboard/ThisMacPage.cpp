@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AlertPresenter.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTStatusPill.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/dashboard/DashboardParts.h"
@@ -29,7 +30,7 @@ ThisMacPage::ThisMacPage(SetupStore& store, QWidget* parent) : VTPage(store.macN
     m_pill->setObjectName(QStringLiteral("thisMacStatusPill"));
     setAccessory(m_pill);
 
-    m_problemError = new ErrorCardSlot(0);
+    m_problemError = new VTErrorSlot;
     m_problemError->setObjectName(QStringLiteral("problemError"));
     m_notSharing = new ThisMacNotSharingCard(store);
     // The card shows and hides itself; its holder only takes it off the page while a problem
@@ -44,9 +45,9 @@ ThisMacPage::ThisMacPage(SetupStore& store, QWidget* parent) : VTPage(store.macN
     m_keepAwake = new ThisMacKeepAwakeSection(store);
     m_health = new ThisMacHealthSection(store);
     m_updates = new ThisMacUpdatesSection(store);
-    m_generalError = new ErrorCardSlot(0);
+    m_generalError = new VTErrorSlot;
     m_generalError->setObjectName(QStringLiteral("generalError"));
-    m_serviceError = new ErrorCardSlot(0);
+    m_serviceError = new VTErrorSlot;
     m_serviceError->setObjectName(QStringLiteral("serviceError"));
 
     m_stopSharingRow = new QWidget;

@@ -4,7 +4,7 @@
 
 namespace veltrune {
 
-class ErrorCardSlot;
+class VTErrorSlot;
 class SetupStore;
 class ThisMacHealthSection;
 class ThisMacKeepAwakeSection;
@@ -25,15 +25,15 @@ public:
 
     void sync();
 
-    ErrorCardSlot* problemError() const { return m_problemError; }
+    VTErrorSlot* problemError() const { return m_problemError; }
     ThisMacNotSharingCard* notSharingCard() const { return m_notSharing; }
     QWidget* connectionProblemCard() const { return m_connectionCard; }
     ThisMacServiceSection* serviceSection() const { return m_service; }
     ThisMacKeepAwakeSection* keepAwakeSection() const { return m_keepAwake; }
     ThisMacHealthSection* healthSection() const { return m_health; }
     ThisMacUpdatesSection* updatesSection() const { return m_updates; }
-    ErrorCardSlot* generalError() const { return m_generalError; }
-    ErrorCardSlot* serviceError() const { return m_serviceError; }
+    VTErrorSlot* generalError() const { return m_generalError; }
+    VTErrorSlot* serviceError() const { return m_serviceError; }
     VTButton* stopSharingButton() const { return m_stopSharing; }
 
 private:
@@ -44,7 +44,7 @@ private:
 
     SetupStore& m_store;
     VTStatusPill* m_pill;
-    ErrorCardSlot* m_problemError;
+    VTErrorSlot* m_problemError;
     ThisMacNotSharingCard* m_notSharing;
     QWidget* m_connectionCard;
     QWidget* m_connectionCardInner;
@@ -52,8 +52,8 @@ private:
     ThisMacKeepAwakeSection* m_keepAwake;
     ThisMacHealthSection* m_health;
     ThisMacUpdatesSection* m_updates;
-    ErrorCardSlot* m_generalError;
-    ErrorCardSlot* m_serviceError;
+    VTErrorSlot* m_generalError;
+    VTErrorSlot* m_serviceError;
     QWidget* m_stopSharingRow;
     VTButton* m_stopSharing;
 };

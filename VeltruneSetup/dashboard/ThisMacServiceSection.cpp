@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AlertPresenter.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSection.h"
@@ -82,11 +83,11 @@ ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
     box->addWidget(m_openLoginItemsButton, 0, Qt::AlignVCenter);
     box->addWidget(m_loginSwitch, 0, Qt::AlignVCenter);
     m_loginRow = new VTRow(QStringLiteral("Open Veltrune at login"), QString(), std::nullopt, false,
-                           new VTIconTile(QStringLiteral("macwindow"), VTRole::neutral), trailing);
+                           new VTIconTile(QStringLiteral("power"), VTRole::neutral), trailing);
     m_loginRow->setObjectName(QStringLiteral("loginItemRow"));
     m_section->addWidget(m_loginRow);
 
-    m_loginError = new ErrorCardSlot(12);
+    m_loginError = new VTErrorSlot(QMargins(12, 12, 12, 12));
     m_loginError->setObjectName(QStringLiteral("loginItemError"));
     m_section->addWidget(m_loginError);
 

@@ -7,7 +7,7 @@ class QMenu;
 namespace veltrune {
 
 class VTSwitch;
-class ErrorCardSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 class VTRow;
@@ -49,7 +49,7 @@ private:
     VTRow* m_loginRow;
     VTButton* m_openLoginItemsButton;
     VTSwitch* m_loginSwitch;
-    ErrorCardSlot* m_loginError;
+    VTErrorSlot* m_loginError;
 };
 
 } // namespace veltrune

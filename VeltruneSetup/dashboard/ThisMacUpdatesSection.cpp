@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSection.h"
@@ -38,7 +39,7 @@ ThisMacUpdatesSection::ThisMacUpdatesSection(SetupStore& store, QWidget* parent)
     m_row = new VTRow(QString(), QString(), std::nullopt, false, m_icon, trailing);
     m_row->setObjectName(QStringLiteral("updatesRow"));
     section->addWidget(m_row);
-    m_error = new ErrorCardSlot(12);
+    m_error = new VTErrorSlot(QMargins(12, 12, 12, 12));
     m_error->setObjectName(QStringLiteral("updateError"));
     section->addWidget(m_error);
 

@@ -4,7 +4,7 @@
 
 namespace veltrune {
 
-class ErrorCardSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 class VTIconTile;
@@ -30,7 +30,7 @@ private:
     VTSpinner* m_spinner;
     VTButton* m_installButton;
     VTButton* m_checkButton;
-    ErrorCardSlot* m_error;
+    VTErrorSlot* m_error;
 };
 
 } // namespace veltrune

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QListView>
 #include <QTreeView>
 
@@ -33,29 +35,76 @@ QStringList FolderPicker::absoluteOnly(const QStringList& paths) {
     return kept;
 }
 
-void DialogFolderPicker::choose(QWidget* parent, Chosen chosen) {
+const QString DialogFolderPicker::message =
+    QStringLiteral("Choose folders your phone may open. Veltrune only shows these folders and what's inside them.");
+
+namespace {
+
+// Puts `widget` on a row of its own above everything the dialog's grid holds.
+void addAboveGrid(QFileDialog* dialog, QWidget* widget) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    if (!grid) {
+        if (dialog->layout()) {
+            dialog->layout()->addWidget(widget);
+        }
+        return;
+    }
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    for (int index = grid->count() - 1; index >= 0; --index) {
+        Placed entry{nullptr, 0, 0, 0, 0};
+        grid->getItemPosition(index, &entry.row, &entry.column, &entry.rowSpan, &entry.columnSpan);
+        entry.item = grid->takeAt(index);
+        placed.prepend(entry);
+    }
+    grid->addWidget(widget, 0, 0, 1, qMax(1, grid->columnCount()));
+    for (const Placed& entry : placed) {
+        grid->addItem(entry.item, entry.row + 1, entry.column, entry.rowSpan, entry.columnSpan);
+    }
+}
+
+} // namespace
+
+QFileDialog* DialogFolderPicker::makeDialog(QWidget* parent, Chosen chosen) {
     auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Choose Folders"), QDir::homePath());
+    dialog->setObjectName(QStringLiteral("folderPickerDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // Beside the window, not over it: the app stays usable while the chooser is open.
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setModal(false);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setOption(QFileDialog::ReadOnly, true);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
     // Qt's dialog selects one folder in directory mode; its lists take several.
     for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
         if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view)) {
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         }
     }
+    auto* note = new QLabel(message, dialog);
+    note->setObjectName(QStringLiteral("folderPickerMessage"));
+    note->setWordWrap(true);
+    addAboveGrid(dialog, note);
     QObject::connect(dialog, &QFileDialog::accepted, dialog, [dialog, chosen] {
         const QStringList paths = FolderPicker::absoluteOnly(dialog->selectedFiles());
         if (!paths.isEmpty() && chosen) {
             chosen(paths);
         }
     });
-    dialog->open();
+    return dialog;
+}
+
+void DialogFolderPicker::choose(QWidget* parent, Chosen chosen) {
+    QFileDialog* dialog = makeDialog(parent, std::move(chosen));
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 } // namespace veltrune

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace veltrune {
@@ -17,7 +19,7 @@ public:
 
     virtual ~FolderPicker() = default;
 
-    // Opens the chooser over `parent`'s window and returns at once.
+    // Opens the chooser (beside `parent`'s window, which stays usable) and returns at once.
     virtual void choose(QWidget* parent, Chosen chosen) = 0;
 
     // The picker in use: the dialog one until another is installed.
@@ -29,11 +31,16 @@ public:
     static QStringList absoluteOnly(const QStringList& paths);
 };
 
-// A window-modal QFileDialog in directory mode whose lists allow several folders to be selected.
-// It is Qt's own dialog: the desktop portal's chooser cannot select several folders.
+// A modeless QFileDialog in directory mode whose lists allow several folders to be selected,
+// confirmed with "Add", with a line above the lists that says what the folders are for. It is
+// Qt's own dialog: the desktop portal's chooser cannot select several folders.
 class DialogFolderPicker final : public FolderPicker {
 public:
     void choose(QWidget* parent, Chosen chosen) override;
+
+    // The dialog choose() shows, not yet shown; it deletes itself when closed.
+    static QFileDialog* makeDialog(QWidget* parent, Chosen chosen);
+    static const QString message;
 };
 
 } // namespace veltrune

@@ -5,6 +5,7 @@
 #include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTEmptyState.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTPendingLabel.h"
 #include "VeltruneSetup/components/VTRow.h"
@@ -13,7 +14,6 @@
 #include "VeltruneSetup/components/VTSwitch.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/panels/FolderPicker.h"
-#include "VeltruneSetup/panels/InlineErrorSlot.h"
 
 #include "hosted/store/SetupStore.h"
 
@@ -71,7 +71,7 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
     layout->addWidget(addLine);
     connect(m_addButton, &QAbstractButton::clicked, this, &FoldersPanel::addFolders);
 
-    m_error = new InlineErrorSlot;
+    m_error = new VTErrorSlot;
     m_error->setObjectName(QStringLiteral("foldersErrorSlot"));
     layout->addWidget(m_error);
 

@@ -10,7 +10,7 @@ class QVBoxLayout;
 namespace veltrune {
 
 class GateBox;
-class InlineErrorSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 class VTEmptyState;
@@ -47,7 +47,7 @@ private:
     std::map<QString, VTRow*> m_rows;
     VTButton* m_addButton;
     GateBox* m_addGate;
-    InlineErrorSlot* m_error;
+    VTErrorSlot* m_error;
     QAbstractButton* m_shareAllSwitch;
     bool m_confirmsShareAll = false;
 };

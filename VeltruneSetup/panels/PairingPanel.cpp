@@ -8,6 +8,8 @@
 #include "VeltruneSetup/components/VTCard.h"
 #include "VeltruneSetup/components/VTCopyButton.h"
 #include "VeltruneSetup/components/VTCountdown.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
+#include "VeltruneSetup/components/VTFieldFrame.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTQRCode.h"
@@ -16,7 +18,6 @@
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewLifecycle.h"
 #include "VeltruneSetup/components/ViewTasks.h"
-#include "VeltruneSetup/panels/InlineErrorSlot.h"
 
 #include "hosted/local/VeltruneLinks.h"
 #include "hosted/store/SetupStore.h"
@@ -30,21 +31,6 @@ namespace veltrune {
 namespace {
 
 const QString scannedText = QStringLiteral("Code scanned. Finish signing in on your phone.");
-
-// The panel of the segmented picker: a rounded track the chosen segment sits on.
-class SegmentTrack : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(rect());
-        painter.fillPath(continuousRoundedRect(bounds, 8), AppTheme::fieldBackground().resolved());
-        strokeInside(painter, bounds, 8, AppTheme::separator().resolved(), 1);
-    }
-};
 
 // One segment: the chosen one drawn raised on the surface colour.
 class Segment : public QAbstractButton {
@@ -107,14 +93,15 @@ QString typedAddress(const QUrl& url) {
 } // namespace
 
 PairingPanel::PairingPanel(SetupStore& store, bool showsDownload, QWidget* parent)
-    : QWidget(parent), m_store(store), m_showsDownload(showsDownload), m_error(new InlineErrorSlot) {
+    : QWidget(parent), m_store(store), m_showsDownload(showsDownload), m_error(new VTErrorSlot) {
     setObjectName(QStringLiteral("pairingPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
     if (showsDownload) {
-        m_picker = new SegmentTrack;
+        // The segments sit in a field's rounded frame.
+        m_picker = new VTFieldFrame;
         m_picker->setObjectName(QStringLiteral("phonePicker"));
         m_picker->setAccessibleName(QStringLiteral("Phone"));
         m_picker->setMaximumWidth(320);
@@ -192,7 +179,7 @@ QWidget* PairingPanel::buildStartCard() {
     row->addLayout(texts, 1);
     auto* show = new VTButton(QStringLiteral("Show pairing code"), VTButton::Style::borderedProminent);
     show->setObjectName(QStringLiteral("showPairingButton"));
-    show->setToolTip(QStringLiteral("Show Pairing Code (\u21e7\u2318P)"));
+    show->setToolTip(QStringLiteral("Show Pairing Code (Ctrl+Shift+P)"));
     connect(show, &QAbstractButton::clicked, this, &PairingPanel::showPairing);
     row->addWidget(show, 0, Qt::AlignVCenter);
     VTCard* card = makeCard(content);
@@ -205,16 +192,24 @@ QWidget* PairingPanel::buildConnectedCard() {
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new VTSymbolView(QStringLiteral("checkmark.circle.fill"), 28, AppTheme::statusSuccess()),
-                   0, Qt::AlignVCenter);
+    auto* checkmark = new VTSymbolView(QStringLiteral("checkmark.circle.fill"), 28, AppTheme::statusSuccess());
+    checkmark->setObjectName(QStringLiteral("connectedCheckmark"));
+    row->addWidget(checkmark, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_connectedTitle = text(QString(), TextStyle::title3);
     m_connectedTitle->setObjectName(QStringLiteral("connectedTitleText"));
     m_connectedTitle->setStyle(TextStyle::title3, FontWeight::semibold);
     texts->addWidget(m_connectedTitle);
-    texts->addWidget(text(QStringLiteral("It can now use this Mac."), TextStyle::body, AppTheme::muted()));
+    auto* subtitle = text(QStringLiteral("It can now use this Mac."), TextStyle::body, AppTheme::muted());
+    texts->addWidget(subtitle);
     row->addLayout(texts, 1);
+    // One element: the card speaks both lines as its name (set in sync()); the lines themselves
+    // and the checkmark stay out of the tree, so nothing is heard twice. The button stays a
+    // button of its own.
+    for (QWidget* part : std::initializer_list<QWidget*>{checkmark, m_connectedTitle, subtitle}) {
+        hideFromAccessibility(part);
+    }
     auto* again = new VTButton(QStringLiteral("Pair another phone"), VTButton::Style::bordered);
     again->setObjectName(QStringLiteral("pairAnotherButton"));
     connect(again, &QAbstractButton::clicked, this, &PairingPanel::showPairing);
@@ -362,7 +357,10 @@ void PairingPanel::sync() {
     if (pairing.connectedDevice) {
         const QString title = *pairing.connectedDevice + QStringLiteral(" connected");
         m_connectedTitle->setText(title);
-        m_connectedCard->setAccessibleName(title + QStringLiteral(". It can now use this Mac."));
+        const QString spoken = title + QStringLiteral(". It can now use this Mac.");
+        if (m_connectedCard->accessibleName() != spoken) {
+            m_connectedCard->setAccessibleName(spoken);
+        }
     }
     syncCodeCard(m_card == PairingCard::code);
 

@@ -8,7 +8,7 @@
 
 namespace veltrune {
 
-class InlineErrorSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 class VTCopyButton;
@@ -63,7 +63,7 @@ private:
     QWidget* m_copyPlace = nullptr;
     VTCopyButton* m_copyButton = nullptr;
     QWidget* m_downloadCard;
-    InlineErrorSlot* m_error;
+    VTErrorSlot* m_error;
 };
 
 } // namespace veltrune

@@ -2,9 +2,9 @@
 
 #include "VeltruneSetup/components/VTCard.h"
 #include "VeltruneSetup/components/VTEmptyState.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTSkeleton.h"
 #include "VeltruneSetup/components/ViewLifecycle.h"
-#include "VeltruneSetup/panels/InlineErrorSlot.h"
 #include "VeltruneSetup/panels/ProviderRow.h"
 
 #include "hosted/store/SetupStore.h"
@@ -38,7 +38,7 @@ ProvidersPanel::ProvidersPanel(SetupStore& store, QWidget* parent) : QWidget(par
     m_emptyCard->addWidget(empty);
     m_listCard = new VTCard(0);
     m_listCard->setObjectName(QStringLiteral("providersListCard"));
-    m_error = new InlineErrorSlot;
+    m_error = new VTErrorSlot;
     m_error->setObjectName(QStringLiteral("providersErrorSlot"));
     for (QWidget* part : {static_cast<QWidget*>(m_notSharedCard), static_cast<QWidget*>(m_loadingCard),
                           static_cast<QWidget*>(m_emptyCard), static_cast<QWidget*>(m_listCard)}) {

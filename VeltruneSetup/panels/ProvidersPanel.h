@@ -9,7 +9,7 @@
 
 namespace veltrune {
 
-class InlineErrorSlot;
+class VTErrorSlot;
 class ProviderRow;
 class SetupStore;
 class VTCard;
@@ -44,7 +44,7 @@ private:
     VTCard* m_emptyCard;
     VTCard* m_listCard;
     std::map<QString, ProviderRow*> m_rows;
-    InlineErrorSlot* m_error;
+    VTErrorSlot* m_error;
     ViewLifecycle* m_lifecycle;
     ViewTasks m_tasks;
 };

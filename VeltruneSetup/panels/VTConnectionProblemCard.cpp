@@ -3,10 +3,10 @@
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
-#include "VeltruneSetup/panels/InlineErrorSlot.h"
 
 #include "hosted/store/SetupStore.h"
 
@@ -23,7 +23,7 @@ VTConnectionProblemCard::VTConnectionProblemCard(SetupStore& store, bool showsFa
       m_repairButton(new VTButton(QStringLiteral("Repair"), VTButton::Style::borderedProminent)),
       m_shareAgainButton(
           new VTButton(QStringLiteral("Share this Mac again"), VTButton::Style::borderedProminent)),
-      m_failure(new InlineErrorSlot(12)), m_serviceError(new InlineErrorSlot(12)) {
+      m_failure(new VTErrorSlot(QMargins(0, 12, 0, 0))), m_serviceError(new VTErrorSlot(QMargins(0, 12, 0, 0))) {
     setObjectName(QStringLiteral("connectionProblemCard"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(this);

@@ -8,7 +8,7 @@
 
 namespace veltrune {
 
-class InlineErrorSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 class VTIconTile;
@@ -42,8 +42,8 @@ private:
     VTText* m_detail;
     VTButton* m_repairButton;
     VTButton* m_shareAgainButton;
-    InlineErrorSlot* m_failure;
-    InlineErrorSlot* m_serviceError;
+    VTErrorSlot* m_failure;
+    VTErrorSlot* m_serviceError;
 };
 
 } // namespace veltrune

@@ -4,12 +4,12 @@
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTPendingLabel.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
-#include "VeltruneSetup/panels/InlineErrorSlot.h"
 #include "VeltruneSetup/panels/VTStepUpHost.h"
 
 #include "hosted/format/VTTime.h"
@@ -169,7 +169,7 @@ VTKeepAwakeSheet::VTKeepAwakeSheet(SetupStore& store, QWidget* parent)
       m_wakeWarning(
           mutedText(QStringLiteral("If it sleeps anyway, Veltrune can't wake it until someone opens it."),
                     TextStyle::footnote)),
-      m_error(new InlineErrorSlot), m_pendingPlace(new QWidget),
+      m_error(new VTErrorSlot), m_pendingPlace(new QWidget),
       m_cancelButton(new VTButton(QStringLiteral("Cancel"), VTButton::Style::bordered)),
       m_keepAwakeButton(new VTButton(QStringLiteral("Keep awake"), VTButton::Style::borderedProminent)),
       m_stepUpHost(new VTStepUpHost(store, this)) {

@@ -15,7 +15,7 @@ class QGridLayout;
 
 namespace veltrune {
 
-class InlineErrorSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 class VTField;
@@ -88,7 +88,7 @@ private:
     QWidget* m_noteBox;
     VTField* m_note;
     VTText* m_wakeWarning;
-    InlineErrorSlot* m_error;
+    VTErrorSlot* m_error;
     QWidget* m_pendingPlace;
     VTPendingLabel* m_pending = nullptr;
     VTButton* m_cancelButton;

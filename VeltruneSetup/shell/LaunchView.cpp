@@ -5,7 +5,9 @@
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTText.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace veltrune {
@@ -35,6 +37,15 @@ LaunchView::LaunchView(bool settingUp, QWidget* parent) : QWidget(parent), m_set
     keep.setRetainSizeWhenHidden(true);
     m_status->setSizePolicy(keep);
     m_status->hide();
+    m_opacity = new QGraphicsOpacityEffect(m_status);
+    m_opacity->setEnabled(false);
+    m_status->setGraphicsEffect(m_opacity);
+    m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
+    m_fade->setObjectName(QStringLiteral("launchStatusFade"));
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    // At full opacity the effect goes: the status draws directly again.
+    connect(m_fade, &QAbstractAnimation::finished, m_opacity, [this] { m_opacity->setEnabled(false); });
     layout->addWidget(m_status, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
@@ -58,8 +69,25 @@ void LaunchView::setSettingUp(bool settingUp) {
     m_status->setAccessibleName(statusText(settingUp));
 }
 
+LaunchView::Animation LaunchView::revealAnimation(bool reduceMotion) {
+    if (reduceMotion) {
+        return Animation{120, QEasingCurve::Linear};
+    }
+    return Animation{200, QEasingCurve::OutCubic};
+}
+
 void LaunchView::reveal() {
     m_revealed = true;
+    UiEnv& env = UiEnv::current();
+    const Animation animation = revealAnimation(env.reduceMotion());
+    const int duration = env.animationMs(animation.durationMs / 1000.0);
+    if (duration > 0) {
+        m_opacity->setOpacity(0.0);
+        m_opacity->setEnabled(true);
+        m_fade->setDuration(duration);
+        m_fade->setEasingCurve(animation.curve);
+        m_fade->start();
+    }
     m_status->show();
 }
 

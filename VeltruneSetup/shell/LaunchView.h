@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QEasingCurve>
 #include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 
 namespace veltrune {
 
@@ -9,7 +13,7 @@ class VTText;
 
 // What the window shows while the store starts: the brand mark, then, after 0.3 seconds, a small
 // spinner with "Starting Veltrune…", or "Setting up Veltrune on this Mac…" while the store sets up
-// the agent service. The label follows setSettingUp() in place.
+// the agent service, fading in. The label follows setSettingUp() in place.
 class LaunchView : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +28,15 @@ public:
 
     static QString statusText(bool settingUp);
 
+    struct Animation {
+        int durationMs;
+        QEasingCurve::Type curve;
+        bool operator==(const Animation&) const = default;
+    };
+    // How the spinner and its text fade in: ease-out over 0.2 s, linear over 0.12 s under
+    // reduce motion.
+    static Animation revealAnimation(bool reduceMotion);
+
 private:
     void reveal();
 
@@ -32,6 +45,8 @@ private:
     QWidget* m_status;
     VTSpinner* m_spinner;
     VTText* m_label;
+    QGraphicsOpacityEffect* m_opacity;
+    QPropertyAnimation* m_fade;
 };
 
 } // namespace veltrune

@@ -10,7 +10,9 @@ class RootView;
 class SetupStore;
 
 // The app's one window: "Veltrune", at least 860 by 620, first 980 by 720, with the menu
-// commands and the root view. Closing it ends the app.
+// commands and the root view. Closing it ends the app. It takes the keyboard when it first shows
+// (the app finished launching) and again whenever a sheet or alert over it closes, so the menu's
+// shortcuts work without a click even where the desktop does not focus new windows.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -24,7 +26,15 @@ public:
     // Brings the window to the front (a second launch, a link).
     void raiseToFront();
 
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // raiseToFront() once the current events are handled (after the desktop's own shuffling).
+    void activateSoon();
+
+    bool m_activatedOnce = false;
     RootView* m_root;
     AppCommands* m_commands;
 };

@@ -4,6 +4,7 @@
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTSymbolView.h"
@@ -12,7 +13,6 @@
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/wizard/AccountFormPresenter.h"
 #include "VeltruneSetup/wizard/WizardBackButton.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 #include "VeltruneSetup/wizard/WizardHairline.h"
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
 #include "VeltruneSetup/wizard/WizardScaffold.h"
@@ -87,7 +87,7 @@ QString termsText() {
 AccountFormView::AccountFormView(SetupStore& store, QWidget* parent)
     : QWidget(parent), m_store(store), m_scaffold(new WizardScaffold(QString(), QString())),
       m_modePicker(new WizardSegmentedPicker(QStringLiteral("Account"), modeTitles(), pickerMaxWidth)),
-      m_error(new WizardErrorSlot) {
+      m_error(new VTErrorSlot) {
     setObjectName(QStringLiteral("accountFormView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -276,7 +276,7 @@ void AccountFormView::sync() {
     follow(m_email, m_store.email());
     follow(m_password, m_store.password());
 
-    m_error->setCopy(m_store.error(StoreArea::account));
+    m_error->setError(m_store.error(StoreArea::account));
     m_primary->setState(content.primaryTitle, content.primaryBusy, content.primaryEnabled);
 }
 

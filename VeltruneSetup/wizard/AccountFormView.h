@@ -15,7 +15,7 @@ class VTButton;
 class VTField;
 class VTSpinner;
 class ViewLifecycle;
-class WizardErrorSlot;
+class VTErrorSlot;
 class WizardPrimaryButton;
 class WizardScaffold;
 class WizardSegmentedPicker;
@@ -54,7 +54,7 @@ private:
     QWidget* m_pausedNotice;
     QLabel* m_terms;
     VTButton* m_forgotButton;
-    WizardErrorSlot* m_error;
+    VTErrorSlot* m_error;
     WizardPrimaryButton* m_primary;
     ViewLifecycle* m_lifecycle;
 };

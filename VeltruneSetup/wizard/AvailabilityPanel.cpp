@@ -4,6 +4,7 @@
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSection.h"
@@ -12,7 +13,6 @@
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/components/WidgetVisibility.h"
-#include "VeltruneSetup/panels/InlineErrorSlot.h"
 #include "VeltruneSetup/wizard/AvailabilityPresenter.h"
 
 #include "hosted/store/SetupStore.h"
@@ -55,7 +55,7 @@ AvailabilityPanel::AvailabilityPanel(SetupStore& store, QWidget* parent) : QWidg
     m_notificationsSection->addWidget(notificationsRow);
     layout->addWidget(m_notificationsSection);
 
-    m_notificationsError = new InlineErrorSlot;
+    m_notificationsError = new VTErrorSlot;
     m_notificationsError->setObjectName(QStringLiteral("notificationsError"));
     layout->addWidget(m_notificationsError);
 

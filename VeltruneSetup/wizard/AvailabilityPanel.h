@@ -5,7 +5,7 @@
 namespace veltrune {
 
 class GateBox;
-class InlineErrorSlot;
+class VTErrorSlot;
 class SetupStore;
 class VTButton;
 class VTCard;
@@ -29,7 +29,7 @@ public:
     VTSkeleton* skeleton() const { return m_skeleton; }
     VTSection* notificationsSection() const { return m_notificationsSection; }
     VTSwitch* availabilitySwitch() const { return m_switch; }
-    InlineErrorSlot* notificationsError() const { return m_notificationsError; }
+    VTErrorSlot* notificationsError() const { return m_notificationsError; }
     VTSection* keepAwakeSection() const { return m_keepAwakeSection; }
     VTRow* keepAwakeRow() const { return m_keepAwakeRow; }
     GateBox* keepAwakeGate() const { return m_keepAwakeGate; }
@@ -49,7 +49,7 @@ private:
     VTSkeleton* m_skeleton;
     VTSection* m_notificationsSection;
     VTSwitch* m_switch;
-    InlineErrorSlot* m_notificationsError;
+    VTErrorSlot* m_notificationsError;
     VTSection* m_keepAwakeSection;
     VTRow* m_keepAwakeRow;
     VTButton* m_keepAwakeButton;

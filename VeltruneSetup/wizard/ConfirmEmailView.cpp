@@ -6,6 +6,7 @@
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTSymbolView.h"
@@ -13,7 +14,6 @@
 #include "VeltruneSetup/wizard/ConfirmEmailPresenter.h"
 #include "VeltruneSetup/wizard/MailAppLauncher.h"
 #include "VeltruneSetup/wizard/WizardDisclosureButton.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 #include "VeltruneSetup/wizard/WizardScaffold.h"
 
 #include "hosted/store/SetupStore.h"
@@ -46,7 +46,7 @@ const QString confirmedTitle = QStringLiteral("Email confirmed");
 ConfirmEmailView::ConfirmEmailView(SetupStore& store, QString email, QWidget* parent)
     : QWidget(parent), m_store(store), m_email(std::move(email)),
       m_scaffold(new WizardScaffold(QStringLiteral("Check your email"), subtitleFor(m_email))),
-      m_error(new WizardErrorSlot) {
+      m_error(new VTErrorSlot) {
     setObjectName(QStringLiteral("confirmEmailView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -190,7 +190,7 @@ void ConfirmEmailView::sync() {
     syncResend();
     m_confirmLinkButton->setEnabled(
         confirmLinkEnabled(m_link->text(), m_store.isBusy(StoreActivity::verifyLink)));
-    m_error->setCopy(m_store.error(StoreArea::account));
+    m_error->setError(m_store.error(StoreArea::account));
 }
 
 void ConfirmEmailView::syncResend() {

@@ -17,7 +17,7 @@ class VTCard;
 class VTField;
 class VTText;
 class WizardDisclosureButton;
-class WizardErrorSlot;
+class VTErrorSlot;
 class WizardScaffold;
 
 // Waiting for the new account's address to be confirmed: where the link went, whether the store
@@ -61,7 +61,7 @@ private:
     QWidget* m_troubleContent;
     VTField* m_link;
     VTButton* m_confirmLinkButton;
-    WizardErrorSlot* m_error;
+    VTErrorSlot* m_error;
     ViewTasks m_tasks;
 };
 

@@ -4,6 +4,7 @@
 #include "VeltruneSetup/components/Typography.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTStatusPill.h"
 #include "VeltruneSetup/components/VTSymbolView.h"
@@ -11,7 +12,6 @@
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/components/WidgetVisibility.h"
 #include "VeltruneSetup/wizard/ThisMacStepPresenter.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 #include "VeltruneSetup/wizard/WizardScaffold.h"
 
 #include "hosted/store/SetupStore.h"
@@ -76,6 +76,9 @@ QWidget* row(QHBoxLayout*& layout, int spacing) {
 
 ConnectedCard::ConnectedCard(SetupStore& store, QWidget* parent) : VTCard(16, parent), m_store(store) {
     setObjectName(QStringLiteral("connectedCard"));
+    // The title wraps: the content takes the height it needs for the card's width, not the
+    // height of its one-line size hint that a top-aligned content keeps to.
+    contentLayout()->setAlignment(Qt::Alignment());
 
     QHBoxLayout* top = nullptr;
     auto* topRow = row(top, 12);
@@ -161,7 +164,7 @@ ConnectedCard::ConnectedCard(SetupStore& store, QWidget* parent) : VTCard(16, pa
     m_errorBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* errorLayout = new QVBoxLayout(m_errorBox);
     errorLayout->setContentsMargins(0, 12, 0, 0);
-    m_error = new WizardErrorSlot;
+    m_error = new VTErrorSlot;
     errorLayout->addWidget(m_error);
     addWidget(m_errorBox);
 
@@ -262,7 +265,7 @@ void ConnectedCard::sync() {
     setShown(m_tooLongBox, m_editing && m_showsTooLong);
 
     const std::optional<ErrorCopy> error = m_store.error(StoreArea::enrollment);
-    m_error->setCopy(error);
+    m_error->setError(error);
     setShown(m_errorBox, error.has_value());
 }
 

@@ -16,7 +16,7 @@ class VTField;
 class VTStatusPill;
 class VTSymbolView;
 class VTText;
-class WizardErrorSlot;
+class VTErrorSlot;
 
 // The connected Mac on the "Connect this Mac" step: a checkmark, "This Mac is connected as" and
 // its name, a pencil that opens a rename editor in place, and this Mac's status pill; under
@@ -66,7 +66,7 @@ private:
     QWidget* m_tooLongBox;
     VTText* m_tooLongHint;
     QWidget* m_errorBox;
-    WizardErrorSlot* m_error;
+    VTErrorSlot* m_error;
 };
 
 } // namespace veltrune

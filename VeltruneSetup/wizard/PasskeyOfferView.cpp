@@ -2,10 +2,10 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
 #include "VeltruneSetup/wizard/WizardScaffold.h"
 
@@ -17,7 +17,7 @@
 namespace veltrune {
 
 PasskeyOfferView::PasskeyOfferView(SetupStore& store, QWidget* parent)
-    : QWidget(parent), m_store(store), m_error(new WizardErrorSlot) {
+    : QWidget(parent), m_store(store), m_error(new VTErrorSlot) {
     setObjectName(QStringLiteral("passkeyOfferView"));
     auto* scaffold =
         new WizardScaffold(QStringLiteral("Sign in faster"),
@@ -58,7 +58,7 @@ PasskeyOfferView::PasskeyOfferView(SetupStore& store, QWidget* parent)
 
 void PasskeyOfferView::sync() {
     m_create->setBusy(m_store.isBusy(StoreActivity::passkeyAdd));
-    m_error->setCopy(m_store.error(StoreArea::account));
+    m_error->setError(m_store.error(StoreArea::account));
 }
 
 } // namespace veltrune

@@ -5,7 +5,7 @@
 namespace veltrune {
 
 class SetupStore;
-class WizardErrorSlot;
+class VTErrorSlot;
 class WizardPrimaryButton;
 
 // After a new account is signed in: the offer to add a passkey ("Create passkey", the default
@@ -19,7 +19,7 @@ private:
     void sync();
 
     SetupStore& m_store;
-    WizardErrorSlot* m_error;
+    VTErrorSlot* m_error;
     WizardPrimaryButton* m_create;
 };
 

@@ -2,12 +2,12 @@
 
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCodeField.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTPendingLabel.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/wizard/SecondFactorPresenter.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 #include "VeltruneSetup/wizard/WizardScaffold.h"
 
 #include "hosted/store/SetupStore.h"
@@ -34,7 +34,7 @@ SecondFactorView::SecondFactorView(SetupStore& store, LoginSecondFactorChallenge
     : QWidget(parent), m_store(store), m_challenge(std::move(challenge)),
       m_scaffold(new WizardScaffold(QStringLiteral("Confirm it's you"),
                                     QStringLiteral("Your account asks for a second step when you sign in."))),
-      m_error(new WizardErrorSlot) {
+      m_error(new VTErrorSlot) {
     setObjectName(QStringLiteral("secondFactorView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +155,7 @@ void SecondFactorView::sync() {
     }
     m_pendingSlot->setVisible(busy);
 
-    m_error->setCopy(m_store.error(StoreArea::account));
+    m_error->setError(m_store.error(StoreArea::account));
 }
 
 void SecondFactorView::submitRecovery() {

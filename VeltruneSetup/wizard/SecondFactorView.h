@@ -14,7 +14,7 @@ class VTButton;
 class VTCodeField;
 class VTField;
 class VTPendingLabel;
-class WizardErrorSlot;
+class VTErrorSlot;
 class WizardScaffold;
 
 // The second step of a sign-in: the factors the challenge accepts (a passkey, the authenticator's
@@ -53,7 +53,7 @@ private:
     VTButton* m_confirmButton;
     QWidget* m_pendingSlot;
     VTPendingLabel* m_pending = nullptr;
-    WizardErrorSlot* m_error;
+    VTErrorSlot* m_error;
 };
 
 } // namespace veltrune

@@ -3,11 +3,11 @@
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/wizard/WelcomePresenter.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
 #include "VeltruneSetup/wizard/WizardScaffold.h"
 
@@ -47,8 +47,7 @@ WelcomeStep::WelcomeStep(SetupStore& store, QWidget* parent)
       m_scaffold(new WizardScaffold(QStringLiteral("Run your coding agents from anywhere."),
                                     QStringLiteral("Veltrune keeps working on this Mac while you're away and "
                                                    "lets you steer it from your phone."))),
-      m_error(
-          new WizardErrorSlot([this] { launchTask(m_store.refresh(), "refresh from the welcome step"); })) {
+      m_error(new VTErrorSlot) {
     setObjectName(QStringLiteral("welcomeStep"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +83,8 @@ WelcomeStep::WelcomeStep(SetupStore& store, QWidget* parent)
 }
 
 void WelcomeStep::sync() {
-    m_error->setCopy(welcomeConnectionError(m_store.connection()));
+    m_error->setError(welcomeConnectionError(m_store.connection()),
+                      [this] { launchTask(m_store.refresh(), "refresh from the welcome step"); });
 }
 
 } // namespace veltrune

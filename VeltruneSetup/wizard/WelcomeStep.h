@@ -5,7 +5,7 @@
 namespace veltrune {
 
 class SetupStore;
-class WizardErrorSlot;
+class VTErrorSlot;
 class WizardScaffold;
 
 // The wizard's first screen: what the product does, a warning while the hosted service cannot
@@ -21,7 +21,7 @@ private:
 
     SetupStore& m_store;
     WizardScaffold* m_scaffold;
-    WizardErrorSlot* m_error;
+    VTErrorSlot* m_error;
 };
 
 } // namespace veltrune

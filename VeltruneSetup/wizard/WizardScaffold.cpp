@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/VTColumnCanvas.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/wizard/WizardHairline.h"
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
@@ -10,50 +11,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace veltrune {
 
 namespace {
-
-// Holds the column at the leading edge, at most maxColumnWidth wide, as tall as its content
-// needs for that width (or the viewport, when taller).
-class ScaffoldCanvas : public QWidget {
-public:
-    explicit ScaffoldCanvas(QWidget* column) : m_column(column) {
-        column->setParent(this);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return m_column->layout()->totalHeightForWidth(columnWidth(width));
-    }
-    QSize sizeHint() const override {
-        const int width = columnWidth(m_column->layout()->totalSizeHint().width());
-        return QSize(width, heightForWidth(width));
-    }
-    QSize minimumSizeHint() const override {
-        return QSize(m_column->layout()->totalMinimumSize().width(), 0);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        const int width = columnWidth(event->size().width());
-        m_column->setGeometry(0, 0, width,
-                              qMax(event->size().height(), heightForWidth(event->size().width())));
-        QWidget::resizeEvent(event);
-    }
-
-private:
-    static int columnWidth(int width) { return qMin(width, WizardScaffold::maxColumnWidth); }
-
-    QWidget* m_column;
-};
 
 // The footer bar's surface, reaching to the window's edges.
 class FooterBar : public QWidget {
@@ -112,7 +75,6 @@ WizardScaffold::WizardScaffold(const QString& title, const std::optional<QString
     m_title->setAccessibleName(title);
     m_subtitle->setObjectName(QStringLiteral("stepSubtitleText"));
     m_subtitle->setColor(AppTheme::muted());
-    m_subtitle->setVisible(subtitle.has_value());
 
     auto* titles = new QVBoxLayout;
     titles->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +86,8 @@ WizardScaffold::WizardScaffold(const QString& title, const std::optional<QString
     m_content->setContentsMargins(48, 48, 48, 24);
     m_content->setSpacing(24);
     m_content->addLayout(titles);
+    // Only once it has a parent: shown before, the subtitle would open as a window of its own.
+    m_subtitle->setVisible(subtitle.has_value());
     m_content->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("stepScrollArea"));
@@ -133,7 +97,7 @@ WizardScaffold::WizardScaffold(const QString& title, const std::optional<QString
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
-    auto* canvas = new ScaffoldCanvas(m_column);
+    auto* canvas = new VTColumnCanvas(m_column, maxColumnWidth, Qt::AlignLeading);
     m_scroll->setWidget(canvas);
     // setWidget() makes it paint the palette's window colour: the step shows the window's backdrop.
     canvas->setAutoFillBackground(false);

@@ -109,6 +109,21 @@ private Q_SLOTS:
         QVERIFY(!VTSymbol::isKnown(QStringLiteral(" qrcode")));
     }
 
+    // The rows name these symbols themselves: each draws its own icon, not a stand-in.
+    void rowSymbolsHaveTheirOwnIcons_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::addRow("power") << QStringLiteral("power") << QStringLiteral("power.svg");
+        QTest::addRow("key") << QStringLiteral("key") << QStringLiteral("key.svg");
+    }
+    void rowSymbolsHaveTheirOwnIcons() {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QVERIFY(VTSymbol::isKnown(name));
+        QVERIFY(VTSymbol::resourcePath(name).endsWith(QLatin1Char('/') + file));
+        QVERIFY(QFile::exists(VTSymbol::resourcePath(name)));
+    }
+
     void heavierWeightsDrawThickerStrokes() {
         bool ignored = false;
         const QColor colour(Qt::black);

@@ -4,6 +4,7 @@
 
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSkeleton.h"
 #include "VeltruneSetup/components/VTText.h"

@@ -1,10 +1,12 @@
 // The add-computer sheet: its two faces, what "Create setup command" sends, the command's states,
 // the leave confirmation and the keys.
 #include "tests/VeltruneSetup/dashboard/DashboardPageHarness.h"
+#include "tests/support/screens/ScreenMeasures.h"
 
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCopyButton.h"
 #include "VeltruneSetup/components/VTCountdown.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTText.h"
@@ -158,6 +160,13 @@ private Q_SLOTS:
         s.sheet->nameField()->setText(QStringLiteral("   "));
         s.g.h.settle();
         QVERIFY(!s.sheet->createButton()->isEnabled());
+        // White space of any kind, as the store trims it.
+        s.sheet->nameField()->setText(QStringLiteral("\u00a0\u3000 "));
+        s.g.h.settle();
+        QVERIFY(!s.sheet->createButton()->isEnabled());
+        s.sheet->nameField()->setText(QStringLiteral("\u00a0box\u3000"));
+        s.g.h.settle();
+        QVERIFY(s.sheet->createButton()->isEnabled());
         s.g.store().setActivities({StoreActivity::setupCommand});
         s.sheet->nameField()->setText(QStringLiteral("box"));
         s.g.h.settle();
@@ -236,6 +245,49 @@ private Q_SLOTS:
         s.g.h.settle();
         QVERIFY(!s.g.store().mintedCommand());
         QVERIFY(!s.sheet || !s.sheet->isVisible());
+    }
+
+    // The sheet keeps its width of 520 and grows with its content as shown, without anyone
+    // resizing it: a long computer name wraps whole, and "Done" stays inside the sheet.
+    void longNamesWrapInsideTheSheet_data() {
+        QTest::addColumn<int>("length");
+        QTest::addRow("short") << 12;
+        QTest::addRow("60 characters") << 60;
+        QTest::addRow("120 characters") << 120;
+    }
+    void longNamesWrapInsideTheSheet() {
+        QFETCH(int, length);
+        Sheet s;
+        s.open();
+        QCOMPARE(s.sheet->width(), 520);
+        QCOMPARE(cutTexts(s.sheet), QStringList());
+        // The form, then the command for a long name, redeemed.
+        s.sheet->nameField()->setText(longName(length));
+        s.g.store().setMintedCommand(minted());
+        s.g.h.settle();
+        QCOMPARE(cutTexts(s.sheet), QStringList());
+        SetupCommandSummary listed = setupCommand("t1", "build-server", "redeemed", 2, 13);
+        listed.scope.machineName = longName(length);
+        s.g.store().setSetupCommands({listed});
+        s.g.h.settle();
+        QVERIFY(showsText(s.sheet, longName(length) + QStringLiteral(" connected")));
+        QCOMPARE(s.sheet->width(), 520);
+        QCOMPARE(cutTexts(s.sheet), QStringList());
+        const QRect done(s.sheet->doneButton()->mapTo(s.sheet, QPoint(0, 0)), s.sheet->doneButton()->size());
+        QVERIFY(s.sheet->rect().contains(done));
+        // Back to waiting: the sheet follows its content down again.
+        const int tall = s.sheet->height();
+        listed.state = QStringLiteral("paused");
+        s.g.store().setSetupCommands({listed});
+        s.g.h.settle();
+        QCOMPARE(cutTexts(s.sheet), QStringList());
+        QVERIFY(s.sheet->height() <= tall);
+        if (length == 120) {
+            listed.state = QStringLiteral("redeemed");
+            s.g.store().setSetupCommands({listed});
+            s.g.h.settle();
+            s.snapshot(QStringLiteral("dashboard-add-computer-redeemed-long-name"));
+        }
     }
 
     void expiredOffersANewOneKeepingTheForm() {

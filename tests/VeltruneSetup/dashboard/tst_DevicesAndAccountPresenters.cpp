@@ -123,9 +123,27 @@ private Q_SLOTS:
         QCOMPARE(label(SystemChoice::wsl), QStringLiteral("Windows with WSL"));
         QCOMPARE(label(SupervisorChoice::systemd), QStringLiteral("Service (systemd)"));
         QCOMPARE(rawValue(SupervisorChoice::docker), QStringLiteral("docker"));
-        QVERIFY(!addComputerNameReady(QStringLiteral("  \t ")));
-        QVERIFY(addComputerNameReady(QStringLiteral("\n")));
-        QVERIFY(addComputerNameReady(QStringLiteral("  box  ")));
+    }
+
+    // Ready exactly when the store, which trims the name, would send it.
+    void addComputerNameReadiness_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ready");
+        QTest::addRow("empty") << QString() << false;
+        QTest::addRow("spaces and a tab") << QStringLiteral("  \t ") << false;
+        QTest::addRow("a line break") << QStringLiteral("\n") << false;
+        QTest::addRow("no-break space") << QStringLiteral("\u00a0") << false;
+        QTest::addRow("ideographic space") << QStringLiteral("\u3000\u3000") << false;
+        QTest::addRow("em and thin spaces") << QStringLiteral("\u2003\u2009\u202f") << false;
+        QTest::addRow("mixed white space") << QStringLiteral(" \u00a0\t\u3000\u205f\u1680 ") << false;
+        QTest::addRow("a name in spaces") << QStringLiteral("  box  ") << true;
+        QTest::addRow("a name in wide spaces") << QStringLiteral("\u3000box\u00a0") << true;
+        QTest::addRow("one letter") << QStringLiteral("b") << true;
+    }
+    void addComputerNameReadiness() {
+        QFETCH(QString, name);
+        QFETCH(bool, ready);
+        QCOMPARE(addComputerNameReady(name), ready);
     }
 
     void commandStates() {
@@ -160,6 +178,8 @@ private Q_SLOTS:
         QVERIFY(rows[3].showsDivider);
         QCOMPARE(rows[4].title, QStringLiteral("Update your password"));
         QCOMPARE(rows[4].subtitleRole, std::optional(VTRole::warning));
+        QCOMPARE(rows[4].symbol, QStringLiteral("key"));
+        QCOMPARE(rows[4].symbolRole, VTRole::warning);
         QVERIFY(!rows[4].showsDivider);
     }
 

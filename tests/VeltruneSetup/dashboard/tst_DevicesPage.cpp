@@ -3,6 +3,7 @@
 #include "tests/VeltruneSetup/dashboard/DashboardPageHarness.h"
 
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSection.h"
 #include "VeltruneSetup/components/VTSkeleton.h"

@@ -1,10 +1,13 @@
 // The This Mac page's wiring: which parts show for each problem, the controls by state, the
 // alerts and what their buttons start, the links, and pictures of the page.
 #include "tests/support/screens/ScreenHarness.h"
+#include "tests/support/screens/ScreenMeasures.h"
 #include "tests/VeltruneSetup/dashboard/DashboardTestData.h"
 
 #include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
+#include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSwitch.h"
@@ -271,6 +274,10 @@ private Q_SLOTS:
         p.show();
         auto* toggle = byObjectName<VTSwitch>(p.h.window(), "openAtLoginSwitch");
         QVERIFY(toggle->isChecked());
+        auto* row = byObjectName<VTRow>(p.h.window(), "loginItemRow");
+        auto* tile = qobject_cast<VTIconTile*>(row->leading());
+        QVERIFY(tile);
+        QCOMPARE(tile->symbol(), QStringLiteral("power"));
         QVERIFY(isShown(p.button("openLoginItemsButton")));
         click(p.button("openLoginItemsButton"));
         QCOMPARE(p.h.fixture.loginItem->settingsOpened(), 1);
@@ -285,6 +292,35 @@ private Q_SLOTS:
         p.h.settle();
         QCOMPARE(p.h.store().loginItemState(), LoginItemState::enabled);
         QVERIFY(toggle->isChecked());
+    }
+
+    // The page's title is the Mac's name: a long one wraps whole beside the header's accessory.
+    void longNameTitleWrapsWhole_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("width");
+        for (int width : {760, 980}) {
+            for (int length : {17, 60, 120}) {
+                QTest::addRow("%d characters, %d wide", length, width) << length << width;
+            }
+        }
+    }
+    void longNameTitleWrapsWhole() {
+        QFETCH(int, length);
+        QFETCH(int, width);
+        Page p;
+        healthyMac(p.h.store());
+        MachineView mac = onlineMachine();
+        mac.name = longName(length);
+        p.h.store().setMachine(mac);
+        p.page = new ThisMacPage(p.h.store());
+        p.h.show(p.page, QSize(width, 720));
+        QCOMPARE(p.page->titleText()->text(), longName(length));
+        QWidget* header = byObjectName<QWidget>(p.page, QStringLiteral("pageHeader"));
+        QCOMPARE(cutTexts(header), QStringList());
+        QVERIFY(p.page->titleText()->height() >= p.page->titleText()->heightForWidth(p.page->titleText()->width()));
+        if (width == 760 && length != 60) {
+            QVERIFY(!p.h.snapshot(QStringLiteral("dashboard-this-mac-title-%1").arg(length)).isEmpty());
+        }
     }
 
     void stopSharingAsksFirst() {

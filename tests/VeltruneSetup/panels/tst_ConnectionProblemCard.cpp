@@ -3,10 +3,10 @@
 #include "tests/VeltruneSetup/panels/PanelFixtures.h"
 
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/panels/ConnectionProblemPresenter.h"
-#include "VeltruneSetup/panels/InlineErrorSlot.h"
 #include "VeltruneSetup/panels/VTConnectionProblemCard.h"
 
 #include "hosted/client/HostedError.h"
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(showsText(h.window(), QStringLiteral("Couldn't share this Mac.")), failureShown);
         if (failureShown) {
             // The failure offers no fix of its own: the card's button is the fix.
-            auto* slot = byObjectName<InlineErrorSlot>(h.window(), QStringLiteral("enrollmentFailureSlot"));
+            auto* slot = byObjectName<VTErrorSlot>(h.window(), QStringLiteral("enrollmentFailureSlot"));
             QVERIFY(slot->card());
             QVERIFY(!slot->card()->fixButton());
         }
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(h.store().error(StoreArea::service));
         const QString title = h.store().error(StoreArea::service)->title;
         QVERIFY(showsText(h.window(), title));
-        auto* slot = byObjectName<InlineErrorSlot>(h.window(), QStringLiteral("serviceErrorSlot"));
+        auto* slot = byObjectName<VTErrorSlot>(h.window(), QStringLiteral("serviceErrorSlot"));
         QVERIFY(slot->card());
         QVERIFY(!slot->card()->fixButton());
         // The next repair clears it as it starts.

@@ -2,14 +2,16 @@
 // code card's parts, the copy action, the scanned announcement, errors, and handing the code
 // back when the panel leaves.
 #include "tests/VeltruneSetup/panels/PanelFixtures.h"
+#include "tests/support/screens/ScreenMeasures.h"
 
+#include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCopyButton.h"
 #include "VeltruneSetup/components/VTCountdown.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTQRCode.h"
 #include "VeltruneSetup/components/VTText.h"
-#include "VeltruneSetup/panels/InlineErrorSlot.h"
 #include "VeltruneSetup/panels/PairingCardChoice.h"
 #include "VeltruneSetup/panels/PairingPanel.h"
 
@@ -119,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(panel->card(), PairingCard::start);
         QVERIFY(showsText(h.window(), QStringLiteral("Sign in on a phone")));
         auto* show = byObjectName<VTButton>(h.window(), QStringLiteral("showPairingButton"));
-        QCOMPARE(show->toolTip(), QStringLiteral("Show Pairing Code (\u21e7\u2318P)"));
+        QCOMPARE(show->toolTip(), QStringLiteral("Show Pairing Code (Ctrl+Shift+P)"));
         h.snapshot(QStringLiteral("panels-pairing-start"));
         click(show);
         h.settle();
@@ -276,6 +278,44 @@ private Q_SLOTS:
         QCOMPARE(panel->card(), PairingCard::code);
     }
 
+    // The connected card is one element: its name says both lines, and neither line nor the
+    // checkmark is read again inside it; "Pair another phone" stays a button of its own.
+    void connectedCardIsOneElement() {
+        ScreenHarness h;
+        showPanel(h, false, pairingWith(false, std::nullopt, std::nullopt, false, QStringLiteral("Ada's iPhone")));
+        auto* card = byObjectName<QWidget>(h.window(), QStringLiteral("connectedCard"));
+        QCOMPARE(card->accessibleName(), QStringLiteral("Ada's iPhone connected. It can now use this Mac."));
+        const QStringList inside = accessibleNamesBelow(card);
+        QVERIFY2(!inside.contains(QStringLiteral("Ada's iPhone connected")), qPrintable(inside.join(QLatin1Char('|'))));
+        QVERIFY2(!inside.contains(QStringLiteral("It can now use this Mac.")), qPrintable(inside.join(QLatin1Char('|'))));
+        QVERIFY(inside.contains(QStringLiteral("Pair another phone")));
+        QVERIFY(isHiddenFromAccessibility(byObjectName<QWidget>(card, QStringLiteral("connectedCheckmark"))));
+        // A new phone renames it.
+        h.store().setPairing(pairingWith(false, std::nullopt, std::nullopt, false, QStringLiteral("Ada's Pixel")));
+        h.settle();
+        QCOMPARE(card->accessibleName(), QStringLiteral("Ada's Pixel connected. It can now use this Mac."));
+    }
+
+    // A long phone name wraps whole in the connected card, the button beside it.
+    void longPhoneNamesWrapWhole_data() {
+        QTest::addColumn<int>("length");
+        QTest::addRow("short") << 12;
+        QTest::addRow("60 characters") << 60;
+        QTest::addRow("120 characters") << 120;
+    }
+    void longPhoneNamesWrapWhole() {
+        QFETCH(int, length);
+        ScreenHarness h;
+        showPanel(h, true, pairingWith(false, std::nullopt, std::nullopt, false, longName(length)));
+        auto* card = byObjectName<QWidget>(h.window(), QStringLiteral("connectedCard"));
+        QCOMPARE(cutTexts(card), QStringList());
+        QWidget* again = button(card, QStringLiteral("Pair another phone"));
+        QVERIFY(card->rect().contains(QRect(again->mapTo(card, QPoint(0, 0)), again->size())));
+        if (length != 60) {
+            QVERIFY(!h.snapshot(QStringLiteral("panels-pairing-connected-name-%1").arg(length)).isEmpty());
+        }
+    }
+
     void errorsShowBelowAnyCard_data() {
         QTest::addColumn<bool>("needsApp");
         QTest::addColumn<bool>("connected");
@@ -295,7 +335,7 @@ private Q_SLOTS:
         h.store().setErrors({{StoreArea::pairing, pairingFailure()}});
         h.settle();
         QVERIFY(showsText(h.window(), QStringLiteral("Couldn't make a pairing code.")));
-        auto* slot = byObjectName<InlineErrorSlot>(h.window(), QStringLiteral("pairingErrorSlot"));
+        auto* slot = byObjectName<VTErrorSlot>(h.window(), QStringLiteral("pairingErrorSlot"));
         QVERIFY(slot->card() && slot->card()->fixButton());
         QCOMPARE(slot->card()->fixButton()->title(), QStringLiteral("Try again"));
         if (!needsApp && !connected) {
@@ -316,7 +356,7 @@ private Q_SLOTS:
         copy.fix = ErrorCopy::Fix::none;
         h.store().setErrors({{StoreArea::pairing, copy}});
         h.settle();
-        auto* slot = byObjectName<InlineErrorSlot>(h.window(), QStringLiteral("pairingErrorSlot"));
+        auto* slot = byObjectName<VTErrorSlot>(h.window(), QStringLiteral("pairingErrorSlot"));
         QVERIFY(slot->card());
         QVERIFY(!slot->card()->fixButton());
     }

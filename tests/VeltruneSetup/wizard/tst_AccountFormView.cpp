@@ -3,13 +3,13 @@
 #include "tests/support/screens/ScreenHarness.h"
 
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/wizard/AccountFormPresenter.h"
 #include "VeltruneSetup/wizard/AccountFormView.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
 #include "VeltruneSetup/wizard/WizardSegmentedPicker.h"
 
@@ -35,8 +35,8 @@ struct Form {
         return byObjectName<WizardPrimaryButton>(view, QStringLiteral("primaryButton"));
     }
     VTButton* passkey() const { return byObjectName<VTButton>(view, QStringLiteral("passkeyButton")); }
-    WizardErrorSlot* error() const {
-        return byObjectName<WizardErrorSlot>(view, QStringLiteral("errorSlot"));
+    VTErrorSlot* error() const {
+        return byObjectName<VTErrorSlot>(view, QStringLiteral("errorSlot"));
     }
     QString title() const { return byObjectName<VTText>(view, QStringLiteral("stepTitleText"))->text(); }
 };

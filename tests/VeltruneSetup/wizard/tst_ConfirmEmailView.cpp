@@ -6,12 +6,12 @@
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/wizard/ConfirmEmailPresenter.h"
 #include "VeltruneSetup/wizard/ConfirmEmailView.h"
 #include "VeltruneSetup/wizard/MailAppLauncher.h"
 #include "VeltruneSetup/wizard/WizardDisclosureButton.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 
 #include <QLineEdit>
 #include <QTest>

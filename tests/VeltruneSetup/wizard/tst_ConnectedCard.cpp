@@ -1,9 +1,11 @@
 // The connected card on the "Connect this Mac" step: its title and status, and renaming this Mac
 // in place (opening, saving, failing, Escape, drafts the store would refuse).
 #include "tests/VeltruneSetup/wizard/ThisMacTestData.h"
+#include "tests/support/screens/ScreenMeasures.h"
 
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTStatusPill.h"
@@ -12,7 +14,6 @@
 #include "VeltruneSetup/wizard/ConnectedCard.h"
 #include "VeltruneSetup/wizard/ThisMacStep.h"
 #include "VeltruneSetup/wizard/ThisMacStepPresenter.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -253,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(editorShown(h.window()));
         QCOMPARE(nameInput(h.window())->text(), QStringLiteral("Studio 2"));
         QVERIFY(errorShown(h.window()));
-        auto* slot = byObjectName<WizardErrorSlot>(h.window(), QStringLiteral("errorSlot"));
+        auto* slot = byObjectName<VTErrorSlot>(h.window(), QStringLiteral("errorSlot"));
         QCOMPARE(slot->copy(), error);
         QVERIFY(!slot->card()->fixButton());
         QVERIFY(showsText(h.window(), error->title));
@@ -356,6 +357,54 @@ private Q_SLOTS:
         QVERIFY(fresh);
         QVERIFY(!fresh->isEditing());
         QVERIFY(fresh->draft().isEmpty());
+    }
+
+    // "This Mac is connected as" and the name wrap onto as many lines as they need, never cut,
+    // at the step's width in the wizard's window and in a wider one; the pencil and the pill stay
+    // in the card.
+    void longNamesWrapWhole_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("width");
+        for (int width : {744, 980}) {
+            for (int length : {17, 40, 93, 120}) {
+                QTest::addRow("%d characters, %d wide", length, width) << length << width;
+            }
+        }
+    }
+    void longNamesWrapWhole() {
+        QFETCH(int, length);
+        QFETCH(int, width);
+        ScreenHarness h;
+        connectedMac(h);
+        const QString name = longName(length);
+        h.store().setMachine(thisMachine(name));
+        auto [step, card] = showConnected(h, QSize(width, 620));
+        QVERIFY(card);
+        auto* title = byObjectName<QLabel>(card, QStringLiteral("connectedTitleLabel"));
+        QCOMPARE(title->accessibleName(), QStringLiteral("This Mac is connected as ") + name);
+        QCOMPARE(cutTexts(card), QStringList());
+        QVERIFY2(title->height() >= title->heightForWidth(title->width()),
+                 qPrintable(QStringLiteral("%1 px for %2 px of text").arg(title->height()).arg(title->heightForWidth(title->width()))));
+        const QRect inside = card->rect();
+        for (QWidget* part : {static_cast<QWidget*>(renameButton(card)),
+                              byObjectName<QWidget>(card, QStringLiteral("thisMacStatusPill")), static_cast<QWidget*>(title)}) {
+            const QRect placed(part->mapTo(card, QPoint(0, 0)), part->size());
+            QVERIFY2(inside.contains(placed), qPrintable(part->objectName()));
+        }
+        // Nothing under the card is covered by it.
+        auto* privacy = byObjectName<QWidget>(h.window(), QStringLiteral("privacyRow"));
+        QVERIFY(card->mapTo(h.window(), QPoint(0, card->height())).y() <= privacy->mapTo(h.window(), QPoint(0, 0)).y());
+    }
+
+    void longAndShortNameSnapshots() {
+        for (int length : {17, 93}) {
+            ScreenHarness h;
+            connectedMac(h);
+            h.store().setCompleted({SetupStep::welcome, SetupStep::account});
+            h.store().setMachine(thisMachine(longName(length)));
+            showConnected(h, QSize(744, 620));
+            QVERIFY(!h.snapshot(QStringLiteral("wizard-this-mac-connected-name-%1").arg(length)).isEmpty());
+        }
     }
 
     void snapshots() {

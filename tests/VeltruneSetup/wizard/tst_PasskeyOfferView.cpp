@@ -2,9 +2,9 @@
 // and "Not now".
 #include "tests/support/screens/ScreenHarness.h"
 
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/wizard/PasskeyOfferView.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
 
 #include <QTest>
@@ -80,7 +80,7 @@ private Q_SLOTS:
         click(createButton(h.window()));
         h.settle();
         QVERIFY(h.store().accountStage().is<AccountStage::PasskeyOffer>());
-        QVERIFY(isShown(byObjectName<WizardErrorSlot>(h.window(), QStringLiteral("errorSlot"))));
+        QVERIFY(isShown(byObjectName<VTErrorSlot>(h.window(), QStringLiteral("errorSlot"))));
         QVERIFY(createButton(h.window())->isEnabled());
         QVERIFY(!createButton(h.window())->isBusy());
     }

@@ -2,6 +2,7 @@
 // pairing code hidden whenever the phone screen goes away (the phone's name kept); the done
 // summary's rows and the closing note; "Close window" and "Open dashboard".
 #include "tests/VeltruneSetup/wizard/WizardStepFixtures.h"
+#include "tests/support/screens/ScreenMeasures.h"
 
 #include "VeltruneSetup/components/IdentityHolder.h"
 #include "VeltruneSetup/components/VTButton.h"
@@ -225,6 +226,56 @@ private Q_SLOTS:
         QVERIFY(showsText(h.window(),
                           QStringLiteral("Open Veltrune on your phone to start a chat. Your work runs "
                                          "here, on Test Mac.")));
+    }
+
+    // A long phone or Mac name wraps whole in the summary and the closing note; the rows keep the
+    // card's width.
+    void longNamesWrapWhole_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("width");
+        for (int width : {744, 980}) {
+            for (int length : {12, 60, 120}) {
+                QTest::addRow("%d characters, %d wide", length, width) << length << width;
+            }
+        }
+    }
+    void longNamesWrapWhole() {
+        QFETCH(int, length);
+        QFETCH(int, width);
+        ScreenHarness h;
+        arriveAt(h, SetupStep::done);
+        MachineView mac = hostedMac();
+        mac.name = longName(length);
+        h.store().setMachine(mac);
+        PairingState pairing;
+        pairing.connectedDevice = longName(length);
+        h.store().setPairing(pairing);
+        auto* step = new DoneStep(h.store());
+        h.show(step, QSize(width, 620));
+        QCOMPARE(rowText(h.window(), QStringLiteral("phoneSummary")), longName(length) + QStringLiteral(" connected"));
+        QCOMPARE(cutTexts(step), QStringList());
+        auto* card = byObjectName<QWidget>(h.window(), QStringLiteral("summaryCard"));
+        for (const char* name : {"macSummary", "foldersSummary", "providersSummary", "phoneSummary"}) {
+            QWidget* row = byObjectName<QWidget>(card, QString::fromLatin1(name));
+            const QRect placed(row->mapTo(card, QPoint(0, 0)), row->size());
+            QVERIFY2(card->rect().contains(placed), name);
+        }
+    }
+
+    void longAndShortNameSnapshots() {
+        for (int length : {12, 96}) {
+            ScreenHarness h;
+            arriveAt(h, SetupStep::done);
+            MachineView mac = hostedMac();
+            mac.name = longName(length);
+            h.store().setMachine(mac);
+            h.store().setProviders({ready(1)});
+            PairingState pairing;
+            pairing.connectedDevice = longName(length);
+            h.store().setPairing(pairing);
+            h.show(new DoneStep(h.store()), QSize(744, 620));
+            QVERIFY(!h.snapshot(QStringLiteral("wizard-done-name-%1").arg(length)).isEmpty());
+        }
     }
 
     void doneSnapshot() {

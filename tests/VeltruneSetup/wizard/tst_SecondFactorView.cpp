@@ -4,12 +4,12 @@
 
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCodeField.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTPendingLabel.h"
 #include "VeltruneSetup/wizard/SecondFactorPresenter.h"
 #include "VeltruneSetup/wizard/SecondFactorView.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(h.store().error(StoreArea::account));
         QCOMPARE(screen.view->codeField()->code(), QString());
         QVERIFY(screen.view->codeField()->isEnabled());
-        QVERIFY(isShown(byObjectName<WizardErrorSlot>(h.window(), QStringLiteral("errorSlot"))));
+        QVERIFY(isShown(byObjectName<VTErrorSlot>(h.window(), QStringLiteral("errorSlot"))));
         QVERIFY(!byObjectName<VTPendingLabel>(h.window(), QStringLiteral("checkingLabel")));
     }
 

@@ -2,11 +2,11 @@
 #include "tests/support/screens/ScreenHarness.h"
 
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/wizard/WelcomePresenter.h"
 #include "VeltruneSetup/wizard/WelcomeStep.h"
-#include "VeltruneSetup/wizard/WizardErrorSlot.h"
 
 #include <QTest>
 
@@ -18,8 +18,8 @@ namespace {
 const QByteArray healthyAnswer =
     "{\"ok\":true,\"service\":\"veltrune-hosted\",\"emailDeliveryConfigured\":true}";
 
-WizardErrorSlot* errorSlot(QWidget* root) {
-    return byObjectName<WizardErrorSlot>(root, QStringLiteral("errorSlot"));
+VTErrorSlot* errorSlot(QWidget* root) {
+    return byObjectName<VTErrorSlot>(root, QStringLiteral("errorSlot"));
 }
 
 } // namespace
@@ -51,7 +51,7 @@ private Q_SLOTS:
         ScreenHarness h;
         h.store().setConnection(connection);
         h.show(new WelcomeStep(h.store()));
-        WizardErrorSlot* slot = errorSlot(h.window());
+        VTErrorSlot* slot = errorSlot(h.window());
         QVERIFY(slot);
         QCOMPARE(isShown(slot), !title.isEmpty());
         if (title.isEmpty()) {

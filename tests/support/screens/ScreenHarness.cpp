@@ -1,6 +1,7 @@
 #include "tests/support/screens/ScreenHarness.h"
 
 #include "VeltruneSetup/components/AppActivation.h"
+#include "VeltruneSetup/components/AppPalette.h"
 #include "VeltruneSetup/components/AppTheme.h"
 
 #include <QApplication>
@@ -31,12 +32,14 @@ protected:
 
 } // namespace
 
-ScreenHarness::ScreenHarness(ColorScheme scheme) : m_ui(std::make_unique<TestUiEnv>(scheme)) {}
+ScreenHarness::ScreenHarness(ColorScheme scheme)
+    : m_ui(std::make_unique<TestUiEnv>(scheme)), m_palette(std::make_unique<AppPalette>(m_ui->env())) {}
 
 ScreenHarness::~ScreenHarness() {
     // The screen goes first, while the store it reads still exists.
     m_window.reset();
     QApplication::processEvents();
+    m_palette.reset();
 }
 
 void ScreenHarness::settle() {

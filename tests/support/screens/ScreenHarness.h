@@ -10,12 +10,17 @@
 
 #include <memory>
 
+namespace veltrune {
+class AppPalette;
+}
+
 namespace veltrune::test {
 
 // Everything a screen test stands on: the store over the fakes (StoreFixture: arrange the fakes,
 // then store()), the components' test environment (manual clock and scheduler, recording
-// clipboard, announcements and links, C locale, UTC, no animations), a recording alert
-// presenter, and a window to show the screen in. Nothing waits in real time.
+// clipboard, announcements and links, C locale, UTC, no animations), the application palette
+// following the appearance as in the app (what Qt draws itself: scroll bars, menus, dialogs), a
+// recording alert presenter, and a window to show the screen in. Nothing waits in real time.
 //
 // The store's published state is set directly through TestStore's setters
 // (`h.store().setMachine(...)`); settle() then delivers the coalesced changed() so the screens
@@ -56,6 +61,7 @@ public:
 
 private:
     std::unique_ptr<TestUiEnv> m_ui;
+    std::unique_ptr<AppPalette> m_palette;
     RecordingAlertPresenter m_alerts;
     std::unique_ptr<QWidget> m_window;
 };
