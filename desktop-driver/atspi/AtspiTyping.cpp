@@ -182,38 +182,54 @@ bool caughtUp(const AtspiTyping::Field& field, long atLeast) {
 // Types one character that needs the registry's spare key, after `before`, until the field
 // shows it. The app may read the spare key with the map it had before: the character then
 // comes out as the one typed before it, or not at all. Whatever came instead is taken back
-// and the character typed again, a little later each time.
+// and the character typed again, a little later each time. A key that showed nothing for a
+// while is sent again, and the first may still come late: `lateCopy` tells so when the field
+// shows the character. Keys arrive in order, so the next key to show settles it.
 // `unchanged` is what the field shows until a key arrives: `before`, or for the first key
 // the text it held, all selected.
 bool place(const std::string& before, std::string unchanged, const std::string& character,
-           const AtspiTyping::Field& field, const AtspiTyping::Keys& keys) {
+           const AtspiTyping::Field& field, const AtspiTyping::Keys& keys, bool& lateCopy) {
     const std::string wanted = before + character;
-    bool mayBeLate = false;  // a key of this character that seemed lost may still arrive
-    for (int attempt = 0; attempt < 6; ++attempt) {
+    bool mayBeLate = lateCopy;  // a key sent before may still arrive
+    lateCopy = false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
         if (!keys.text(character)) {
             return false;
         }
         const std::optional<std::string> shown =
-            watch(field, wanted, unchanged, std::chrono::milliseconds(250) * (1 << std::min(attempt, 3)));
+            watch(field, wanted, unchanged, std::chrono::milliseconds(120) * (1 << std::min(attempt, 4)));
         if (shown == unchanged) {
             mayBeLate = true;
             continue;  // nothing came: the app dropped the key, or takes it late
         }
-        if (shown == wanted && !mayBeLate) {
+        if (shown == wanted) {
+            lateCopy = attempt > 0 && mayBeLate;
             return true;
         }
         if (!shown || shown->size() < before.size() || shown->compare(0, before.size(), before) != 0) {
             return false;  // the field changed some other way
         }
         if (shown->starts_with(wanted)) {
-            // The character, perhaps followed (now or later) by a copy sent again.
+            // The character, and after it a copy that came late.
             return confirmed(field, wanted, keys);
         }
         // Another character came instead: everything after `before` goes.
         unchanged = before;
-        mayBeLate = false;
-        if (!confirmed(field, before, keys)) {
-            return false;
+        if (mayBeLate) {
+            if (!confirmed(field, before, keys)) {
+                return false;
+            }
+            mayBeLate = false;
+        } else {
+            for (std::size_t extra = characterCount(std::string_view(*shown).substr(before.size())); extra > 0;
+                 --extra) {
+                if (!keys.backSpace()) {
+                    return false;
+                }
+            }
+            if (!arrived(field, before, static_cast<long>(characterCount(before)), keys)) {
+                return false;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(40) * (attempt + 1));
     }
@@ -247,9 +263,21 @@ bool AtspiTyping::type(const std::string& text, const Field& field, const Keys& 
     std::string typed;  // what the field holds once everything sent so far has arrived
     long typedLength = 0;
     bool started = false;  // a key went out: the field's selected text is gone
+    bool lateCopy = false;  // a copy of the last character placed may still arrive
+    // Keys other than placed characters go out only once no copy can come after them.
+    const auto noCopyOwed = [&] {
+        if (!lateCopy) {
+            return true;
+        }
+        lateCopy = false;
+        return confirmed(field, typed, keys);
+    };
     // Sends a run of ASCII characters a piece at a time, each once the field holds all but
     // the piece before it, so that few keys are ever on their way.
     const auto sendRun = [&](std::string_view run) {
+        if (!run.empty() && !noCopyOwed()) {
+            return false;
+        }
         while (!run.empty()) {
             const std::string_view piece = run.substr(0, runPiece);
             if (started && !caughtUp(field, typedLength - maxAhead)) {
@@ -275,7 +303,7 @@ bool AtspiTyping::type(const std::string& text, const Field& field, const Keys& 
             if (started && !caughtUp(field, typedLength - maxAhead)) {
                 return false;
             }
-            if (!keys.newLine()) {
+            if (!noCopyOwed() || !keys.newLine()) {
                 return false;
             }
             started = true;
@@ -303,14 +331,14 @@ bool AtspiTyping::type(const std::string& text, const Field& field, const Keys& 
         } else if (!arrived(field, typed, typedLength, keys)) {
             return false;
         }
-        if (!place(typed, unchanged, character, field, keys)) {
+        if (!place(typed, unchanged, character, field, keys, lateCopy)) {
             return false;
         }
         started = true;
         typed += character;
         ++typedLength;
     }
-    if (!sendRun(std::string_view(text).substr(runStart))) {
+    if (!sendRun(std::string_view(text).substr(runStart)) || !noCopyOwed()) {
         return false;
     }
     // Done only once every key sent has arrived.

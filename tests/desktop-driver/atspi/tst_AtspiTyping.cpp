@@ -151,6 +151,7 @@ private Q_SLOTS:
         QTest::addRow("the last key held") << chinese << 11 << Fate{K::held, 300};
         QTest::addRow("a key held after ASCII") << QStringLiteral("run tests, then 修复 the 测试 now") << 2
                                                 << Fate{K::held, 400};
+        QTest::addRow("a key held before a line break") << QStringLiteral("修复\n测试") << 1 << Fate{K::held, 400};
         QTest::addRow("a key dropped") << chinese << 4 << Fate{K::dropped};
         QTest::addRow("a key read with the older map") << chinese << 4 << Fate{K::stale};
     }
