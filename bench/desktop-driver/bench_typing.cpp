@@ -3,7 +3,8 @@
 // with-accessible-desktop): 1,000, 5,000 and 20,000 ASCII characters and 1,000 CJK
 // characters, each submitted into a session and read back from the page. Prints the time and
 // characters per second of each beside the goals (5,000 ASCII and 1,000 CJK each in under 5 s).
-// Run: build/bench/desktop-driver/bench_desktop_driver_typing
+// Run: build/bench/desktop-driver/bench_desktop_driver_typing (VELTRUNE_BENCH_ONLY=CJK: only the
+// messages whose name holds that word)
 #include <atspi/atspi.h>
 
 #include <nlohmann/json.hpp>
@@ -215,7 +216,11 @@ int main(int argc, char** argv) {
     };
     bool allArrived = true;
     std::printf("%-14s %10s %12s  %-8s %s\n", "message", "seconds", "chars/s", "arrived", "goal");
+    const char* only = std::getenv("VELTRUNE_BENCH_ONLY");
     for (const Case& each : cases) {
+        if (only != nullptr && std::string(each.name).find(only) == std::string::npos) {
+            continue;
+        }
         const auto start = Clock::now();
         const auto reply = submit(each.text);
         const double seconds = millisecondsSince(start) / 1000.0;

@@ -26,7 +26,7 @@ bool send(glong value, const gchar* text, AtspiKeySynthType kind) {
     return sent != FALSE;
 }
 
-bool newLine() {
+bool registryNewLine() {
     bool sent = send(shiftMask, nullptr, ATSPI_KEY_LOCKMODIFIERS);
     sent = send(returnKey, nullptr, ATSPI_KEY_SYM) && sent;
     // Always release Shift, even after a failure.
@@ -81,16 +81,32 @@ std::optional<std::string> watch(const AtspiTyping::Field& field, const std::str
     return shown;
 }
 
+// Makes the field show exactly `wanted` while it shows all of it, perhaps with more after
+// it: a key sent again because the first seemed lost, when the first only came late. A
+// marker key (a space, on a key of its own) goes out; the app takes keys in order, so once
+// the field shows the marker, every key sent before it has arrived or never will. What
+// follows `wanted` then is deleted, and nothing else is on its way. False when a key could
+// not be sent, or the field showed something else, or stopped changing for the stall limit.
+bool confirmed(const AtspiTyping::Field& field, const std::string& wanted, const AtspiTyping::Keys& keys);
+
 // Reads the field until it holds `wanted`, for as long as it keeps changing: false once its
 // length has not changed for the stall limit. The text is read only once the length could
 // match (the length is the cheaper read). `wanted` holds `wantedLength` characters (code
-// points; an app that counts UTF-16 units shows more, never fewer).
-bool arrived(const AtspiTyping::Field& field, const std::string& wanted, long wantedLength) {
+// points; an app that counts UTF-16 units shows more, never fewer). What shows beyond
+// `wanted` after all of it is deleted.
+bool arrived(const AtspiTyping::Field& field, const std::string& wanted, long wantedLength,
+             const AtspiTyping::Keys& keys) {
     std::optional<long> length = field.length();
     auto lastChange = Clock::now();
     while (true) {
-        if (length && *length >= wantedLength && shownText(field) == wanted) {
-            return true;
+        if (length && *length >= wantedLength) {
+            const std::optional<std::string> shown = shownText(field);
+            if (shown == wanted) {
+                return true;
+            }
+            if (shown && shown->size() > wanted.size() && shown->starts_with(wanted)) {
+                return confirmed(field, wanted, keys);
+            }
         }
         if (Clock::now() - lastChange >= AtspiTyping::stallLimit) {
             return shownText(field) == wanted;
@@ -102,6 +118,46 @@ bool arrived(const AtspiTyping::Field& field, const std::string& wanted, long wa
             lastChange = Clock::now();
         }
     }
+}
+
+// Reads the field until `done` holds for what it shows, for as long as it keeps changing.
+template <typename Done>
+std::optional<std::string> until(const AtspiTyping::Field& field, Done done) {
+    std::optional<std::string> shown = shownText(field);
+    auto lastChange = Clock::now();
+    while (!done(shown)) {
+        if (Clock::now() - lastChange >= AtspiTyping::stallLimit) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::optional<std::string> now = shownText(field);
+        if (now != shown) {
+            shown = std::move(now);
+            lastChange = Clock::now();
+        }
+    }
+    return shown;
+}
+
+bool confirmed(const AtspiTyping::Field& field, const std::string& wanted, const AtspiTyping::Keys& keys) {
+    if (!keys.text(" ")) {
+        return false;
+    }
+    const auto marked = until(field, [&wanted](const std::optional<std::string>& shown) {
+        return !shown || (shown->size() > wanted.size() && shown->ends_with(' ')) ||
+               shown->compare(0, std::min(shown->size(), wanted.size()), wanted, 0,
+                              std::min(shown->size(), wanted.size())) != 0;
+    });
+    if (!marked || !marked->starts_with(wanted) || !marked->ends_with(' ')) {
+        return false;
+    }
+    for (std::size_t extra = characterCount(std::string_view(*marked).substr(wanted.size())); extra > 0; --extra) {
+        if (!keys.backSpace()) {
+            return false;
+        }
+    }
+    return until(field, [&wanted](const std::optional<std::string>& shown) { return !shown || shown == wanted; }) ==
+           wanted;
 }
 
 // Reads the field's length until at least `atLeast`, for as long as it keeps changing; false
@@ -126,35 +182,54 @@ bool caughtUp(const AtspiTyping::Field& field, long atLeast) {
 // Types one character that needs the registry's spare key, after `before`, until the field
 // shows it. The app may read the spare key with the map it had before: the character then
 // comes out as the one typed before it, or not at all. Whatever came instead is taken back
-// and the character typed again, a little later each time.
+// and the character typed again, a little later each time. A key that showed nothing for a
+// while is sent again, and the first may still come late: `lateCopy` tells so when the field
+// shows the character. Keys arrive in order, so the next key to show settles it.
 // `unchanged` is what the field shows until a key arrives: `before`, or for the first key
 // the text it held, all selected.
 bool place(const std::string& before, std::string unchanged, const std::string& character,
-           const AtspiTyping::Field& field) {
+           const AtspiTyping::Field& field, const AtspiTyping::Keys& keys, bool& lateCopy) {
     const std::string wanted = before + character;
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        if (!send(0, character.c_str(), ATSPI_KEY_STRING)) {
+    bool mayBeLate = lateCopy;  // a key sent before may still arrive
+    lateCopy = false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!keys.text(character)) {
             return false;
         }
         const std::optional<std::string> shown =
-            watch(field, wanted, unchanged, std::chrono::milliseconds(250) * (1 << std::min(attempt, 3)));
-        if (shown == wanted) {
-            return true;
-        }
+            watch(field, wanted, unchanged, std::chrono::milliseconds(120) * (1 << std::min(attempt, 4)));
         if (shown == unchanged) {
-            continue;  // nothing came: the app dropped the key
+            mayBeLate = true;
+            continue;  // nothing came: the app dropped the key, or takes it late
+        }
+        if (shown == wanted) {
+            lateCopy = attempt > 0 && mayBeLate;
+            return true;
         }
         if (!shown || shown->size() < before.size() || shown->compare(0, before.size(), before) != 0) {
             return false;  // the field changed some other way
         }
+        if (shown->starts_with(wanted)) {
+            // The character, and after it a copy that came late.
+            return confirmed(field, wanted, keys);
+        }
+        // Another character came instead: everything after `before` goes.
         unchanged = before;
-        for (std::size_t extra = characterCount(std::string_view(*shown).substr(before.size())); extra > 0; --extra) {
-            if (!send(backSpaceKey, nullptr, ATSPI_KEY_SYM)) {
+        if (mayBeLate) {
+            if (!confirmed(field, before, keys)) {
                 return false;
             }
-        }
-        if (!arrived(field, before, static_cast<long>(characterCount(before)))) {
-            return false;
+            mayBeLate = false;
+        } else {
+            for (std::size_t extra = characterCount(std::string_view(*shown).substr(before.size())); extra > 0;
+                 --extra) {
+                if (!keys.backSpace()) {
+                    return false;
+                }
+            }
+            if (!arrived(field, before, static_cast<long>(characterCount(before)), keys)) {
+                return false;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(40) * (attempt + 1));
     }
@@ -163,6 +238,14 @@ bool place(const std::string& before, std::string unchanged, const std::string& 
 
 } // namespace
 
+AtspiTyping::Keys AtspiTyping::registryKeys() {
+    return Keys{
+        [](const std::string& text) { return send(0, text.c_str(), ATSPI_KEY_STRING); },
+        [] { return send(backSpaceKey, nullptr, ATSPI_KEY_SYM); },
+        registryNewLine,
+    };
+}
+
 bool AtspiTyping::typeable(const std::string& text) {
     return std::none_of(text.begin(), text.end(), [](char byte) {
         const auto value = static_cast<unsigned char>(byte);
@@ -170,9 +253,9 @@ bool AtspiTyping::typeable(const std::string& text) {
     });
 }
 
-bool AtspiTyping::type(const std::string& text, const Field& field) {
+bool AtspiTyping::type(const std::string& text, const Field& field, const Keys& keys) {
     if (text.empty()) {
-        return send(backSpaceKey, nullptr, ATSPI_KEY_SYM);
+        return keys.backSpace();
     }
     if (!typeable(text)) {
         return false;
@@ -180,15 +263,27 @@ bool AtspiTyping::type(const std::string& text, const Field& field) {
     std::string typed;  // what the field holds once everything sent so far has arrived
     long typedLength = 0;
     bool started = false;  // a key went out: the field's selected text is gone
+    bool lateCopy = false;  // a copy of the last character placed may still arrive
+    // Keys other than placed characters go out only once no copy can come after them.
+    const auto noCopyOwed = [&] {
+        if (!lateCopy) {
+            return true;
+        }
+        lateCopy = false;
+        return confirmed(field, typed, keys);
+    };
     // Sends a run of ASCII characters a piece at a time, each once the field holds all but
     // the piece before it, so that few keys are ever on their way.
     const auto sendRun = [&](std::string_view run) {
+        if (!run.empty() && !noCopyOwed()) {
+            return false;
+        }
         while (!run.empty()) {
             const std::string_view piece = run.substr(0, runPiece);
             if (started && !caughtUp(field, typedLength - maxAhead)) {
                 return false;
             }
-            if (!send(0, std::string(piece).c_str(), ATSPI_KEY_STRING)) {
+            if (!keys.text(std::string(piece))) {
                 return false;
             }
             started = true;
@@ -208,7 +303,7 @@ bool AtspiTyping::type(const std::string& text, const Field& field) {
             if (started && !caughtUp(field, typedLength - maxAhead)) {
                 return false;
             }
-            if (!newLine()) {
+            if (!noCopyOwed() || !keys.newLine()) {
                 return false;
             }
             started = true;
@@ -233,21 +328,21 @@ bool AtspiTyping::type(const std::string& text, const Field& field) {
         if (!started) {
             // The first key replaces the selected text of the field.
             unchanged = shownText(field).value_or(std::string());
-        } else if (!arrived(field, typed, typedLength)) {
+        } else if (!arrived(field, typed, typedLength, keys)) {
             return false;
         }
-        if (!place(typed, unchanged, character, field)) {
+        if (!place(typed, unchanged, character, field, keys, lateCopy)) {
             return false;
         }
         started = true;
         typed += character;
         ++typedLength;
     }
-    if (!sendRun(std::string_view(text).substr(runStart))) {
+    if (!sendRun(std::string_view(text).substr(runStart)) || !noCopyOwed()) {
         return false;
     }
     // Done only once every key sent has arrived.
-    return arrived(field, typed, typedLength);
+    return arrived(field, typed, typedLength, keys);
 }
 
 } // namespace veltrune::driver

@@ -24,7 +24,9 @@ namespace veltrune::driver {
 // out as the one typed before it on that key, or not at all (sent as one string, every such
 // character came out as the last). So each such character goes alone once everything before
 // it shows in the field, and is read back: what came instead is deleted and the character
-// typed again, a little later each time.
+// typed again, a little later each time. A key taken for lost may only be late (Chromium
+// sometimes takes no key for a while): should it arrive after all, what the field shows
+// beyond the text typed is deleted.
 //
 // A control character has no key that types it: a tab would move the focus out of the field
 // and Escape would cancel it. A text holding one (other than a line feed) is not typed at all.
@@ -38,6 +40,16 @@ public:
         std::function<std::optional<std::string>()> text;
         std::function<std::optional<long>()> length;
     };
+
+    // The keys typed into the field: a key string, BackSpace, a line break; each whether it
+    // was handed on.
+    struct Keys {
+        std::function<bool(const std::string&)> text;
+        std::function<bool()> backSpace;
+        std::function<bool()> newLine;
+    };
+    // Keys through the accessibility registry.
+    static Keys registryKeys();
 
     // ASCII characters sent in one key string, and most characters sent ahead of what the
     // field shows.
@@ -53,7 +65,8 @@ public:
     static bool typeable(const std::string& text);
     // Whether every event was handed to the registry and the field showed the whole text in
     // the end. The field must be empty, or all its text selected.
-    static bool type(const std::string& text, const Field& field);
+    static bool type(const std::string& text, const Field& field) { return type(text, field, registryKeys()); }
+    static bool type(const std::string& text, const Field& field, const Keys& keys);
 };
 
 } // namespace veltrune::driver

@@ -264,6 +264,20 @@ private Q_SLOTS:
         QVERIFY(pageShowsText("and one more"));
     }
 
+    // Hundreds of characters beyond ASCII, each typed alone on a remapped key: the page drops
+    // some of those keys, types some as the character before and takes some late, and the
+    // message still arrives exactly, with nothing left behind in the composer.
+    void manyCjkCharactersArriveExactly() {
+        QString text;
+        for (int index = 0; index < 300; ++index) {
+            text += QChar(char16_t(0x4E00 + (index * 37) % 2000));
+        }
+        const QJsonObject sent = send("submit", {{"text", text}, {"target", QJsonObject{{"session", "Fix tests"}}}}, 240);
+        QVERIFY2(sent.value("ok").toBool(), QJsonDocument(sent).toJson(QJsonDocument::Compact).constData());
+        QVERIFY(pageShowsText(text.toUtf8()));
+        QCOMPARE(result("state").value("composerBlank"), QJsonValue(true));
+    }
+
     // A title with a line break is refused before the app is touched: the session keeps its
     // title (typed, the line break would commit the part before it).
     void titleWithALineBreakIsRefused() {
