@@ -2,6 +2,7 @@
 #include "tests/app/SimProcess.h"
 #include "tests/app/Snapshot.h"
 #include "tests/app/WalkMain.h"
+#include "tests/app/WalkedApp.h"
 
 #include <QDir>
 #include <QProcess>
@@ -13,9 +14,9 @@ using namespace veltrune::test;
 
 namespace {
 
-const QStringList buttons = {QStringLiteral("push button"), QStringLiteral("toggle button")};
-const QStringList fields = {QStringLiteral("text"), QStringLiteral("entry"), QStringLiteral("password text")};
-constexpr int screenTimeout = 20000;
+using walk::buttons;
+using walk::fields;
+using walk::screenTimeout;
 
 const QString userName = QStringLiteral("Ada Lovelace");
 const QString userEmail = QStringLiteral("ada@example.com");
@@ -37,14 +38,6 @@ bool focusElsewhere(QWindow& elsewhere) {
 }
 
 } // namespace
-
-#define WALK(call)                                                                                           \
-    do {                                                                                                     \
-        call;                                                                                                \
-        if (QTest::currentTestFailed()) {                                                                    \
-            return;                                                                                          \
-        }                                                                                                    \
-    } while (false)
 
 // Confirming the e-mail by its link while the window becomes active: the second launch that
 // carries the link activates the window, and the confirmation screen checks again on
@@ -100,7 +93,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(mailProgram.isActive(), 5000);
         QTest::qWait(500);
         QProcess second;
-        second.setProcessEnvironment(appEnvironment());
+        second.setProcessEnvironment(walk::appEnvironment(m_sim));
         second.setProcessChannelMode(QProcess::ForwardedChannels);
         second.start(m_appProgram, {link});
         QVERIFY(second.waitForStarted(10000));
@@ -133,46 +126,13 @@ private Q_SLOTS:
     }
 
 private:
-    QProcessEnvironment appEnvironment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(m_sim.appEnvironment());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
-        return environment;
-    }
+    void startApp() { walk::startApp(m_app, m_appProgram, m_sim, m_accessible); }
 
-    void startApp() {
-        m_app.setProcessEnvironment(appEnvironment());
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_app.start(m_appProgram, {});
-        QVERIFY(m_app.waitForStarted(10000));
-        m_accessible = std::make_unique<AccessibleApp>(m_app.processId());
-    }
+    void stopApp() { walk::stopApp(m_app, m_accessible); }
 
-    void stopApp() {
-        if (m_app.state() == QProcess::NotRunning) {
-            return;
-        }
-        m_app.terminate();
-        if (!m_app.waitForFinished(10000)) {
-            m_app.kill();
-            m_app.waitForFinished(5000);
-        }
-        m_accessible.reset();
-    }
+    void snapshot(const QString& name) { walk::snapshot(m_accessible.get(), name); }
 
-    void snapshot(const QString& name) {
-        const std::optional<AccessibleElement> window = m_accessible ? m_accessible->window() : std::nullopt;
-        QVERIFY(!saveSnapshot(name, window ? window->extents() : QRect()).isEmpty());
-    }
-
-    void press(const QString& name) {
-        const std::optional<AccessibleElement> button = m_accessible->find(buttons, name, screenTimeout);
-        QVERIFY2(button, qPrintable(QStringLiteral("no button ") + name));
-        QVERIFY2(button->press(),
-                 qPrintable(QStringLiteral("the button ") + name + QStringLiteral(" did not press")));
-    }
+    void press(const QString& name) { walk::press(*m_accessible, name); }
 
     // Types into the field as a person would: focus it, then type keys.
     void typeInto(const QString& name, const QString& text) {

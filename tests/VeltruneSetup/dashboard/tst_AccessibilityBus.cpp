@@ -21,18 +21,6 @@ using namespace veltrune;
 using namespace veltrune::test;
 using namespace veltrune::test::dashboard;
 
-namespace {
-
-QList<AtspiElement> shownUnder(QWidget* window, const QString& title) {
-    window->setWindowTitle(title);
-    if (!QTest::qWaitForWindowExposed(window)) {
-        qWarning("the window was not exposed");
-    }
-    return atspiBelow(atspiTree(), title);
-}
-
-} // namespace
-
 class DashboardAccessibilityBusTest : public QObject {
     Q_OBJECT
 
@@ -52,7 +40,7 @@ private Q_SLOTS:
         h.fixture.agent->defaultStatus = sharedLocal(StoreFixture::defaultUser());
         auto* page = new ThisMacPage(h.store());
         h.show(page);
-        const QList<AtspiElement> elements = shownUnder(h.window(), QStringLiteral("This Mac page"));
+        const QList<AtspiElement> elements = atspiShownUnder(h.window(), QStringLiteral("This Mac page"));
         const QString shown = page->healthSection()->valueText(3)->text();
         int unknown = 0;
         for (const AtspiElement& e : elements) {
@@ -67,7 +55,7 @@ private Q_SLOTS:
     void pairAPhoneIsAHeading() {
         GatedHarness g;
         g.h.show(new DevicesPage(g.store()));
-        const QList<AtspiElement> elements = shownUnder(g.h.window(), QStringLiteral("Devices page"));
+        const QList<AtspiElement> elements = atspiShownUnder(g.h.window(), QStringLiteral("Devices page"));
         QVERIFY2(atspiFind(elements, QStringLiteral("heading"), QStringLiteral("Pair a phone")), qPrintable(atspiDump(elements)));
     }
 
@@ -101,7 +89,7 @@ private Q_SLOTS:
         GatedHarness g;
         g.store().setUser(HostedUser{QStringLiteral("user-1"), QStringLiteral("ada@example.com"), QStringLiteral("Ada")});
         g.h.show(new AccountPage(g.store()));
-        const QList<AtspiElement> elements = shownUnder(g.h.window(), QStringLiteral("Account page"));
+        const QList<AtspiElement> elements = atspiShownUnder(g.h.window(), QStringLiteral("Account page"));
         const AtspiElement* card = atspiFind(elements, QStringLiteral("label"), QStringLiteral("Ada, ada@example.com"));
         QVERIFY2(card, qPrintable(atspiDump(elements)));
         const int at = int(card - elements.constData());

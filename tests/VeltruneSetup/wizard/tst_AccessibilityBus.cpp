@@ -15,18 +15,6 @@
 using namespace veltrune;
 using namespace veltrune::test;
 
-namespace {
-
-QList<AtspiElement> shownUnder(QWidget* window, const QString& title) {
-    window->setWindowTitle(title);
-    if (!QTest::qWaitForWindowExposed(window)) {
-        qWarning("the window was not exposed");
-    }
-    return atspiBelow(atspiTree(), title);
-}
-
-} // namespace
-
 class WizardAccessibilityBusTest : public QObject {
     Q_OBJECT
 
@@ -45,7 +33,7 @@ private Q_SLOTS:
         h.store().setStep(SetupStep::account);
         h.store().setCompleted({SetupStep::welcome});
         h.show(new WizardView(h.store()));
-        const QList<AtspiElement> elements = shownUnder(h.window(), QStringLiteral("Wizard"));
+        const QList<AtspiElement> elements = atspiShownUnder(h.window(), QStringLiteral("Wizard"));
         const AtspiElement* welcome = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("Welcome, step 1 of 8"));
         const AtspiElement* account = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("Account, step 2 of 8"));
         const AtspiElement* thisMac = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("This Mac, step 3 of 8"));
@@ -63,7 +51,7 @@ private Q_SLOTS:
         h.store().setStep(SetupStep::account);
         h.store().setAccountMode(AccountMode::create);
         h.show(new AccountFormView(h.store()));
-        const QList<AtspiElement> elements = shownUnder(h.window(), QStringLiteral("Account form"));
+        const QList<AtspiElement> elements = atspiShownUnder(h.window(), QStringLiteral("Account form"));
         const AtspiElement* create = atspiFind(elements, QStringLiteral("radio button"), QStringLiteral("Create account"));
         const AtspiElement* signIn = atspiFind(elements, QStringLiteral("radio button"), QStringLiteral("Sign in"));
         QVERIFY2(create && signIn, qPrintable(atspiDump(elements)));
@@ -77,7 +65,7 @@ private Q_SLOTS:
         h.store().setAccountStage(AccountStage::confirmEmail(QStringLiteral("ada@example.com")));
         auto* view = new ConfirmEmailView(h.store(), QStringLiteral("ada@example.com"));
         h.show(view);
-        QList<AtspiElement> elements = shownUnder(h.window(), QStringLiteral("Check your email"));
+        QList<AtspiElement> elements = atspiShownUnder(h.window(), QStringLiteral("Check your email"));
         const AtspiElement* trouble = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("Having trouble?"));
         QVERIFY2(trouble && trouble->has(QStringLiteral("expandable")) && !trouble->has(QStringLiteral("expanded")),
                  qPrintable(atspiDump(elements)));

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTest>
+#include <QWidget>
 #include <QThread>
 
 namespace veltrune::test {
@@ -48,6 +50,14 @@ QString runAtspiWatch(const QStringList& arguments, int* exitCode) {
     }
     if (exitCode) *exitCode = watch.exitCode();
     return QString::fromUtf8(watch.readAllStandardOutput());
+}
+
+QList<AtspiElement> atspiShownUnder(QWidget* window, const QString& title) {
+    window->setWindowTitle(title);
+    if (!QTest::qWaitForWindowExposed(window)) {
+        qWarning("the window was not exposed");
+    }
+    return atspiBelow(atspiTree(), title);
 }
 
 QList<AtspiElement> atspiTree() {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace veltrune::test {
 
 // What a screen reader gets from this test program over AT-SPI, read by the AT-SPI watcher
@@ -30,6 +32,8 @@ void atspiSpin(int ms);
 QString runAtspiWatch(const QStringList& arguments, int* exitCode = nullptr);
 // This program's elements as the bus reports them, once it is on the bus.
 QList<AtspiElement> atspiTree();
+// Titles `window`, waits until it is on screen and returns the elements below its title.
+QList<AtspiElement> atspiShownUnder(QWidget* window, const QString& title);
 // The elements below the first one named `name` (its subtree, itself not included).
 QList<AtspiElement> atspiBelow(const QList<AtspiElement>& elements, const QString& name);
 // The first element with that role and name, or nullptr.
