@@ -50,6 +50,17 @@ QCoro::Task<void> collect(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> o
 
 } // namespace detail
 
+// A task that runs on while the test acts: started at once, its outcome read once done().
+template <typename T = void>
+struct RunningTask {
+    explicit RunningTask(QCoro::Task<T> task) : outcome(std::make_shared<detail::TaskOutcome<T>>()) {
+        running.emplace(detail::collect(std::move(task), outcome));
+    }
+    bool done() const { return outcome->done; }
+    std::shared_ptr<detail::TaskOutcome<T>> outcome;
+    std::optional<QCoro::Task<void>> running;
+};
+
 // Runs a task to completion on the event loop and returns its value, or rethrows its
 // exception. Throws TaskTimeout when it has not finished within `timeout`.
 template <typename T>

@@ -21,21 +21,16 @@ HostedSession userSession(const QString& user, const QString& expiresAt) {
     return result;
 }
 
-// A call whose task runs on while the test acts; its outcome is read when it has ended.
+// A call whose task runs on while the test acts; its failure is read when it has ended.
 template <typename T>
-struct Running {
-    explicit Running(QCoro::Task<T> task) : outcome(std::make_shared<veltrune::test::detail::TaskOutcome<T>>()) {
-        running.emplace(veltrune::test::detail::collect(std::move(task), outcome));
-    }
-    bool done() const { return outcome->done; }
+struct Running : veltrune::test::RunningTask<T> {
+    using veltrune::test::RunningTask<T>::RunningTask;
     HostedError failure() const {
-        if (!outcome->error) {
+        if (!this->outcome->error) {
             return HostedError::agent(QStringLiteral("the call did not fail"));
         }
-        return HostedError::from(outcome->error);
+        return HostedError::from(this->outcome->error);
     }
-    std::shared_ptr<veltrune::test::detail::TaskOutcome<T>> outcome;
-    std::optional<QCoro::Task<void>> running;
 };
 
 } // namespace

@@ -28,16 +28,8 @@ TestStore& waiting(StoreFixture& fixture) {
     return store;
 }
 
-// A store task that runs on while the test acts; its value once it ended.
 template <typename T>
-struct Running {
-    explicit Running(QCoro::Task<T> task) : outcome(std::make_shared<detail::TaskOutcome<T>>()) {
-        running.emplace(detail::collect(std::move(task), outcome));
-    }
-    bool done() const { return outcome->done; }
-    std::shared_ptr<detail::TaskOutcome<T>> outcome;
-    std::optional<QCoro::Task<void>> running;
-};
+using Running = RunningTask<T>;
 
 // Lets every "confirmed" pause end, until the tasks are done.
 template <typename... Tasks>

@@ -29,15 +29,7 @@ const QByteArray enrolledStatus =
     "{\"installed\":true,\"loaded\":true,\"enrolled\":true,\"connectivity\":\"online\",\"browseAll\":false,"
     "\"scopes\":[],\"machineId\":\"m-new\",\"ownerId\":\"user-1\"}\n";
 
-// A store task that runs on while the test acts.
-struct Running {
-    explicit Running(QCoro::Task<void> task) : outcome(std::make_shared<veltrune::test::detail::TaskOutcome<void>>()) {
-        running.emplace(veltrune::test::detail::collect(std::move(task), outcome));
-    }
-    bool done() const { return outcome->done; }
-    std::shared_ptr<veltrune::test::detail::TaskOutcome<void>> outcome;
-    std::optional<QCoro::Task<void>> running;
-};
+using Running = veltrune::test::RunningTask<>;
 
 QStringList commandsOf(const QList<ScriptedAgentHome::Call>& calls) {
     QStringList commands;

@@ -52,15 +52,7 @@ LocalAgentStatus enrolledFor(const HostedUser& user) {
     return agentStatus(true, true, QStringLiteral("m-1"), user.id);
 }
 
-// A store task that runs on while the test acts.
-struct Running {
-    explicit Running(QCoro::Task<void> task) : outcome(std::make_shared<detail::TaskOutcome<void>>()) {
-        running.emplace(detail::collect(std::move(task), outcome));
-    }
-    bool done() const { return outcome->done; }
-    std::shared_ptr<detail::TaskOutcome<void>> outcome;
-    std::optional<QCoro::Task<void>> running;
-};
+using Running = RunningTask<>;
 
 } // namespace
 

@@ -12,15 +12,7 @@ using namespace veltrune::test;
 
 namespace {
 
-// A store task that runs on while the test acts.
-struct Running {
-    explicit Running(QCoro::Task<void> task) : outcome(std::make_shared<detail::TaskOutcome<void>>()) {
-        running.emplace(detail::collect(std::move(task), outcome));
-    }
-    bool done() const { return outcome->done; }
-    std::shared_ptr<detail::TaskOutcome<void>> outcome;
-    std::optional<QCoro::Task<void>> running;
-};
+using Running = RunningTask<>;
 
 LocalAgentStatus localStatus(bool browseAll) {
     LocalAgentStatus status = samples::agentStatus(true, true, QStringLiteral("mac-1"), StoreFixture::defaultUser().id);
