@@ -1,6 +1,8 @@
 // One running app however many launches start together: the real app program, launched eight
 // times at once on a desktop of its own (tests/app/with-app-desktop), each with a link of its
 // own. Exactly one keeps running and every launch's link reaches it.
+#include "tests/support/TestProgram.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -136,7 +138,7 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
-int main(int argc, char** argv) {
+VELTRUNE_TEST_MAIN {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fputs("no display: run under tests/app/with-app-desktop\n", stderr);
         return 77;

@@ -1,31 +1,151 @@
-# veltrune_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [DEPENDS <targets...>]
-#                   [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>] [LABELS <labels...>]
-#                   [LAUNCHER <command...>])
+# veltrune_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [DEFINITIONS <defs...>]
+#                   [INCLUDES <dirs...>] [DEPENDS <targets...>] [ENVIRONMENT <VAR=value...>]
+#                   [TIMEOUT <seconds>] [LABELS <labels...>] [LAUNCHER <command...>])
 #
-# One QtTest class per executable. Every test runs with the offscreen platform, a UTF-8
+# One QtTest class per test: the first of SOURCES holds it and its QTEST_MAIN; the rest are
+# helpers (sources and headers) it needs. Every test runs with the offscreen platform, a UTF-8
 # locale and a time-out, so a hung test fails instead of stalling the run. DEPENDS names the
 # programs a black-box test runs; pass their paths in through ENVIRONMENT with
 # $<TARGET_FILE:...>. LAUNCHER runs the test through a command (for example xvfb-run).
+#
+# The tests of one folder that link the same LIBRARIES with the same DEFINITIONS and INCLUDES
+# are built into one program, `tests_<folder>` (`_2`, `_3` ... for further sets), their files
+# compiled a few at a time as one translation unit, each file in a namespace of its own (see
+# WriteTestUnity.cmake). The program runs one test per process: CTest starts it as
+# `<program> <file name without extension> <test name>`, and the test sees <test name> as its
+# program name. A test file that has to stand at file level gets a program of its own and is
+# compiled as it is: one that opens a named namespace (an overload QTest finds by
+# argument-dependent lookup), declares an extern name or replaces operator new and delete.
+set(VELTRUNE_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
+# Test files per translation unit: fewer compile the same headers more often, more leave fewer
+# units to build side by side.
+set(VELTRUNE_TEST_UNITY_BATCH 6 CACHE STRING "Test files compiled together as one translation unit")
+
 function(veltrune_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES;DEPENDS;ENVIRONMENT;LABELS;LAUNCHER" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT"
+        "SOURCES;LIBRARIES;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT;LABELS;LAUNCHER" ${ARGN})
     if(NOT ARG_SOURCES)
         message(FATAL_ERROR "veltrune_add_test(${name}): SOURCES is required")
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
-    add_executable(${name} ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${name} PRIVATE veltrune_test_support Qt6::Test ${ARG_LIBRARIES})
-    veltrune_warnings(${name})
-    if(ARG_DEPENDS)
-        add_dependencies(${name} ${ARG_DEPENDS})
+    list(POP_FRONT ARG_SOURCES _main)
+    get_filename_component(_main "${_main}" ABSOLUTE)
+    get_filename_component(_entry "${_main}" NAME_WE)
+
+    # The program of this folder for this set of libraries, definitions and include folders.
+    string(MD5 _key "${ARG_LIBRARIES}|${ARG_DEFINITIONS}|${ARG_INCLUDES}")
+    file(STRINGS "${_main}" _file_level REGEX
+        "^(namespace[ \t]+[A-Za-z_][A-Za-z0-9_:]*[ \t]*{|extern[ \t]|void[ \t*]+operator[ \t]*(new|delete))")
+    if(_file_level)
+        string(MD5 _key "${_key}|${_main}")
     endif()
-    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+    get_property(_keys DIRECTORY PROPERTY VELTRUNE_TEST_PROGRAM_KEYS)
+    list(FIND _keys "${_key}" _index)
+    if(_index EQUAL -1)
+        list(LENGTH _keys _index)
+        set_property(DIRECTORY APPEND PROPERTY VELTRUNE_TEST_PROGRAM_KEYS "${_key}")
+        file(RELATIVE_PATH _folder "${VELTRUNE_TEST_SUPPORT_DIR}/.." "${CMAKE_CURRENT_SOURCE_DIR}")
+        string(MAKE_C_IDENTIFIER "tests_${_folder}" _program)
+        if(_index GREATER 0)
+            math(EXPR _number "${_index} + 1")
+            string(APPEND _program "_${_number}")
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY VELTRUNE_TEST_PROGRAMS "${_program}")
+        set_property(DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_LIBRARIES "${ARG_LIBRARIES}")
+        set_property(DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_DEFINITIONS "${ARG_DEFINITIONS}")
+        set_property(DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_INCLUDES "${ARG_INCLUDES}")
+        if(_index EQUAL 0)
+            cmake_language(DEFER CALL _veltrune_add_test_programs)
+        endif()
+    else()
+        get_property(_programs DIRECTORY PROPERTY VELTRUNE_TEST_PROGRAMS)
+        list(GET _programs ${_index} _program)
+    endif()
+    get_property(_mains DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_MAINS)
+    if(NOT _main IN_LIST _mains)
+        foreach(_other IN LISTS _mains)
+            get_filename_component(_other_entry "${_other}" NAME_WE)
+            if(_other_entry STREQUAL _entry)
+                message(FATAL_ERROR "veltrune_add_test(${name}): ${_main} and ${_other} share a name in ${_program}")
+            endif()
+        endforeach()
+        set_property(DIRECTORY APPEND PROPERTY VELTRUNE_TEST_${_program}_MAINS "${_main}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY VELTRUNE_TEST_${_program}_SOURCES ${ARG_SOURCES})
+    set_property(DIRECTORY APPEND PROPERTY VELTRUNE_TEST_${_program}_DEPENDS ${ARG_DEPENDS})
+
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${_program}> ${_entry} ${name})
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENVIRONMENT}")
     if(ARG_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
     endif()
+endfunction()
+
+# Run once at the end of every folder that adds tests: one program per set collected above.
+function(_veltrune_add_test_programs)
+    get_property(_programs DIRECTORY PROPERTY VELTRUNE_TEST_PROGRAMS)
+    foreach(_program IN LISTS _programs)
+        get_property(_mains DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_MAINS)
+        get_property(_sources DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_SOURCES)
+        get_property(_libraries DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_LIBRARIES)
+        get_property(_definitions DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_DEFINITIONS)
+        get_property(_includes DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_INCLUDES)
+        get_property(_depends DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_DEPENDS)
+        list(REMOVE_DUPLICATES _sources)
+        list(REMOVE_DUPLICATES _depends)
+
+        # One test: its file compiled as it is. More: a few files at a time, each wrapped.
+        set(_units "")
+        list(LENGTH _mains _count)
+        if(_count EQUAL 1)
+            set_source_files_properties(${_mains} PROPERTIES
+                COMPILE_OPTIONS "-include;${VELTRUNE_TEST_SUPPORT_DIR}/TestProgram.h")
+        else()
+            set(_batch "")
+            set(_batch_number 0)
+            foreach(_main IN LISTS _mains)
+                list(APPEND _batch "${_main}")
+                list(LENGTH _batch _size)
+                if(_size EQUAL VELTRUNE_TEST_UNITY_BATCH)
+                    _veltrune_test_unit(${_program} ${_batch_number} ${_batch})
+                    math(EXPR _batch_number "${_batch_number} + 1")
+                    set(_batch "")
+                endif()
+            endforeach()
+            if(_batch)
+                _veltrune_test_unit(${_program} ${_batch_number} ${_batch})
+            endif()
+            set_source_files_properties(${_mains} PROPERTIES HEADER_FILE_ONLY ON)
+            set_source_files_properties(${_units} PROPERTIES SKIP_AUTOGEN ON)
+        endif()
+
+        # The wrapped test files stay sources so that moc sees them; the units compile them.
+        add_executable(${_program} ${_units} ${_mains} ${_sources})
+        set_target_properties(${_program} PROPERTIES AUTOMOC ON)
+        target_link_libraries(${_program} PRIVATE veltrune_test_main veltrune_test_support Qt6::Test ${_libraries})
+        target_compile_definitions(${_program} PRIVATE ${_definitions})
+        target_include_directories(${_program} PRIVATE ${_includes})
+        veltrune_warnings(${_program})
+        if(_depends)
+            add_dependencies(${_program} ${_depends})
+        endif()
+    endforeach()
+endfunction()
+
+# A translation unit of test files, written at build time (and only when its text changes) so
+# that it follows the files' includes. Adds it to _units in the caller.
+function(_veltrune_test_unit program number)
+    set(_unit "${CMAKE_CURRENT_BINARY_DIR}/${program}_units/unity_${number}.cpp")
+    string(JOIN "|" _files ${ARGN})
+    add_custom_command(OUTPUT "${_unit}"
+        COMMAND ${CMAKE_COMMAND} -DUNIT=${_unit} "-DFILES=${_files}"
+                -P ${VELTRUNE_TEST_SUPPORT_DIR}/WriteTestUnity.cmake
+        DEPENDS ${ARGN} ${VELTRUNE_TEST_SUPPORT_DIR}/WriteTestUnity.cmake
+        COMMENT "Writing ${_unit}"
+        VERBATIM)
+    set(_units ${_units} "${_unit}" PARENT_SCOPE)
 endfunction()

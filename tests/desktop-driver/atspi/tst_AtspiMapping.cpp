@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(AtspiMapping::Value)
 namespace {
 
 // "key:value;key:value" into an attribute map.
-std::map<std::string, std::string> attributes(const QString& text) {
+std::map<std::string, std::string> attributeMap(const QString& text) {
     std::map<std::string, std::string> out;
     for (const QString& pair : text.split(';', Qt::SkipEmptyParts)) {
         const auto colon = pair.indexOf(':');
@@ -24,7 +24,7 @@ std::map<std::string, std::string> attributes(const QString& text) {
     return out;
 }
 
-std::set<std::string> states(const QString& text) {
+std::set<std::string> stateSet(const QString& text) {
     std::set<std::string> out;
     for (const QString& state : text.split(',', Qt::SkipEmptyParts)) {
         out.insert(state.toStdString());
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QFETCH(QString, role);
         QFETCH(QString, attributes);
         QFETCH(QString, states);
-        AtspiFacts facts{role.toStdString(), ::attributes(attributes), ::states(states)};
+        AtspiFacts facts{role.toStdString(), attributeMap(attributes), stateSet(states)};
         const AtspiMapping mapped = AtspiMapping::of(facts);
         QTEST(QString::fromStdString(mapped.role), "axRole");
         QTEST(QString::fromStdString(mapped.subrole), "axSubrole");

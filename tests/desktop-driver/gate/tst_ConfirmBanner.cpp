@@ -1,5 +1,6 @@
 #include "desktop-driver/gate/BannerPlacement.h"
 #include "desktop-driver/gate/ConfirmBanner.h"
+#include "tests/support/TestProgram.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,7 +18,7 @@ namespace {
 
 using TimePoint = std::chrono::system_clock::time_point;
 
-const QColor red(255, 69, 58);
+const QColor warningRed(255, 69, 58);
 const QColor orange(255, 159, 10);
 
 // Two screens side by side: the banner goes to the one under the pointer.
@@ -85,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(part<QLabel>(*banner, "detail")->font().pixelSize(), 12);
         const QLabel* line = part<QLabel>(*banner, "automaticDecision");
         QCOMPARE(line->text(), automatic);
-        QCOMPARE(line->palette().color(QPalette::WindowText) == red, redLine);
+        QCOMPARE(line->palette().color(QPalette::WindowText) == warningRed, redLine);
         QCOMPARE(progress(*banner), 1.0);
         QCOMPARE(banner->panel()->borderColor(), orange);
         QCOMPARE(m_cues, QList<ConfirmBanner::Cue>{});
@@ -119,9 +120,9 @@ private Q_SLOTS:
         banner->tick();
         QCOMPARE(countdown(*banner), shown);
         QVERIFY2(std::abs(progress(*banner) - fraction) <= 0.001, qPrintable(QString::number(progress(*banner))));
-        QCOMPARE(countdownColor(*banner) == ::red, red);
+        QCOMPARE(countdownColor(*banner) == warningRed, red);
         QCOMPARE(banner->warned(), red);
-        QCOMPARE(banner->panel()->borderColor(), red ? ::red : orange);
+        QCOMPARE(banner->panel()->borderColor(), red ? warningRed : orange);
         banner->close();
     }
 
@@ -144,8 +145,8 @@ private Q_SLOTS:
         banner->show();
         QCOMPARE(m_cues, (QList<ConfirmBanner::Cue>{ConfirmBanner::Cue::shown, ConfirmBanner::Cue::warning}));
         QCOMPARE(countdown(*banner), "00:04");
-        QCOMPARE(countdownColor(*banner), red);
-        QCOMPARE(banner->panel()->borderColor(), red);
+        QCOMPARE(countdownColor(*banner), warningRed);
+        QCOMPARE(banner->panel()->borderColor(), warningRed);
         for (int tick = 0; tick < 20; ++tick) {
             m_now += ConfirmBanner::tickInterval;
             banner->tick();
@@ -298,7 +299,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+VELTRUNE_TEST_MAIN {
     QTemporaryFile screens;
     if (!screens.open()) {
         return 1;

@@ -99,8 +99,9 @@ private Q_SLOTS:
 
     void equalityComparesEveryField() {
         const TelegramConnection base = test::decodeRecord<TelegramConnection>(linked);
+        QVERIFY(base.connection.has_value());
         TelegramConnection other = base;
-        other.connection->lastUsedAt.reset();
+        other.connection.value().lastUsedAt.reset();
         QVERIFY(other != base);
         other = base;
         other.connection->identity.username = QStringLiteral("ada");

@@ -20,7 +20,7 @@ public:
     using SetupStore::setAgentSelfUpdate;
 };
 
-ReleaseInfo release(const QString& version = QStringLiteral("2.0.0"),
+ReleaseInfo offeredRelease(const QString& version = QStringLiteral("2.0.0"),
                     std::optional<QUrl> installer = QUrl(QStringLiteral("https://veltrune.com/downloads/Veltrune-2.0.0.pkg")),
                     const QUrl& page = QUrl(QStringLiteral("https://veltrune.com/releases/2.0.0"))) {
     return ReleaseInfo{version, page, std::move(installer)};
@@ -73,7 +73,7 @@ std::unique_ptr<SelfUpdateStore> selfUpdating(StoreFixture& fixture) {
     store->setUser(StoreFixture::defaultUser());
     store->setMachine(machine());
     store->setOps(ops());
-    store->setRelease(ReleaseState::available(release()));
+    store->setRelease(ReleaseState::available(offeredRelease()));
     return store;
 }
 
@@ -131,7 +131,7 @@ void UpdatesFlowTest::check() {
     StoreFixture fixture;
     fixture.appVersion = appVersion;
     fixture.clock.advance(12.345);
-    const ReleaseInfo info = release(channel);
+    const ReleaseInfo info = offeredRelease(channel);
     fixture.releases->answer(info);
     TestStore& store = fixture.store();
 
@@ -153,10 +153,10 @@ void UpdatesFlowTest::checkingWhileTheChannelAnswers() {
     StoreFixture fixture;
     Latch answering;
     fixture.releases->holdUntil(answering);
-    fixture.releases->answer(release(QStringLiteral("1.0.0")));
+    fixture.releases->answer(offeredRelease(QStringLiteral("1.0.0")));
     TestStore& store = fixture.store();
     // A new check starts from any state.
-    store.setRelease(ReleaseState::downloading(release()));
+    store.setRelease(ReleaseState::downloading(offeredRelease()));
 
     auto running = store.checkForUpdates();
     QCOMPARE(store.release(), ReleaseState::checking());
@@ -237,7 +237,7 @@ void UpdatesFlowTest::installDoesNothingUnlessAvailable() {
     } else if (state == QLatin1String("failed")) {
         release = ReleaseState::failed(copyOf(HostedError::offline()));
     } else if (state == QLatin1String("downloading")) {
-        release = ReleaseState::downloading(::release());
+        release = ReleaseState::downloading(offeredRelease());
     } else if (state == QLatin1String("requested")) {
         release = ReleaseState::requested(QStringLiteral("2.0.0"));
     }
@@ -262,7 +262,7 @@ void UpdatesFlowTest::installOpensTheLink() {
     QFETCH(QUrl, opened);
     StoreFixture fixture;
     TestStore& store = fixture.store();
-    const ReleaseInfo info = withInstaller ? release() : release(QStringLiteral("2.0.0"), std::nullopt);
+    const ReleaseInfo info = withInstaller ? offeredRelease() : offeredRelease(QStringLiteral("2.0.0"), std::nullopt);
     store.setRelease(ReleaseState::available(info));
     // The machine and the helper could install it, but this build does not ship that.
     store.setMachine(machine());
@@ -383,7 +383,7 @@ void UpdatesFlowTest::selfUpdateFailureKeepsTheOffer() {
 
     runTask(store->installUpdate());
 
-    QCOMPARE(store->release(), ReleaseState::available(release()));
+    QCOMPARE(store->release(), ReleaseState::available(offeredRelease()));
     QCOMPARE(store->error(StoreArea::update),
              std::optional(copyOf(HostedError::problem(HostedAPI::problem(body, 409)))));
     QVERIFY(!store->toast());
@@ -412,7 +412,7 @@ void UpdatesFlowTest::selfUpdateOverLoopback() {
     server.answer("/v1/machines/mac-1/sentinel/commands", 202, "{}", {{"Content-Type", "application/json"}});
 
     runTask(store->installUpdate());
-    QCOMPARE(store->release(), ReleaseState::available(release()));
+    QCOMPARE(store->release(), ReleaseState::available(offeredRelease()));
     QCOMPARE(store->error(StoreArea::update),
              std::optional(copyOf(HostedError::problem(HostedProblem::withCode(503, QStringLiteral("server_error"))))));
 
