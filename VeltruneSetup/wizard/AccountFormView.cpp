@@ -49,7 +49,7 @@ int modeIndex(AccountMode mode) {
     return 0;
 }
 
-VTText* mutedText(const QString& text, TextStyle style) {
+VTText* formMutedText(const QString& text, TextStyle style) {
     auto* label = new VTText(text, style);
     label->setColor(AppTheme::muted());
     label->setWrap(false);
@@ -132,7 +132,7 @@ AccountFormView::AccountFormView(SetupStore& store, QWidget* parent)
     dividerLayout->setContentsMargins(0, 0, 0, 0);
     dividerLayout->setSpacing(8);
     dividerLayout->addWidget(new WizardHairline(Qt::Horizontal), 1, Qt::AlignVCenter);
-    dividerLayout->addWidget(mutedText(QStringLiteral("or"), TextStyle::footnote));
+    dividerLayout->addWidget(formMutedText(QStringLiteral("or"), TextStyle::footnote));
     dividerLayout->addWidget(new WizardHairline(Qt::Horizontal), 1, Qt::AlignVCenter);
     hideFromAccessibility(m_orDivider);
     column->addWidget(m_orDivider);

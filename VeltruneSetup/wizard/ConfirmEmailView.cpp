@@ -31,7 +31,7 @@ QString subtitleFor(const QString& email) {
            QStringLiteral(". Open it on any device to confirm.");
 }
 
-VTText* mutedText(const QString& text, TextStyle style) {
+VTText* confirmMutedText(const QString& text, TextStyle style) {
     auto* label = new VTText(text, style);
     label->setColor(AppTheme::muted());
     return label;
@@ -68,7 +68,7 @@ ConfirmEmailView::ConfirmEmailView(SetupStore& store, QString email, QWidget* pa
     waitingTexts->setContentsMargins(0, 0, 0, 0);
     waitingTexts->setSpacing(2);
     waitingTexts->addWidget(new VTText(waitingTitle, TextStyle::headline));
-    waitingTexts->addWidget(mutedText(waitingDetail, TextStyle::subheadline));
+    waitingTexts->addWidget(confirmMutedText(waitingDetail, TextStyle::subheadline));
     waitingLayout->addLayout(waitingTexts, 1);
     m_confirmed = new QWidget;
     auto* confirmedLayout = new QHBoxLayout(m_confirmed);
@@ -125,7 +125,7 @@ ConfirmEmailView::ConfirmEmailView(SetupStore& store, QString email, QWidget* pa
     auto* contentLayout = new QVBoxLayout(m_troubleContent);
     contentLayout->setContentsMargins(0, 8, 0, 0);
     contentLayout->setSpacing(8);
-    contentLayout->addWidget(mutedText(
+    contentLayout->addWidget(confirmMutedText(
         QStringLiteral(
             "Paste the link from the email. It works even if you opened the email on another device."),
         TextStyle::subheadline));
@@ -145,7 +145,7 @@ ConfirmEmailView::ConfirmEmailView(SetupStore& store, QString email, QWidget* pa
     connect(m_confirmLinkButton, &QAbstractButton::clicked, this, &ConfirmEmailView::confirmLink);
     linkRow->addWidget(m_confirmLinkButton, 0, Qt::AlignBottom);
     contentLayout->addLayout(linkRow);
-    contentLayout->addWidget(mutedText(
+    contentLayout->addWidget(confirmMutedText(
         QStringLiteral("Check your spam folder too. The link works for 30 minutes."), TextStyle::footnote));
     m_troubleContent->setVisible(false);
     troubleLayout->addWidget(m_troubleContent);
@@ -157,7 +157,7 @@ ConfirmEmailView::ConfirmEmailView(SetupStore& store, QString email, QWidget* pa
 
     m_scaffold->addFooterStretch();
     m_scaffold->addFooter(
-        mutedText(QStringLiteral("The next step starts as soon as you confirm."), TextStyle::footnote));
+        confirmMutedText(QStringLiteral("The next step starts as soon as you confirm."), TextStyle::footnote));
 
     connect(&AppActivation::shared(), &AppActivation::becameActive, this,
             [this] { launchTask(checkConfirmation(&m_store), "check the e-mail confirmation"); });

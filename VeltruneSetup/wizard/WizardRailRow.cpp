@@ -19,7 +19,7 @@ namespace {
 
 constexpr int markerSize = 24;
 constexpr int spacing = 12;
-constexpr int horizontalPadding = 8;
+constexpr int railHorizontalPadding = 8;
 constexpr int verticalPadding = 7;
 
 // A button with a spoken value: the row's state (also its description, which reaches the
@@ -119,11 +119,11 @@ QSize WizardRailRow::sizeHint() const {
     const QFontMetricsF metrics(vtFont(TextStyle::body, FontWeight::semibold));
     const int textWidth = int(std::ceil(metrics.horizontalAdvance(text())));
     const int height = qMax(markerSize, int(std::ceil(metrics.height()))) + 2 * verticalPadding;
-    return QSize(2 * horizontalPadding + markerSize + spacing + textWidth, height);
+    return QSize(2 * railHorizontalPadding + markerSize + spacing + textWidth, height);
 }
 
 QSize WizardRailRow::minimumSizeHint() const {
-    return QSize(2 * horizontalPadding + markerSize, sizeHint().height());
+    return QSize(2 * railHorizontalPadding + markerSize, sizeHint().height());
 }
 
 void WizardRailRow::paintEvent(QPaintEvent*) {
@@ -137,7 +137,7 @@ void WizardRailRow::paintEvent(QPaintEvent*) {
         strokeInside(painter, bounds, 8, AppTheme::accent().resolved(0.6), 2);
     }
 
-    const QRectF marker(horizontalPadding, (bounds.height() - markerSize) / 2.0, markerSize, markerSize);
+    const QRectF marker(railHorizontalPadding, (bounds.height() - markerSize) / 2.0, markerSize, markerSize);
     QColor circle;
     if (m_row.current) {
         circle = AppTheme::accent().resolved();
@@ -170,7 +170,7 @@ void WizardRailRow::paintEvent(QPaintEvent*) {
     painter.setFont(titleFont());
     painter.setPen(m_row.current || m_row.reachable ? AppTheme::label().resolved()
                                                     : AppTheme::muted().resolved());
-    const QRectF titleRect(x, 0, bounds.width() - x - horizontalPadding, bounds.height());
+    const QRectF titleRect(x, 0, bounds.width() - x - railHorizontalPadding, bounds.height());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, titleRect.width()));
 }

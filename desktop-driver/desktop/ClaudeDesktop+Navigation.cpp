@@ -17,7 +17,7 @@ namespace {
 constexpr int maxRevealPresses = 10;
 constexpr double revealPause = 0.4;
 constexpr double openTimeout = 6.0;
-constexpr double menuTimeout = 2.0;
+constexpr double navigationMenuTimeout = 2.0;
 
 std::string lowered(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
 
@@ -232,12 +232,12 @@ void ClaudeDesktop::choose(const Session& session, const std::string& picker,
         });
         return entry != nullptr;
     };
-    if (!AX::wait(clock(), menuTimeout, findEntry)) {
+    if (!AX::wait(clock(), navigationMenuTimeout, findEntry)) {
         sendKey(session, AX::escape);
         throw DriverError::settingUnavailable(picker, firstCandidate);
     }
     AX::press(entry);
-    if (!AX::wait(clock(), menuTimeout, currentIsWanted)) {
+    if (!AX::wait(clock(), navigationMenuTimeout, currentIsWanted)) {
         sendKey(session, AX::escape);
         throw DriverError::settingFailed(picker, firstCandidate);
     }

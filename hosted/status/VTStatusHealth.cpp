@@ -10,10 +10,10 @@ namespace veltrune::VTStatus {
 
 namespace {
 
-QString text(const char* literal) { return QString::fromUtf8(literal); }
+QString healthText(const char* literal) { return QString::fromUtf8(literal); }
 
-VTStatusValue value(const char* label, VTRole role, const char* symbol, bool live = false) {
-    return VTStatusValue(text(label), role, text(symbol), std::nullopt, live);
+VTStatusValue healthValue(const char* label, VTRole role, const char* symbol, bool live = false) {
+    return VTStatusValue(healthText(label), role, healthText(symbol), std::nullopt, live);
 }
 
 QString joined(const QStringList& parts) { return parts.join(QStringLiteral(" \u00B7 ")); }
@@ -27,16 +27,16 @@ VTStatusValue thermal(const std::optional<QString>& thermalState) {
     static const char* const symbol = "thermometer.medium";
     const QString& state = *thermalState;
     if (state == u"nominal") {
-        return value("Normal", VTRole::neutral, symbol);
+        return healthValue("Normal", VTRole::neutral, symbol);
     }
     if (state == u"fair") {
-        return value("Warm", VTRole::neutral, symbol);
+        return healthValue("Warm", VTRole::neutral, symbol);
     }
     if (state == u"serious") {
-        return value("Hot", VTRole::warning, symbol);
+        return healthValue("Hot", VTRole::warning, symbol);
     }
     if (state == u"critical") {
-        return value("Very hot", VTRole::danger, symbol);
+        return healthValue("Very hot", VTRole::danger, symbol);
     }
     return VTStatusValue::updateRequired();
 }
@@ -48,7 +48,7 @@ VTStatusValue temperature(const std::optional<MachineTelemetry>& reading) {
     }
     const QString celsius = VTFormat::celsius(*reading->temperatureCelsius);
     if (!reading->thermalState) {
-        return VTStatusValue(celsius, VTRole::neutral, text("thermometer.medium"));
+        return VTStatusValue(celsius, VTRole::neutral, healthText("thermometer.medium"));
     }
     if (state.isUpdateRequired()) {
         return state;
@@ -63,23 +63,23 @@ VTStatusValue power(const std::optional<MachineTelemetry>& reading) {
     QStringList parts;
     const bool onBattery = reading->powerSource == u"battery";
     if (!reading->powerSource) {
-        parts << text("Power unknown");
+        parts << healthText("Power unknown");
     } else if (*reading->powerSource == u"ac") {
-        parts << text("On AC");
+        parts << healthText("On AC");
     } else if (onBattery) {
-        parts << text("On battery");
+        parts << healthText("On battery");
     } else {
         return VTStatusValue::updateRequired();
     }
     if (reading->batteryPercent) {
-        parts << QString::number(*reading->batteryPercent) + text(" %");
+        parts << QString::number(*reading->batteryPercent) + healthText(" %");
         if (reading->charging) {
-            parts << (*reading->charging ? text("charging") : text("not charging"));
+            parts << (*reading->charging ? healthText("charging") : healthText("not charging"));
         }
     }
     const bool low = onBattery && reading->batteryPercent && *reading->batteryPercent <= 19;
     return VTStatusValue(joined(parts), low ? VTRole::warning : VTRole::neutral,
-                         onBattery ? text("battery.75") : text("powerplug"));
+                         onBattery ? healthText("battery.75") : healthText("powerplug"));
 }
 
 VTStatusValue disk(const std::optional<MachineTelemetry>& reading) {
@@ -87,34 +87,34 @@ VTStatusValue disk(const std::optional<MachineTelemetry>& reading) {
         return VTStatusValue::unknown();
     }
     const std::int64_t free = *reading->diskFreeBytes;
-    QString label = VTFormat::bytes(free) + text(" free");
+    QString label = VTFormat::bytes(free) + healthText(" free");
     VTRole role = VTRole::neutral;
     if (reading->diskTotalBytes && *reading->diskTotalBytes >= 1) {
         const std::int64_t total = *reading->diskTotalBytes;
-        label += text(" of ") + VTFormat::bytes(total);
+        label += healthText(" of ") + VTFormat::bytes(total);
         if (static_cast<double>(free) / static_cast<double>(total) < 0.1) {
             role = VTRole::warning;
         }
     }
-    return VTStatusValue(label, role, text("internaldrive"));
+    return VTStatusValue(label, role, healthText("internaldrive"));
 }
 
 VTStatusValue uptime(const std::optional<MachineTelemetry>& reading) {
     if (!reading || !reading->uptimeSeconds) {
         return VTStatusValue::unknown();
     }
-    return VTStatusValue(VTTime::duration(*reading->uptimeSeconds), VTRole::neutral, text("timer"));
+    return VTStatusValue(VTTime::duration(*reading->uptimeSeconds), VTRole::neutral, healthText("timer"));
 }
 
 VTStatusValue provider(const QString& health) {
     if (health == u"ready") {
-        return value("Ready", VTRole::success, "checkmark.circle");
+        return healthValue("Ready", VTRole::success, "checkmark.circle");
     }
     if (health == u"auth_required") {
-        return value("Signed out", VTRole::warning, "key.horizontal");
+        return healthValue("Signed out", VTRole::warning, "key.horizontal");
     }
     if (health == u"unavailable") {
-        return value("Unavailable", VTRole::neutral, "minus.circle");
+        return healthValue("Unavailable", VTRole::neutral, "minus.circle");
     }
     if (health == u"unknown") {
         return VTStatusValue::unknown();
@@ -127,10 +127,10 @@ std::optional<VTStatusValue> providerAuth(const QString& status) {
         return std::nullopt;
     }
     if (status == u"expired") {
-        return value("Signed out", VTRole::warning, "key.horizontal");
+        return healthValue("Signed out", VTRole::warning, "key.horizontal");
     }
     if (status == u"unknown") {
-        return value("Sign-in status unknown \u2014 this provider doesn't report it", VTRole::neutral,
+        return healthValue("Sign-in status unknown \u2014 this provider doesn't report it", VTRole::neutral,
                      "questionmark.circle");
     }
     return VTStatusValue::updateRequired();
@@ -148,7 +148,7 @@ VTStatusValue platform(const QString& platformCode) {
     };
     for (const Entry& entry : entries) {
         if (platformCode == QLatin1String(entry.code)) {
-            return value(entry.label, VTRole::neutral, entry.symbol);
+            return healthValue(entry.label, VTRole::neutral, entry.symbol);
         }
     }
     return VTStatusValue::updateRequired();
@@ -156,16 +156,16 @@ VTStatusValue platform(const QString& platformCode) {
 
 VTStatusValue setupCommand(const QString& state) {
     if (state == u"pending") {
-        return value("Waiting", VTRole::info, "hourglass", true);
+        return healthValue("Waiting", VTRole::info, "hourglass", true);
     }
     if (state == u"redeemed") {
-        return value("Used", VTRole::success, "checkmark.circle");
+        return healthValue("Used", VTRole::success, "checkmark.circle");
     }
     if (state == u"expired") {
-        return value("Expired", VTRole::neutral, "clock.badge.xmark");
+        return healthValue("Expired", VTRole::neutral, "clock.badge.xmark");
     }
     if (state == u"revoked") {
-        return value("Revoked", VTRole::neutral, "xmark.circle");
+        return healthValue("Revoked", VTRole::neutral, "xmark.circle");
     }
     return VTStatusValue::updateRequired();
 }
@@ -186,7 +186,7 @@ std::vector<QString> riskChips(const std::vector<QString>& signalCodes) {
     for (const QString& code : signalCodes) {
         for (const Entry& entry : entries) {
             if (code == QLatin1String(entry.code)) {
-                chips.push_back(text(entry.chip));
+                chips.push_back(healthText(entry.chip));
                 break;
             }
         }

@@ -16,7 +16,7 @@ namespace veltrune {
 
 namespace {
 
-constexpr double requestTimeout = 20;
+constexpr double pairingRequestTimeout = 20;
 // A code with this many seconds left, or fewer, is replaced.
 constexpr qint64 renewalMarginMs = 30 * 1000;
 // A phone session created this long before the pairing began still counts as the new phone.
@@ -79,7 +79,7 @@ QCoro::Task<void> SetupStore::rotatePairing(bool force) {
     try {
         const QByteArray answer = co_await api->send(
             QStringLiteral("POST"), QStringLiteral("/v1/account/phone-pairings"), {}, JSONValue(JSONValue::Object{}),
-            true, freshKey(), std::nullopt, true, requestTimeout);
+            true, freshKey(), std::nullopt, true, pairingRequestTimeout);
         if (!self) {
             co_return;
         }
@@ -121,7 +121,7 @@ QCoro::Task<void> SetupStore::checkPairing() {
     std::optional<PhonePairingStatus> status;
     try {
         status = co_await api->get<PhonePairingStatus>(QStringLiteral("/v1/account/phone-pairings/status"), {}, true,
-                                                       requestTimeout);
+                                                       pairingRequestTimeout);
     } catch (...) {
         // Silent: the next refresh asks again.
     }

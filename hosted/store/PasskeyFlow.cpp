@@ -16,7 +16,7 @@ namespace veltrune {
 
 namespace {
 
-constexpr double requestTimeout = 20;
+constexpr double passkeyRequestTimeout = 20;
 
 const QString passkeyOfferedKey = QStringLiteral("veltrune.setup.passkeyOffered");
 
@@ -104,7 +104,7 @@ QCoro::Task<void> SetupStore::signInWithPasskey() {
     try {
         const QByteArray started = co_await api->send(
             QStringLiteral("POST"), QStringLiteral("/v1/account/passkeys/authentication"), {},
-            authenticationBody(), false, std::nullopt, std::nullopt, false, requestTimeout);
+            authenticationBody(), false, std::nullopt, std::nullopt, false, passkeyRequestTimeout);
         if (!action) {
             co_return;
         }
@@ -123,7 +123,7 @@ QCoro::Task<void> SetupStore::signInWithPasskey() {
             answer = co_await api->send(QStringLiteral("POST"),
                                         QStringLiteral("/v1/account/passkeys/authentication/complete"), {},
                                         JSONValue(std::move(body)), false, std::nullopt, std::nullopt, false,
-                                        requestTimeout);
+                                        passkeyRequestTimeout);
         } catch (const HostedError& error) {
             if (error.is<HostedError::Problem>() && (error.status() == 400 || error.status() == 401)) {
                 throw signInRefused();
@@ -183,7 +183,7 @@ QCoro::Task<void> SetupStore::addPasskey() {
         try {
             const QByteArray started = co_await api->send(
                 QStringLiteral("POST"), QStringLiteral("/v1/account/passkeys/registration"), {},
-                registrationBody(label), true, freshKey(), std::nullopt, true, requestTimeout);
+                registrationBody(label), true, freshKey(), std::nullopt, true, passkeyRequestTimeout);
             if (!action) {
                 co_return;
             }
@@ -196,7 +196,7 @@ QCoro::Task<void> SetupStore::addPasskey() {
 
             const JSONValue saved = savedPasskeyBody(challenge.challengeId, label, registration);
             co_await api->send(QStringLiteral("POST"), QStringLiteral("/v1/account/passkeys"), {}, saved, true,
-                               std::nullopt, std::nullopt, false, requestTimeout);
+                               std::nullopt, std::nullopt, false, passkeyRequestTimeout);
             if (!action) {
                 co_return;
             }

@@ -13,7 +13,7 @@ namespace veltrune {
 
 namespace {
 
-constexpr double requestTimeout = 20;
+constexpr double signOutRequestTimeout = 20;
 // How long a sign-out waits for a connect or reissue still running before it unenrolls.
 constexpr double enrollRunWaitSeconds = 30;
 
@@ -27,7 +27,7 @@ QCoro::Task<void> SetupStore::removeMachine(MachineView machine) {
     const std::shared_ptr<HostedAPI> api = m_env.api;
     const QString path = QStringLiteral("/v1/machines/") + pathSegment(machine.id);
     const JSONValue body = revisionBody(machine.revision);
-    co_await api->send(QStringLiteral("DELETE"), path, {}, body, true, freshKey(), std::nullopt, true, requestTimeout);
+    co_await api->send(QStringLiteral("DELETE"), path, {}, body, true, freshKey(), std::nullopt, true, signOutRequestTimeout);
 }
 
 QCoro::Task<void> SetupStore::signOut() {
@@ -54,7 +54,7 @@ QCoro::Task<void> SetupStore::signOut() {
 
         try {
             co_await api->send(QStringLiteral("POST"), QStringLiteral("/v1/account/logout"), {},
-                               JSONValue(JSONValue::Object{}), true, std::nullopt, std::nullopt, false, requestTimeout);
+                               JSONValue(JSONValue::Object{}), true, std::nullopt, std::nullopt, false, signOutRequestTimeout);
         } catch (const HostedError& error) {
             // A session the service no longer knows, or none left here, is ended already.
             if (error.status() != 401 && !error.is<HostedError::SignedOut>()) {

@@ -8,14 +8,16 @@
 # programs a black-box test runs; pass their paths in through ENVIRONMENT with
 # $<TARGET_FILE:...>. LAUNCHER runs the test through a command (for example xvfb-run).
 #
-# The tests of one folder that link the same LIBRARIES with the same DEFINITIONS and INCLUDES
-# are built into one program, `tests_<folder>` (`_2`, `_3` ... for further sets), their files
+# The tests of one area (the first folder under tests/) that link the same LIBRARIES with the same
+# DEFINITIONS and INCLUDES are built into one program, `tests_<area>` (`_2`, `_3` ... for further
+# sets, and where two test files share a name), made by veltrune_add_test_programs(); their files
 # compiled a few at a time as one translation unit, each file in a namespace of its own (see
 # WriteTestUnity.cmake). The program runs one test per process: CTest starts it as
 # `<program> <file name without extension> <test name>`, and the test sees <test name> as its
 # program name. A test file that has to stand at file level gets a program of its own and is
 # compiled as it is: one that opens a named namespace (an overload QTest finds by
-# argument-dependent lookup), declares an extern name or replaces operator new and delete.
+# argument-dependent lookup), declares an extern name, replaces operator new and delete, or
+# includes X11, GLib or AT-SPI headers (their macros break the Qt headers of files after them).
 set(VELTRUNE_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 # Test files per translation unit: fewer compile the same headers more often, more leave fewer
 # units to build side by side.
@@ -34,47 +36,59 @@ function(veltrune_add_test name)
     get_filename_component(_main "${_main}" ABSOLUTE)
     get_filename_component(_entry "${_main}" NAME_WE)
 
-    # The program of this folder for this set of libraries, definitions and include folders.
-    string(MD5 _key "${ARG_LIBRARIES}|${ARG_DEFINITIONS}|${ARG_INCLUDES}")
+    # The program of this area (the first folder under tests/) for this set of libraries,
+    # definitions and include folders; a further one when it already holds a file of this name.
+    set(_sources "")
+    foreach(_source IN LISTS ARG_SOURCES)
+        get_filename_component(_source "${_source}" ABSOLUTE)
+        list(APPEND _sources "${_source}")
+    endforeach()
+    file(RELATIVE_PATH _folder "${VELTRUNE_TEST_SUPPORT_DIR}/.." "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(REGEX REPLACE "/.*$" "" _area "${_folder}")
+    set(_key "${_area}|${ARG_LIBRARIES}|${ARG_DEFINITIONS}|${ARG_INCLUDES}")
     file(STRINGS "${_main}" _file_level REGEX
-        "^(namespace[ \t]+[A-Za-z_][A-Za-z0-9_:]*[ \t]*{|extern[ \t]|void[ \t*]+operator[ \t]*(new|delete))")
+        "^(namespace[ \t]+[A-Za-z_][A-Za-z0-9_:]*[ \t]*{|extern[ \t]|void[ \t*]+operator[ \t]*(new|delete)|#include <(X11/|atspi|glib|gio/|xcb/|dbus/|gobject))")
     if(_file_level)
-        string(MD5 _key "${_key}|${_main}")
+        string(APPEND _key "|${_main}")
     endif()
-    get_property(_keys DIRECTORY PROPERTY VELTRUNE_TEST_PROGRAM_KEYS)
-    list(FIND _keys "${_key}" _index)
-    if(_index EQUAL -1)
-        list(LENGTH _keys _index)
-        set_property(DIRECTORY APPEND PROPERTY VELTRUNE_TEST_PROGRAM_KEYS "${_key}")
-        file(RELATIVE_PATH _folder "${VELTRUNE_TEST_SUPPORT_DIR}/.." "${CMAKE_CURRENT_SOURCE_DIR}")
-        string(MAKE_C_IDENTIFIER "tests_${_folder}" _program)
-        if(_index GREATER 0)
-            math(EXPR _number "${_index} + 1")
-            string(APPEND _program "_${_number}")
-        endif()
-        set_property(DIRECTORY APPEND PROPERTY VELTRUNE_TEST_PROGRAMS "${_program}")
-        set_property(DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_LIBRARIES "${ARG_LIBRARIES}")
-        set_property(DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_DEFINITIONS "${ARG_DEFINITIONS}")
-        set_property(DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_INCLUDES "${ARG_INCLUDES}")
-        if(_index EQUAL 0)
-            cmake_language(DEFER CALL _veltrune_add_test_programs)
-        endif()
-    else()
-        get_property(_programs DIRECTORY PROPERTY VELTRUNE_TEST_PROGRAMS)
-        list(GET _programs ${_index} _program)
-    endif()
-    get_property(_mains DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_MAINS)
-    if(NOT _main IN_LIST _mains)
-        foreach(_other IN LISTS _mains)
-            get_filename_component(_other_entry "${_other}" NAME_WE)
-            if(_other_entry STREQUAL _entry)
-                message(FATAL_ERROR "veltrune_add_test(${name}): ${_main} and ${_other} share a name in ${_program}")
+    string(MD5 _key "${_key}")
+    get_property(_keys GLOBAL PROPERTY VELTRUNE_TEST_PROGRAM_KEYS)
+    get_property(_programs GLOBAL PROPERTY VELTRUNE_TEST_PROGRAMS)
+    set(_program "")
+    set(_index 0)
+    foreach(_other_key IN LISTS _keys)
+        if(_other_key STREQUAL _key)
+            list(GET _programs ${_index} _candidate)
+            get_property(_entries GLOBAL PROPERTY VELTRUNE_TEST_${_candidate}_ENTRIES)
+            get_property(_mains GLOBAL PROPERTY VELTRUNE_TEST_${_candidate}_MAINS)
+            if(_main IN_LIST _mains OR NOT _entry IN_LIST _entries)
+                set(_program ${_candidate})
+                break()
             endif()
-        endforeach()
-        set_property(DIRECTORY APPEND PROPERTY VELTRUNE_TEST_${_program}_MAINS "${_main}")
+        endif()
+        math(EXPR _index "${_index} + 1")
+    endforeach()
+    if(NOT _program)
+        string(MAKE_C_IDENTIFIER "tests_${_area}" _name)
+        set(_program ${_name})
+        set(_number 1)
+        while(_program IN_LIST _programs)
+            math(EXPR _number "${_number} + 1")
+            set(_program "${_name}_${_number}")
+        endwhile()
+        set_property(GLOBAL APPEND PROPERTY VELTRUNE_TEST_PROGRAM_KEYS "${_key}")
+        set_property(GLOBAL APPEND PROPERTY VELTRUNE_TEST_PROGRAMS "${_program}")
+        set_property(GLOBAL PROPERTY VELTRUNE_TEST_${_program}_LIBRARIES "${ARG_LIBRARIES}")
+        set_property(GLOBAL PROPERTY VELTRUNE_TEST_${_program}_DEFINITIONS "${ARG_DEFINITIONS}")
+        set_property(GLOBAL PROPERTY VELTRUNE_TEST_${_program}_INCLUDES "${ARG_INCLUDES}")
     endif()
-    set_property(DIRECTORY APPEND PROPERTY VELTRUNE_TEST_${_program}_SOURCES ${ARG_SOURCES})
-    set_property(DIRECTORY APPEND PROPERTY VELTRUNE_TEST_${_program}_DEPENDS ${ARG_DEPENDS})
+    get_property(_mains GLOBAL PROPERTY VELTRUNE_TEST_${_program}_MAINS)
+    if(NOT _main IN_LIST _mains)
+        set_property(GLOBAL APPEND PROPERTY VELTRUNE_TEST_${_program}_MAINS "${_main}")
+        set_property(GLOBAL APPEND PROPERTY VELTRUNE_TEST_${_program}_ENTRIES "${_entry}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VELTRUNE_TEST_${_program}_SOURCES ${_sources})
+    set_property(GLOBAL APPEND PROPERTY VELTRUNE_TEST_${_program}_DEPENDS ${ARG_DEPENDS})
 
     add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${_program}> ${_entry} ${name})
     set_tests_properties(${name} PROPERTIES
@@ -85,16 +99,16 @@ function(veltrune_add_test name)
     endif()
 endfunction()
 
-# Run once at the end of every folder that adds tests: one program per set collected above.
-function(_veltrune_add_test_programs)
-    get_property(_programs DIRECTORY PROPERTY VELTRUNE_TEST_PROGRAMS)
+# Called once, after every test folder: one program per set collected above.
+function(veltrune_add_test_programs)
+    get_property(_programs GLOBAL PROPERTY VELTRUNE_TEST_PROGRAMS)
     foreach(_program IN LISTS _programs)
-        get_property(_mains DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_MAINS)
-        get_property(_sources DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_SOURCES)
-        get_property(_libraries DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_LIBRARIES)
-        get_property(_definitions DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_DEFINITIONS)
-        get_property(_includes DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_INCLUDES)
-        get_property(_depends DIRECTORY PROPERTY VELTRUNE_TEST_${_program}_DEPENDS)
+        get_property(_mains GLOBAL PROPERTY VELTRUNE_TEST_${_program}_MAINS)
+        get_property(_sources GLOBAL PROPERTY VELTRUNE_TEST_${_program}_SOURCES)
+        get_property(_libraries GLOBAL PROPERTY VELTRUNE_TEST_${_program}_LIBRARIES)
+        get_property(_definitions GLOBAL PROPERTY VELTRUNE_TEST_${_program}_DEFINITIONS)
+        get_property(_includes GLOBAL PROPERTY VELTRUNE_TEST_${_program}_INCLUDES)
+        get_property(_depends GLOBAL PROPERTY VELTRUNE_TEST_${_program}_DEPENDS)
         list(REMOVE_DUPLICATES _sources)
         list(REMOVE_DUPLICATES _depends)
 
@@ -125,7 +139,7 @@ function(_veltrune_add_test_programs)
 
         # The wrapped test files stay sources so that moc sees them; the units compile them.
         add_executable(${_program} ${_units} ${_mains} ${_sources})
-        set_target_properties(${_program} PROPERTIES AUTOMOC ON)
+        set_target_properties(${_program} PROPERTIES AUTOMOC ON UNITY_BUILD OFF)
         target_link_libraries(${_program} PRIVATE veltrune_test_main veltrune_test_support Qt6::Test ${_libraries})
         target_compile_definitions(${_program} PRIVATE ${_definitions})
         target_include_directories(${_program} PRIVATE ${_includes})

@@ -36,7 +36,7 @@ foreach(_file IN LISTS FILES)
         endif()
     endforeach()
     file(STRINGS "${_file}" _file_level REGEX
-        "^(namespace[ \t]+[A-Za-z_][A-Za-z0-9_:]*[ \t]*{|extern[ \t]|void[ \t*]+operator[ \t]*(new|delete))")
+        "^(namespace[ \t]+[A-Za-z_][A-Za-z0-9_:]*[ \t]*{|extern[ \t]|void[ \t*]+operator[ \t]*(new|delete)|#include <(X11/|atspi|glib|gio/|xcb/|dbus/|gobject))")
     if(_file_level)
         message(FATAL_ERROR "${_file} has to stand at file level (${_file_level}); run cmake again to "
                             "give it a program of its own")
