@@ -74,7 +74,7 @@ private:
         std::deque<Outcome> queued;
     };
 
-    static void settle(Call& call, Outcome outcome) {
+    static void settle(Call& call, Outcome&& outcome) {
         call.outcome = std::move(outcome);
         call.answered.open();
     }
