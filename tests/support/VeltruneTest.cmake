@@ -21,7 +21,7 @@
 set(VELTRUNE_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 # Test files per translation unit: fewer compile the same headers more often, more leave fewer
 # units to build side by side.
-set(VELTRUNE_TEST_UNITY_BATCH 8)
+set(VELTRUNE_TEST_UNITY_BATCH 12)
 
 function(veltrune_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT"
