@@ -14,11 +14,10 @@
 # compiled a few at a time as one translation unit, each file in a namespace of its own (see
 # WriteTestUnity.cmake). The program runs one test per process: CTest starts it as
 # `<program> <file name without extension> <test name>`, and the test sees <test name> as its
-# program name. A test file that has to stand at file level gets a program of its own and is
-# compiled as it is: one that opens a named namespace (an overload QTest finds by
-# argument-dependent lookup), declares an extern name, replaces operator new and delete, or
-# includes X11, GLib or AT-SPI headers (their macros break the Qt headers of files after them).
+# program name. A test file that has to stand at file level (TestFileLevel.cmake) gets a program
+# of its own and is compiled as it is.
 set(VELTRUNE_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/TestFileLevel.cmake)
 # Test files per translation unit: fewer compile the same headers more often, more leave fewer
 # units to build side by side.
 set(VELTRUNE_TEST_UNITY_BATCH 12)
@@ -46,8 +45,7 @@ function(veltrune_add_test name)
     file(RELATIVE_PATH _folder "${VELTRUNE_TEST_SUPPORT_DIR}/.." "${CMAKE_CURRENT_SOURCE_DIR}")
     string(REGEX REPLACE "/.*$" "" _area "${_folder}")
     set(_key "${_area}|${ARG_LIBRARIES}|${ARG_DEFINITIONS}|${ARG_INCLUDES}")
-    file(STRINGS "${_main}" _file_level REGEX
-        "^(namespace[ \t]+[A-Za-z_][A-Za-z0-9_:]*[ \t]*{|extern[ \t]|void[ \t*]+operator[ \t]*(new|delete)|#include <(X11/|atspi|glib|gio/|xcb/|dbus/|gobject))")
+    file(STRINGS "${_main}" _file_level REGEX "${VELTRUNE_TEST_FILE_LEVEL}")
     if(_file_level)
         string(APPEND _key "|${_main}")
     endif()
@@ -160,6 +158,7 @@ function(_veltrune_test_unit program number)
         COMMAND ${CMAKE_COMMAND} -DUNIT=${_unit} "-DFILES=${_files}"
                 -P ${VELTRUNE_TEST_SUPPORT_DIR}/WriteTestUnity.cmake
         DEPENDS ${ARGN} ${VELTRUNE_TEST_SUPPORT_DIR}/WriteTestUnity.cmake
+                ${VELTRUNE_TEST_SUPPORT_DIR}/TestFileLevel.cmake
         COMMENT "Writing ${_unit}"
         VERBATIM)
     set(_units ${_units} "${_unit}" PARENT_SCOPE)

@@ -10,6 +10,7 @@
 # include guards already set. Q_DECLARE_METATYPE is left out there (it has to stand at file level;
 # Qt 6 registers a type on its first use without it).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/TestFileLevel.cmake)
 string(REPLACE "|" ";" FILES "${FILES}")
 
 set(_text "// Written by tests/support/WriteTestUnity.cmake.\n#include \"tests/support/TestProgram.h\"\n")
@@ -35,8 +36,7 @@ foreach(_file IN LISTS FILES)
             list(APPEND _includes "${_target}")
         endif()
     endforeach()
-    file(STRINGS "${_file}" _file_level REGEX
-        "^(namespace[ \t]+[A-Za-z_][A-Za-z0-9_:]*[ \t]*{|extern[ \t]|void[ \t*]+operator[ \t]*(new|delete)|#include <(X11/|atspi|glib|gio/|xcb/|dbus/|gobject))")
+    file(STRINGS "${_file}" _file_level REGEX "${VELTRUNE_TEST_FILE_LEVEL}")
     if(_file_level)
         message(FATAL_ERROR "${_file} has to stand at file level (${_file_level}); run cmake again to "
                             "give it a program of its own")
