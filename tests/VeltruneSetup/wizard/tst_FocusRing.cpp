@@ -12,7 +12,6 @@
 #include "VeltruneSetup/dashboard/AppRouter.h"
 #include "VeltruneSetup/dashboard/DashboardSidebar.h"
 #include "VeltruneSetup/dashboard/DashboardView.h"
-#include "VeltruneSetup/panels/PairingPanel.h"
 #include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
 #include "VeltruneSetup/wizard/WizardView.h"
@@ -103,7 +102,7 @@ void build(Scene& s, const QString& kind, ColorScheme scheme) {
         }
     } else if (kind == QLatin1String("phone picker")) {
         wizard::arriveAt(h, SetupStep::phone);
-        h.show(new PairingPanel(h.store(), true), QSize(760, 520));
+        h.show(new WizardView(h.store()));
         activate(h.window());
         s.window = h.window();
         s.control = h.window()->findChild<QAbstractButton*>(QStringLiteral("haveAppSegment"));
