@@ -113,10 +113,6 @@ public:
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
     }
 
-    bool isShownAround(const QWidget* control) const {
-        return m_target == control && m_overlay && m_overlay->isVisible();
-    }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
@@ -272,10 +268,6 @@ void install() {
 void setShape(QWidget* control, qreal radius, const QMargins& inset) {
     control->setProperty(radiusProperty, radius);
     control->setProperty(insetProperty, QVariant::fromValue(inset));
-}
-
-bool isShownAround(const QWidget* control) {
-    return g_controller && g_controller->isShownAround(control);
 }
 
 } // namespace VTFocusRing

@@ -35,9 +35,6 @@ void install();
 // rectangle less `inset`. Unset: the whole rectangle with corners of 6.
 void setShape(QWidget* control, qreal radius, const QMargins& inset = {});
 
-// Whether the ring is drawn around `control` now (for tests).
-bool isShownAround(const QWidget* control);
-
 } // namespace VTFocusRing
 
 } // namespace veltrune
