@@ -1,6 +1,7 @@
 #include "VeltruneSetup/components/VTAccessibility.h"
 
 #include "VeltruneSetup/components/VTButton.h"
+#include "VeltruneSetup/components/VTFocusRing.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -329,6 +330,7 @@ protected:
 } // namespace
 
 void installKeyboardActivation() {
+    VTFocusRing::install();
     static QPointer<QObject> filter;
     if (filter || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
         return;

@@ -69,8 +69,8 @@ bool isHiddenFromAccessibility(const QWidget* widget);
 void installAccessibilityFactory();
 
 // Return and Enter press the focused button (the desktop's rule); a window-wide Return shortcut
-// (a step's primary action) then fires only while focus is in a field or on no button.
-// Idempotent; needs the QApplication.
+// (a step's primary action) then fires only while focus is in a field or on no button. Installs
+// the focus ring (VTFocusRing) with it. Idempotent; needs the QApplication.
 void installKeyboardActivation();
 
 } // namespace veltrune

@@ -2,12 +2,12 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/GateBox.h"
+#include "VeltruneSetup/components/VTFocusRing.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTSymbol.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -23,6 +23,7 @@ VTButton::VTButton(const QString& title, Style style, ControlSize size, QWidget*
     setCursor(style == Style::link ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     syncAccessibleName();
+    VTFocusRing::setShape(this, radius());
 }
 
 void VTButton::setTitle(const QString& title) {
@@ -47,6 +48,7 @@ void VTButton::setButtonStyle(Style style) {
 
 void VTButton::setControlSize(ControlSize size) {
     m_size = size;
+    VTFocusRing::setShape(this, radius());
     updateGeometry();
     update();
 }
@@ -185,12 +187,6 @@ void VTButton::paintEvent(QPaintEvent*) {
         foreground = m_foreground->resolved();
     }
 
-    if (hasFocus() && m_keyboardFocus) {
-        QColor ring = AppTheme::accent().resolved();
-        ring.setAlphaF(0.6f);
-        strokeInside(painter, bounds, radius() + 1, ring, 2);
-    }
-
     if (m_busy) {
         return;
     }
@@ -248,12 +244,6 @@ void VTButton::changeEvent(QEvent* event) {
         update();
     }
     QAbstractButton::changeEvent(event);
-}
-
-void VTButton::focusInEvent(QFocusEvent* event) {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::ShortcutFocusReason;
-    QAbstractButton::focusInEvent(event);
 }
 
 void VTButton::enterEvent(QEnterEvent* event) {

@@ -65,7 +65,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -84,8 +83,6 @@ private:
     std::optional<ThemeColor> m_foreground;
     bool m_busy = false;
     bool m_hovered = false;
-    // Focus that came from the keyboard shows a ring; a click or a window opening does not.
-    bool m_keyboardFocus = false;
     VTSpinner* m_spinner = nullptr;
 };
 

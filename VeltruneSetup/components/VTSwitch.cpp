@@ -1,6 +1,7 @@
 #include "VeltruneSetup/components/VTSwitch.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTFocusRing.h"
 
 #include <QPainter>
 
@@ -11,6 +12,8 @@ VTSwitch::VTSwitch(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The track, a capsule inset by a point.
+    VTFocusRing::setShape(this, 100, QMargins(1, 1, 1, 1));
 }
 
 QSize VTSwitch::sizeHint() const {
@@ -41,11 +44,6 @@ void VTSwitch::paintEvent(QPaintEvent*) {
     const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(245, 245, 245));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setPen(QPen(AppTheme::accent().resolved(0.5), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
-    }
 }
 
 } // namespace veltrune

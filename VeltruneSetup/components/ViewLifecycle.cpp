@@ -30,4 +30,37 @@ bool ViewLifecycle::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+class FirstShow : public QObject {
+public:
+    FirstShow(QWidget* widget, std::function<void()> then) : QObject(widget), m_then(std::move(then)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            const std::function<void()> then = std::move(m_then);
+            deleteLater();
+            then();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+void whenFirstShown(QWidget* widget, std::function<void()> then) {
+    if (widget->isVisible()) {
+        then();
+        return;
+    }
+    new FirstShow(widget, std::move(then));
+}
+
 } // namespace veltrune

@@ -35,4 +35,9 @@ private:
     bool m_onScreen = false;
 };
 
+// Calls `then` once, when `widget` first comes on screen (at once when it already is): work that
+// needs the widget shown, such as giving it the keyboard focus, for a widget built before its
+// window shows. Nothing is called when the widget is destroyed first.
+void whenFirstShown(QWidget* widget, std::function<void()> then);
+
 } // namespace veltrune

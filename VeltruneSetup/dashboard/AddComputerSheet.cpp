@@ -363,6 +363,11 @@ void AddComputerSheet::reject() {
     QDialog::reject();
 }
 
+bool AddComputerSheet::focusNextPrevChild(bool next) {
+    followReadingOrder(this);
+    return QDialog::focusNextPrevChild(next);
+}
+
 void AddComputerSheet::keyPressEvent(QKeyEvent* event) {
     // Return is the default action: "Create setup command" on the form, "Done" once the command
     // is no longer pending.

@@ -38,6 +38,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab moves in reading order, the form's and the command's parts alike.
+    bool focusNextPrevChild(bool next) override;
 
 public:
     QWidget* form() const { return m_form; }

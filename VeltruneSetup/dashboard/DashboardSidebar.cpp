@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/AppVersionFooter.h"
+#include "VeltruneSetup/components/VTFocusRing.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTStatusDot.h"
 #include "VeltruneSetup/components/VTSymbolView.h"
@@ -42,6 +43,8 @@ DashboardSidebar::DashboardSidebar(SetupStore& store, AppRouter& router, QWidget
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFocusPolicy(Qt::StrongFocus);
+    // The focus ring hugs the current row's rounded highlight (see the item margins below).
+    VTFocusRing::setShape(m_list, 6, QMargins(8, 1, 8, 1));
     m_list->viewport()->setAutoFillBackground(false);
     applyListStyle();
 

@@ -2,6 +2,8 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/IdentityHolder.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/ViewLifecycle.h"
 #include "VeltruneSetup/components/VTConnectionBanner.h"
 #include "VeltruneSetup/dashboard/AppRouter.h"
 #include "VeltruneSetup/dashboard/DashboardPages.h"
@@ -9,6 +11,7 @@
 
 #include "hosted/store/SetupStore.h"
 
+#include <QListWidget>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -57,7 +60,21 @@ DashboardView::DashboardView(SetupStore& store, AppRouter& router, QWidget* pare
 
     connect(&m_store, &SetupStore::changed, this, &DashboardView::sync);
     connect(&m_router, &AppRouter::sectionChanged, this, &DashboardView::sync);
+    connect(&m_router, &AppRouter::sectionChanged, this, &DashboardView::focusSections);
     sync();
+    whenFirstShown(this, [this] { focusSections(); });
+}
+
+bool DashboardView::focusNextPrevChild(bool next) {
+    followReadingOrder(this);
+    return QSplitter::focusNextPrevChild(next);
+}
+
+void DashboardView::focusSections() {
+    QWidget* list = m_sidebar->list();
+    if (isVisible() && !list->hasFocus()) {
+        list->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* DashboardView::currentPage() const { return m_pages->current(); }

@@ -3,6 +3,7 @@
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/Typography.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/VTFocusRing.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -23,6 +24,7 @@ public:
         makeAccessibleChoice(this, QAccessible::RadioButton);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        VTFocusRing::setShape(this, 6, QMargins(2, 2, 2, 2));
     }
 
     QSize sizeHint() const override {
@@ -42,11 +44,6 @@ protected:
             painter.setPen(QPen(AppTheme::separator().resolved(), 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(AppTheme::accent().resolved(0.6), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box, 6, 6);
         }
         painter.setFont(vtFont(TextStyle::callout, isChecked() ? FontWeight::semibold : FontWeight::medium));
         painter.setPen((isChecked() ? AppTheme::label() : AppTheme::muted()).resolved());

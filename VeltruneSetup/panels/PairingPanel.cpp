@@ -10,6 +10,7 @@
 #include "VeltruneSetup/components/VTCountdown.h"
 #include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTFieldFrame.h"
+#include "VeltruneSetup/components/VTFocusRing.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTQRCode.h"
@@ -42,6 +43,7 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        VTFocusRing::setShape(this, 6, QMargins(1, 1, 1, 1));
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(vtFont(TextStyle::callout, FontWeight::medium));

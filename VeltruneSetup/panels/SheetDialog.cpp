@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/UiEnv.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
 
 #include <QPainter>
 
@@ -16,6 +17,11 @@ SheetDialog::SheetDialog(QWidget* parent) : QDialog(parent) {
 void SheetDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::background().resolved());
+}
+
+bool SheetDialog::focusNextPrevChild(bool next) {
+    followReadingOrder(this);
+    return QDialog::focusNextPrevChild(next);
 }
 
 } // namespace veltrune

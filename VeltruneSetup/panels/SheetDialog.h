@@ -5,7 +5,8 @@
 namespace veltrune {
 
 // The window of a sheet: a window-modal dialog over its parent's window, painted with the app's
-// background and repainted when the appearance changes. Open it with open().
+// background and repainted when the appearance changes. Open it with open(). Tab moves through
+// it in reading order, parts shown or rebuilt since included.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -13,6 +14,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 };
 
 } // namespace veltrune

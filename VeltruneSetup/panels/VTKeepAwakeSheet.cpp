@@ -6,6 +6,7 @@
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTField.h"
+#include "VeltruneSetup/components/VTFocusRing.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTPendingLabel.h"
 #include "VeltruneSetup/components/VTText.h"
@@ -16,7 +17,6 @@
 #include "hosted/store/SetupStore.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -51,6 +51,7 @@ public:
         setObjectName(seconds > 0 ? QStringLiteral("chip%1").arg(seconds) : QStringLiteral("customChip"));
         setAccessibleName(title);
         makeAccessibleChoice(this, QAccessible::Button);
+        VTFocusRing::setShape(this, 8);
         // The store's selection, not a click, decides the checked state.
         connect(this, &QAbstractButton::toggled, this, [this](bool) { setChecked(m_selected); });
     }
@@ -77,22 +78,13 @@ protected:
         if (!m_selected) {
             strokeInside(painter, bounds, 8, AppTheme::separator().resolved(), 1);
         }
-        if (hasFocus() && m_keyboardFocus) {
-            strokeInside(painter, bounds, 8, AppTheme::accent().resolved(0.6), 2);
-        }
         painter.setFont(vtFont(TextStyle::callout, FontWeight::medium));
         painter.setPen(m_selected ? QColor(Qt::white) : AppTheme::label().resolved());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 
-    void focusInEvent(QFocusEvent* event) override {
-        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        QAbstractButton::focusInEvent(event);
-    }
-
 private:
     bool m_selected = false;
-    bool m_keyboardFocus = false;
 };
 
 // The title of a section that opens and closes, after a chevron that turns with it.
@@ -106,6 +98,7 @@ public:
         setObjectName(QStringLiteral("noteToggle"));
         setAccessibleName(title);
         makeAccessibleDisclosure(this);
+        VTFocusRing::setShape(this, 6);
     }
 
     QSize sizeHint() const override {
@@ -134,19 +127,7 @@ protected:
         painter.setFont(vtFont(TextStyle::body));
         painter.setPen(AppTheme::label().resolved());
         painter.drawText(QRect(20, 0, width() - 20, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-        if (hasFocus() && m_keyboardFocus) {
-            strokeInside(painter, QRectF(rect()), 6, AppTheme::accent().resolved(0.6), 2);
-        }
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        QAbstractButton::focusInEvent(event);
-    }
-
-private:
-    // Only focus that came from the keyboard shows a ring.
-    bool m_keyboardFocus = false;
-};
+    }};
 
 VTText* mutedText(const QString& text, TextStyle style) {
     auto* label = new VTText(text, style);

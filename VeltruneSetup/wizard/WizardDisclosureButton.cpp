@@ -3,6 +3,7 @@
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/Typography.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/VTFocusRing.h"
 #include "VeltruneSetup/components/VTPaint.h"
 
 #include <QFontMetricsF>
@@ -29,6 +30,7 @@ WizardDisclosureButton::WizardDisclosureButton(const QString& title, QWidget* pa
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    VTFocusRing::setShape(this, 4);
     setFont(vtFont(TextStyle::body));
 }
 
@@ -58,9 +60,6 @@ void WizardDisclosureButton::paintEvent(QPaintEvent*) {
     painter.setPen(color);
     painter.drawText(QRectF(chevronBox + gap, 0, width() - chevronBox - gap, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
-        strokeInside(painter, QRectF(rect()), 4, AppTheme::accent().resolved(0.6), 2);
-    }
 }
 
 } // namespace veltrune

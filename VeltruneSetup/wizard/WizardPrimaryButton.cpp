@@ -1,11 +1,11 @@
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/VTFocusRing.h"
 #include "VeltruneSetup/components/Typography.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QShortcut>
@@ -31,6 +31,7 @@ WizardPrimaryButton::WizardPrimaryButton(const QString& title, std::function<voi
     setAccessibleName(title);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    VTFocusRing::setShape(this, cornerRadius);
     m_spinner->setColor(ThemeColor(QColor(Qt::white)));
     m_spinner->hide();
     // The default action: Return anywhere in the window, unless the focused field takes it or a
@@ -148,21 +149,11 @@ void WizardPrimaryButton::paintEvent(QPaintEvent*) {
         fill.setAlphaF(0.75f);
     }
     painter.fillPath(continuousRoundedRect(bounds, cornerRadius), fill);
-    if (hasFocus() && m_keyboardFocus) {
-        QColor ring = AppTheme::accent().resolved();
-        ring.setAlphaF(0.6f);
-        strokeInside(painter, bounds, cornerRadius + 1, ring, 2);
-    }
     painter.setFont(titleFont());
     painter.setPen(Qt::white);
     const QRect title = titleRect();
     const QString shown = QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, title.width());
     painter.drawText(title, Qt::AlignCenter, shown);
-}
-
-void WizardPrimaryButton::focusInEvent(QFocusEvent* event) {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
 }
 
 void WizardPrimaryButton::enterEvent(QEnterEvent* event) {

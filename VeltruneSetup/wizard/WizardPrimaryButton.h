@@ -41,7 +41,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -55,7 +54,6 @@ private:
     bool m_busy = false;
     bool m_ready = true;
     bool m_hovered = false;
-    bool m_keyboardFocus = false;
     VTSpinner* m_spinner;
 };
 

@@ -3,6 +3,7 @@
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/Typography.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/VTFocusRing.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTSymbol.h"
 
@@ -84,6 +85,7 @@ WizardRailRow::WizardRailRow(SetupStep step, QWidget* parent) : QAbstractButton(
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    VTFocusRing::setShape(this, 8);
     // Out of reach until the rail says otherwise.
     setEnabled(false);
     setAccessibleName(m_row.accessibleLabel());
@@ -132,9 +134,6 @@ void WizardRailRow::paintEvent(QPaintEvent*) {
     const QRectF bounds = QRectF(rect());
     if (m_row.current) {
         painter.fillPath(continuousRoundedRect(bounds, 8), AppTheme::accent().resolved(0.1));
-    }
-    if (hasFocus()) {
-        strokeInside(painter, bounds, 8, AppTheme::accent().resolved(0.6), 2);
     }
 
     const QRectF marker(railHorizontalPadding, (bounds.height() - markerSize) / 2.0, markerSize, markerSize);

@@ -3,6 +3,7 @@
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/Typography.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/VTFocusRing.h"
 #include "VeltruneSetup/components/VTPaint.h"
 
 #include <QAccessibleWidget>
@@ -29,6 +30,7 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         makeAccessibleChoice(this, QAccessible::RadioButton);
+        VTFocusRing::setShape(this, 5);
     }
 
     QSize sizeHint() const override {
@@ -46,9 +48,6 @@ protected:
             const QPainterPath shape = continuousRoundedRect(bounds, 5);
             painter.fillPath(shape, AppTheme::surface().resolved());
             strokeInside(painter, bounds, 5, AppTheme::separator().resolved(), 1);
-        }
-        if (hasFocus()) {
-            strokeInside(painter, bounds, 5, AppTheme::accent().resolved(0.6), 2);
         }
         painter.setFont(vtFont(TextStyle::callout, isChecked() ? FontWeight::medium : FontWeight::regular));
         painter.setPen(AppTheme::label().resolved());

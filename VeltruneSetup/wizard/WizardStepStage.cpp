@@ -5,6 +5,7 @@
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTAnnounce.h"
 #include "VeltruneSetup/components/VTText.h"
+#include "VeltruneSetup/components/ViewLifecycle.h"
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
 #include "VeltruneSetup/wizard/WizardScaffold.h"
 
@@ -86,7 +87,13 @@ QWidget* firstField(QWidget* screen) {
 } // namespace
 
 void WizardStepStage::focusAppearingStep(QWidget* screen) {
-    if (!screen || !screen->isVisible()) {
+    if (!screen) {
+        return;
+    }
+    if (!screen->isVisible()) {
+        // Built before its window (or the wizard) shows, as the first screen is: the focus goes
+        // in when it comes on screen.
+        whenFirstShown(screen, [screen = QPointer<QWidget>(screen)] { focusAppearingStep(screen); });
         return;
     }
     followReadingOrder(screen);

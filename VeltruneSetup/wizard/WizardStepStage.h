@@ -29,7 +29,7 @@ public:
 
     // Gives an appearing step screen the keyboard focus, unless it took it itself: its first
     // field, else its enabled primary button, else its title; the title is spoken as well when
-    // the focus goes to a control. Does nothing while `screen` is not on screen.
+    // the focus goes to a control. A screen not on screen yet gets it when it first shows.
     static void focusAppearingStep(QWidget* screen);
 
     // The running transition, if any: its progress goes from 0 to 1.

@@ -67,6 +67,8 @@ private Q_SLOTS:
                           QStringLiteral("Chat with your agents"), QStringLiteral("01-welcome")));
         QCOMPARE(m_accessible->windowTitle(), QStringLiteral("Veltrune"));
         QVERIFY(m_accessible->activate());
+        // The first screen has the focus on its primary button, without a Tab first.
+        WALK(expectFocus(buttons, QStringLiteral("Get started")));
         WALK(tabTo(QStringLiteral("Get started")));
         QVERIFY(AccessibleApp::key(QStringLiteral("Return")));
     }
@@ -187,6 +189,10 @@ private Q_SLOTS:
                           QStringLiteral("11-done")));
         WALK(tabTo(QStringLiteral("Open dashboard")));
         QVERIFY(AccessibleApp::key(QStringLiteral("space")));
+        // The dashboard opens with the keyboard on its sections: Down moves to the next one.
+        QVERIFY2(m_accessible->findText(QStringLiteral("Keep awake"), screenTimeout), "the dashboard did not open");
+        WALK(expectSectionKeys(QStringLiteral("This Mac"), QStringLiteral("Folders"),
+                               QStringLiteral("Your phone can open these folders")));
     }
 
     void dashboardSections_data() {
@@ -217,6 +223,21 @@ private Q_SLOTS:
         WALK(snapshot(QStringLiteral("12-dashboard-") + key));
     }
 
+    // Ctrl+2 while a control of the page has the focus: the focus is on the sections, where the
+    // screen reader says it is, and Up moves to the section above.
+    void sectionShortcutLeavesTheFocusOnTheSections() {
+        QVERIFY(m_accessible->activate());
+        QVERIFY(AccessibleApp::key(QStringLiteral("5"), true));
+        QVERIFY(m_accessible->findText(userEmail, screenTimeout));
+        const std::optional<AccessibleElement> signOut = m_accessible->find(buttons, QStringLiteral("Sign out…"), screenTimeout);
+        QVERIFY(signOut && signOut->focus());
+        QTest::qWait(200);
+        QVERIFY(AccessibleApp::key(QStringLiteral("3"), true));
+        QVERIFY2(m_accessible->findText(QStringLiteral("Codex"), screenTimeout), "no providers page");
+        WALK(expectSectionKeys(QStringLiteral("Providers"), QStringLiteral("Folders"),
+                               QStringLiteral("Your phone can open these folders"), QStringLiteral("Up")));
+    }
+
     // The dashboard comes back after a restart: the session is in the keyring and the finished
     // wizard in the settings.
     void resumesOnTheDashboard() {
@@ -226,6 +247,9 @@ private Q_SLOTS:
         QVERIFY2(m_accessible->findText(QStringLiteral("Keep awake"), screenTimeout),
                  "the dashboard did not come back");
         WALK(snapshot(QStringLiteral("13-resumed-dashboard")));
+        // The first screen, the dashboard, has the keyboard on its sections.
+        WALK(expectSectionKeys(QStringLiteral("This Mac"), QStringLiteral("Folders"),
+                               QStringLiteral("Your phone can open these folders")));
     }
 
     void signOut() {
@@ -309,6 +333,36 @@ private:
         QFAIL(qPrintable(QStringLiteral("the focus is on ") + last + QStringLiteral(", not on ") + names.join(QStringLiteral(" or "))));
     }
     void expectFocus(const QStringList& roles, const QString& name) { expectFocus(roles, QStringList{name}); }
+
+    // The sections list has the focus on the row `from` (what the screen reader reads), and the
+    // arrow key `key` moves to the section `to`, whose page shows `text`, the focus following.
+    void expectSectionKeys(const QString& from, const QString& to, const QString& text,
+                           const QString& key = QStringLiteral("Down")) {
+        const QStringList rows = {QStringLiteral("list item"), QStringLiteral("list")};
+        const auto startsWith = [](const QString& name, const QString& title) {
+            return name.trimmed() == title || name.startsWith(title + QLatin1Char(','));
+        };
+        std::optional<AccessibleElement> focus = focusedRow();
+        QVERIFY2(focus && rows.contains(focus->role()) && startsWith(focus->name(), from),
+                 qPrintable(QStringLiteral("the focus is on ") +
+                            (focus ? focus->role() + QStringLiteral(" '") + focus->name() + QLatin1Char('\'')
+                                   : QStringLiteral("nothing"))));
+        QVERIFY(AccessibleApp::key(key));
+        QVERIFY2(m_accessible->findText(text, screenTimeout),
+                 qPrintable(key + QStringLiteral(" did not move to ") + to));
+        QTRY_VERIFY_WITH_TIMEOUT((focus = focusedRow()) && startsWith(focus->name(), to), 5000);
+    }
+
+    // What has the focus; within a list, its focused row.
+    std::optional<AccessibleElement> focusedRow() {
+        std::optional<AccessibleElement> focus = m_accessible->focused(5000);
+        if (focus && focus->role() == QLatin1String("list")) {
+            for (const AccessibleElement& row : focus->children()) {
+                if (row.has(QStringLiteral("focused"))) return row;
+            }
+        }
+        return focus;
+    }
 
     // Tab until the button `name` has the focus.
     void tabTo(const QString& name) {

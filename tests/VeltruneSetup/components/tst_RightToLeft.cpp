@@ -90,6 +90,8 @@ private Q_SLOTS:
         auto* button = new VTButton(QStringLiteral("Details"), VTButton::Style::link);
         button->setSymbol(QStringLiteral("checkmark"));
         button->setFixedSize(240, button->sizeHint().height());
+        // Only the label's ink counts here: the window's first focus would bring the focus ring.
+        button->setFocusPolicy(Qt::NoFocus);
         Stage stage(button, 0);
         stage.setLayoutDirection(Qt::RightToLeft);
         stage.show();

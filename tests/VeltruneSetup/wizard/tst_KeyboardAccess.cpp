@@ -4,6 +4,7 @@
 // AT-SPI in tst_AccessibilityBus).
 #include "tests/VeltruneSetup/wizard/WizardStepFixtures.h"
 
+#include "VeltruneSetup/components/IdentityHolder.h"
 #include "VeltruneSetup/components/VTPage.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/wizard/AccountFormView.h"
@@ -99,6 +100,38 @@ private Q_SLOTS:
         QVERIFY2(hasText(focus) || focus == scaffold->primaryButton(), qPrintable(names({focus})));
         QVERIFY(!h.ui().announcements().isEmpty());
         QCOMPARE(h.ui().announcements().last().text, scaffold->titleText()->text());
+    }
+
+    // The first screen follows the same rule as every step once it shows, also when it was built
+    // before it could show: the wizard comes in after the launch view, with the window already
+    // up and active (as the app does), or the window shows with it.
+    void theFirstScreenTakesTheFocus_data() {
+        QTest::addColumn<bool>("windowFirst");
+        QTest::addRow("after the launch view") << true;
+        QTest::addRow("with the window") << false;
+    }
+    void theFirstScreenTakesTheFocus() {
+        QFETCH(bool, windowFirst);
+        ScreenHarness h;
+        auto* holder = new IdentityHolder;
+        auto makeWizard = [&] { return new WizardView(h.store()); };
+        if (!windowFirst) {
+            holder->hold(QStringLiteral("setup"), makeWizard);
+        }
+        h.show(holder);
+        activate(h.window());
+        if (windowFirst) {
+            holder->hold(QStringLiteral("setup"), makeWizard);
+        }
+        h.settle();
+        auto* view = qobject_cast<WizardView*>(holder->current());
+        QVERIFY(view);
+        QCOMPARE(h.store().step(), SetupStep::welcome);
+        auto* primary = view->currentStep()->findChild<WizardPrimaryButton*>();
+        QVERIFY(primary);
+        QCOMPARE(primary->title(), QStringLiteral("Get started"));
+        QWidget* focus = h.window()->focusWidget();
+        QVERIFY2(focus == primary, qPrintable(names({focus})));
     }
 
     // Continue by Space on the focused button moves on, and the next step has the focus again.
