@@ -51,8 +51,6 @@ public:
         setObjectName(seconds > 0 ? QStringLiteral("chip%1").arg(seconds) : QStringLiteral("customChip"));
         setAccessibleName(title);
         makeAccessibleChoice(this, QAccessible::Button);
-        // The store's selection, not a click, decides the checked state.
-        connect(this, &QAbstractButton::toggled, this, [this](bool) { setChecked(m_selected); });
     }
 
     void setSelected(bool selected) {
@@ -84,6 +82,10 @@ protected:
         painter.setPen(m_selected ? QColor(Qt::white) : AppTheme::label().resolved());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
+
+    // The store's selection, not a click, decides the checked state (so that it changes, and is
+    // announced, once).
+    void nextCheckState() override {}
 
     void focusInEvent(QFocusEvent* event) override {
         m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
@@ -352,7 +354,7 @@ void VTKeepAwakeSheet::sync() {
     m_increment->setEnabled(!range.isEmpty() && m_customMinutes < range.highest);
 
     refreshEndTime();
-    m_note->input()->setPlaceholderText(QStringLiteral("From Veltrune on ") + macName);
+    m_note->setPrompt(QStringLiteral("From Veltrune on ") + macName);
 
     const std::optional<KeepAwakeView> view = m_store.keepAwakeView();
     m_wakeWarning->setVisible(view && !view->scheduledWakeSupported);

@@ -4,6 +4,7 @@
 #include "VeltruneSetup/components/Typography.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTPaint.h"
+#include "VeltruneSetup/components/VTRadioGroup.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
@@ -77,6 +78,7 @@ WizardSegmentedPicker::WizardSegmentedPicker(const QString& label, const QString
             Q_EMIT picked(index);
         });
     }
+    makeRadioGroup(m_segments);
 }
 
 void WizardSegmentedPicker::setCurrentIndex(int index) {
