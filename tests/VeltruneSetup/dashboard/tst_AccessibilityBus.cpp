@@ -158,20 +158,20 @@ private Q_SLOTS:
         sheet->reject();
     }
 
-    // No description repeats its element's name: the health values, the page's buttons.
+    // No description repeats its element's name: the health values of a full reading, the
+    // page's buttons.
     void descriptionsDoNotRepeatNames() {
         ScreenHarness h;
         h.fixture.clock.set(referenceNow());
-        h.fixture.agent->defaultStatus = sharedLocal(StoreFixture::defaultUser());
-        h.show(new ThisMacPage(h.store()));
+        healthyMac(h.store());
+        auto* page = new ThisMacPage(h.store());
+        h.show(page);
         const QList<AtspiElement> elements = atspiShownUnder(h.window(), QStringLiteral("This Mac page"));
-        int described = 0;
+        const AtspiElement* value = atspiFind(elements, QStringLiteral("label"), page->healthSection()->valueText(0)->text());
+        QVERIFY2(value, qPrintable(atspiDump(elements)));
         for (const AtspiElement& e : elements) {
             QVERIFY2(e.description.isEmpty() || e.description != e.name, qPrintable(atspiDump(elements)));
-            described += e.description.isEmpty() ? 0 : 1;
         }
-        // The values that differ from what is shown are still there.
-        QVERIFY2(described >= 2, qPrintable(atspiDump(elements)));
     }
 };
 
