@@ -1,7 +1,9 @@
 #include "VeltruneSetup/components/VTAccessibility.h"
 
+#include "VeltruneSetup/components/AccessibleStateEvents.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTFocusRing.h"
+#include "VeltruneSetup/components/VTRadioGroup.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -29,6 +31,12 @@ const char* const valueProperty = "vtAccessibleValue";
 // The spoken value given with setAccessibleValue(), if any.
 QString valueOf(const QWidget* widget) {
     return widget->property(valueProperty).toString();
+}
+
+// A description that only repeats the name (a tooltip naming a symbol button, a value shown as
+// the label's own text) says nothing more: none then.
+QString descriptionBesides(const QString& description, const QString& name) {
+    return description == name ? QString() : description;
 }
 
 bool isDecoration(const QWidget* widget) {
@@ -84,6 +92,9 @@ public:
         }
         if (t == QAccessible::Value) {
             return valueOf(widget());
+        }
+        if (t == QAccessible::Description) {
+            return descriptionBesides(ContainerAccessible::text(t), text(QAccessible::Name));
         }
         return ContainerAccessible::text(t);
     }
@@ -146,6 +157,9 @@ public:
         if (t == QAccessible::Value) {
             const QVariant value = widget()->property("vtAccessibleValue");
             if (value.isValid()) return value.toString();
+        }
+        if (t == QAccessible::Description) {
+            return descriptionBesides(QAccessibleWidget::text(t), text(QAccessible::Name));
         }
         return QAccessibleWidget::text(t);
     }
@@ -214,6 +228,9 @@ public:
         if (t == QAccessible::Value) {
             return valueOf(widget());
         }
+        if (t == QAccessible::Description) {
+            return descriptionBesides(QAccessibleWidget::text(t), text(QAccessible::Name));
+        }
         return QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override {
@@ -234,12 +251,28 @@ public:
 };
 
 // One choice among several: a radio button checked when chosen, or a button selected when chosen.
+// Every choice can take focus from assistive technology, also one that is no Tab stop (a radio
+// group's Tab stop is its chosen button).
 class ChoiceAccessible : public ClickableAccessible {
 public:
     using ClickableAccessible::ClickableAccessible;
 
+    QStringList actionNames() const override {
+        QStringList names = ClickableAccessible::actionNames();
+        if (widget()->isEnabled() && !names.contains(setFocusAction())) names << setFocusAction();
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (action == setFocusAction()) {
+            if (widget()->isEnabled()) widget()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        ClickableAccessible::doAction(action);
+    }
+
     QAccessible::State state() const override {
         QAccessible::State s = ClickableAccessible::state();
+        s.focusable = widget()->isEnabled();
         s.pressed = button()->isDown();
         if (role() == QAccessible::RadioButton) {
             s.checkable = true;
@@ -382,14 +415,15 @@ void makeAccessibleChoice(QAbstractButton* button, QAccessible::Role role) {
     button->setProperty(modeProperty, modeChoice);
     button->setProperty(roleProperty, int(role));
     refreshAccessibility(button);
-    // The screen's state and the spoken one move together, whoever changes the choice.
-    QObject::connect(button, &QAbstractButton::toggled, button, [button](bool) {
-        QAccessible::State changed;
-        changed.checked = true;
-        changed.selected = true;
-        QAccessibleStateChangeEvent event(button, changed);
-        QAccessible::updateAccessibility(&event);
-    });
+    // The screen's state and the spoken one move together, whoever changes the choice. A radio
+    // button's checked state is announced by the button itself; a chip's selected state here.
+    if (role != QAccessible::RadioButton) {
+        QObject::connect(button, &QAbstractButton::toggled, button, [button](bool) {
+            QAccessible::State changed;
+            changed.selected = true;
+            announceStateChange(button, changed);
+        });
+    }
 }
 
 void makeAccessibleDisclosure(QAbstractButton* button) {
@@ -400,8 +434,7 @@ void makeAccessibleDisclosure(QAbstractButton* button) {
         QAccessible::State changed;
         changed.expanded = true;
         changed.collapsed = true;
-        QAccessibleStateChangeEvent event(button, changed);
-        QAccessible::updateAccessibility(&event);
+        announceStateChange(button, changed);
     });
 }
 
@@ -422,7 +455,7 @@ void collectLayout(QLayout* layout, QList<QWidget*>& out, QSet<QWidget*>& seen) 
 }
 
 void collectInReadingOrder(QWidget* widget, QList<QWidget*>& out) {
-    if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) {
+    if (((widget->focusPolicy() & Qt::TabFocus) || isInRadioGroup(widget)) && !widget->focusProxy()) {
         out.append(widget);
     }
     QSet<QWidget*> seen;

@@ -8,6 +8,9 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace veltrune {
@@ -34,12 +37,41 @@ Qt::InputMethodHints hintsFor(std::optional<TextContentType> type, bool secure) 
     return hints;
 }
 
+// The field's input. Its prompt is drawn where Qt draws a placeholder, as Qt draws it, but is no
+// placeholder: screen readers are given a placeholder as the field's description, and an example
+// ("Alex Morgan") describes nothing.
+class PromptLineEdit : public QLineEdit {
+public:
+    QString prompt;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLineEdit::paintEvent(event);
+        if (prompt.isEmpty() || !text().isEmpty()) return;
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        const QRect contents =
+            style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+        const QFontMetrics metrics = fontMetrics();
+        const int lineHeight = qMax(metrics.boundingRect(prompt).height(), metrics.height());
+        const QRect line(contents.x() + 2, contents.y() + (contents.height() - lineHeight + 1) / 2, contents.width() - 4,
+                         lineHeight);
+        const Qt::LayoutDirection direction = prompt.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        QPainter painter(this);
+        painter.setClipRect(contents);
+        painter.setLayoutDirection(direction);
+        painter.setPen(palette().placeholderText().color());
+        painter.drawText(line, int(QStyle::visualAlignment(direction, alignment())),
+                         metrics.elidedText(prompt, Qt::ElideRight, line.width()));
+    }
+};
+
 } // namespace
 
 VTField::VTField(const QString& title, const QString& prompt, const std::optional<QString>& hint, bool secure,
                  std::optional<TextContentType> contentType, QWidget* parent)
     : QWidget(parent), m_secure(secure), m_title(new VTText(title, TextStyle::subheadline)), m_row(new VTFieldFrame),
-      m_input(new QLineEdit) {
+      m_input(new PromptLineEdit) {
     setObjectName(QStringLiteral("VTField"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -56,9 +88,11 @@ VTField::VTField(const QString& title, const QString& prompt, const std::optiona
     m_row->setMinimumHeight(36);
     m_input->setObjectName(QStringLiteral("fieldLineEdit"));
     m_input->setFrame(false);
-    m_input->setPlaceholderText(prompt);
+    setPrompt(prompt);
     m_input->setFont(vtFont(TextStyle::body));
     m_input->setAccessibleName(title);
+    // The hint under the field ("At least 10 characters") is what describes it.
+    if (hint) m_input->setAccessibleDescription(*hint);
     m_input->setInputMethodHints(hintsFor(contentType, secure));
     m_input->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
     row->addWidget(m_input, 1);
@@ -93,6 +127,18 @@ QString VTField::text() const {
 void VTField::setText(const QString& text) {
     if (text != m_input->text()) {
         m_input->setText(text);
+    }
+}
+
+QString VTField::prompt() const {
+    return static_cast<const PromptLineEdit*>(m_input)->prompt;
+}
+
+void VTField::setPrompt(const QString& prompt) {
+    auto* input = static_cast<PromptLineEdit*>(m_input);
+    if (input->prompt != prompt) {
+        input->prompt = prompt;
+        input->update();
     }
 }
 

@@ -26,6 +26,10 @@ public:
 
     QString text() const;
     void setText(const QString& text);
+    // The example shown while the field is empty. It is not spoken as the field's description:
+    // the hint is.
+    QString prompt() const;
+    void setPrompt(const QString& prompt);
 
     bool isSecure() const { return m_secure; }
     // Whether a secure field currently shows its text in clear.

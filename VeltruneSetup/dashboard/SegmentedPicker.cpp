@@ -4,6 +4,7 @@
 #include "VeltruneSetup/components/Typography.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTFocusRing.h"
+#include "VeltruneSetup/components/VTRadioGroup.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -66,6 +67,7 @@ SegmentedPicker::SegmentedPicker(const QString& title, const QStringList& labels
     }
     m_group->setExclusive(true);
     setCurrent(current);
+    makeRadioGroup(m_group->buttons());
     connect(m_group, &QButtonGroup::idClicked, this, [this](int index) { Q_EMIT currentChanged(index); });
 }
 

@@ -20,7 +20,31 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace veltrune {
+
+namespace {
+
+// Whether the press that ends in the button's next click came from the pointer.
+class PointerPressWatch : public QObject {
+public:
+    explicit PointerPressWatch(QWidget* button) : QObject(button) { button->installEventFilter(this); }
+
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            pressed = true;
+        } else if (event->type() == QEvent::Leave || event->type() == QEvent::KeyPress) {
+            pressed = false;
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
     : QWidget(parent), m_store(store) {
@@ -44,6 +68,7 @@ ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
     m_moreButton->setSpokenLabel(QStringLiteral("More service actions"));
     m_serviceMenu = new QMenu(this);
     m_serviceMenu->setObjectName(QStringLiteral("serviceMenu"));
+    m_serviceMenu->setAccessibleName(QStringLiteral("More service actions"));
     QAction* stop = m_serviceMenu->addAction(QStringLiteral("Stop Veltrune service"));
     stop->setObjectName(QStringLiteral("stopServiceAction"));
     m_startButton = new VTButton(QStringLiteral("Start"), VTButton::Style::borderedProminent);
@@ -92,8 +117,16 @@ ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
     m_section->addWidget(m_loginError);
 
     connect(m_restartButton, &QAbstractButton::clicked, this, &ThisMacServiceSection::confirmRestart);
-    connect(m_moreButton, &QAbstractButton::clicked, this,
-            [this] { m_serviceMenu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height()))); });
+    auto* pointer = new PointerPressWatch(m_moreButton);
+    connect(m_moreButton, &QAbstractButton::clicked, this, [this, pointer] {
+        const bool byPointer = std::exchange(pointer->pressed, false);
+        m_serviceMenu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height())));
+        // Opened with the keyboard (or by a screen reader), the menu starts on its first item, as the
+        // desktop's menus do; the arrow keys and Return then act on it.
+        if (!byPointer && !m_serviceMenu->actions().isEmpty()) {
+            m_serviceMenu->setActiveAction(m_serviceMenu->actions().first());
+        }
+    });
     connect(stop, &QAction::triggered, this,
             [this] { launchTask(m_store.setServiceRunning(false), "stop the agent service"); });
     connect(m_startButton, &QAbstractButton::clicked, this,

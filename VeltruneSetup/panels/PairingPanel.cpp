@@ -14,6 +14,7 @@
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTQRCode.h"
+#include "VeltruneSetup/components/VTRadioGroup.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTSymbolView.h"
 #include "VeltruneSetup/components/VTText.h"
@@ -33,11 +34,14 @@ namespace {
 
 const QString scannedText = QStringLiteral("Code scanned. Finish signing in on your phone.");
 
-// One segment: the chosen one drawn raised on the surface colour.
+// One segment: the chosen one drawn raised on the surface colour. A radio button for screen
+// readers, whose actions do what a click does.
 class Segment : public QAbstractButton {
 public:
     explicit Segment(const QString& title) {
         setText(title);
+        setAccessibleName(title);
+        makeAccessibleChoice(this, QAccessible::RadioButton);
         setCheckable(true);
         setAutoExclusive(true);
         setFocusPolicy(Qt::TabFocus);
@@ -117,6 +121,7 @@ PairingPanel::PairingPanel(SetupStore& store, bool showsDownload, QWidget* paren
         have->setChecked(true);
         segments->addWidget(have);
         segments->addWidget(need);
+        makeRadioGroup({have, need});
         connect(have, &QAbstractButton::clicked, this, [this] { setNeedsApp(false); });
         connect(need, &QAbstractButton::clicked, this, [this] { setNeedsApp(true); });
         column->addWidget(m_picker, 0, Qt::AlignLeft);

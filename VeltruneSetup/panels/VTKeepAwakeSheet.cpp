@@ -52,8 +52,6 @@ public:
         setAccessibleName(title);
         makeAccessibleChoice(this, QAccessible::Button);
         VTFocusRing::setShape(this, 8);
-        // The store's selection, not a click, decides the checked state.
-        connect(this, &QAbstractButton::toggled, this, [this](bool) { setChecked(m_selected); });
     }
 
     void setSelected(bool selected) {
@@ -82,6 +80,10 @@ protected:
         painter.setPen(m_selected ? QColor(Qt::white) : AppTheme::label().resolved());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
+
+    // The store's selection, not a click, decides the checked state (so that it changes, and is
+    // announced, once).
+    void nextCheckState() override {}
 
 private:
     bool m_selected = false;
@@ -333,7 +335,7 @@ void VTKeepAwakeSheet::sync() {
     m_increment->setEnabled(!range.isEmpty() && m_customMinutes < range.highest);
 
     refreshEndTime();
-    m_note->input()->setPlaceholderText(QStringLiteral("From Veltrune on ") + macName);
+    m_note->setPrompt(QStringLiteral("From Veltrune on ") + macName);
 
     const std::optional<KeepAwakeView> view = m_store.keepAwakeView();
     m_wakeWarning->setVisible(view && !view->scheduledWakeSupported);

@@ -5,6 +5,7 @@
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTFocusRing.h"
 #include "VeltruneSetup/components/VTPaint.h"
+#include "VeltruneSetup/components/VTRadioGroup.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
@@ -76,6 +77,7 @@ WizardSegmentedPicker::WizardSegmentedPicker(const QString& label, const QString
             Q_EMIT picked(index);
         });
     }
+    makeRadioGroup(m_segments);
 }
 
 void WizardSegmentedPicker::setCurrentIndex(int index) {

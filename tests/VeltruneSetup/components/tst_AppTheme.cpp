@@ -111,9 +111,9 @@ private Q_SLOTS:
         QTest::addRow("dim") << "dim" << hex("606A77") << hex("7D8A9A");
         QTest::addRow("toolRowBackground") << "toolRowBackground" << alpha(Qt::black, 0.028) << alpha(Qt::white, 0.045);
         QTest::addRow("accentText") << "accentText" << hex("2A56C7") << hex("8BB0F5");
-        QTest::addRow("statusSuccess") << "statusSuccess" << hex("047857") << hex("34D399");
-        QTest::addRow("statusWarning") << "statusWarning" << hex("B45309") << hex("F0B44C");
-        QTest::addRow("statusDanger") << "statusDanger" << hex("B91C1C") << hex("F87171");
+        QTest::addRow("statusSuccess") << "statusSuccess" << hex("047152") << hex("34D399");
+        QTest::addRow("statusWarning") << "statusWarning" << hex("964508") << hex("F0B44C");
+        QTest::addRow("statusDanger") << "statusDanger" << hex("B91C1C") << hex("F87A7A");
         QTest::addRow("statusInfo") << "statusInfo" << hex("2A56C7") << hex("8BB0F5");
         QTest::addRow("statusNeutral") << "statusNeutral" << hex("5B6470") << hex("A7B0BC");
     }
@@ -146,9 +146,9 @@ private Q_SLOTS:
         QTest::addColumn<VTRole>("role");
         QTest::addColumn<QString>("lightHex");
         QTest::addColumn<QString>("darkHex");
-        QTest::addRow("success") << VTRole::success << "047857" << "34D399";
-        QTest::addRow("warning") << VTRole::warning << "B45309" << "F0B44C";
-        QTest::addRow("danger") << VTRole::danger << "B91C1C" << "F87171";
+        QTest::addRow("success") << VTRole::success << "047152" << "34D399";
+        QTest::addRow("warning") << VTRole::warning << "964508" << "F0B44C";
+        QTest::addRow("danger") << VTRole::danger << "B91C1C" << "F87A7A";
         QTest::addRow("info") << VTRole::info << "2A56C7" << "8BB0F5";
         QTest::addRow("neutral") << VTRole::neutral << "5B6470" << "A7B0BC";
     }
@@ -209,6 +209,55 @@ private Q_SLOTS:
         const double ratio = contrast(text, backdrops.value(backdrop));
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2 (%3): %4:1")
                                               .arg(text.name(), backdrops.value(backdrop).name(), backdrop)
+                                              .arg(ratio, 0, 'f', 2)));
+    }
+
+    // The status pills' labels (about 11 px, normal text) reach 4.5:1 on their own tint, wherever
+    // a pill sits: a card, a row, the window behind a dashboard page's title row. The sidebar's
+    // count badge is the warning colour on the sidebar, its row selected or not.
+    void statusTextsReachAA_data() {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<VTRole>("role");
+        QTest::addColumn<QString>("backdrop");
+        QTest::addColumn<bool>("onTint");
+        const QList<QPair<const char*, VTRole>> roles = {{"success", VTRole::success}, {"warning", VTRole::warning},
+                                                         {"danger", VTRole::danger}, {"info", VTRole::info},
+                                                         {"neutral", VTRole::neutral}};
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const char* appearance = scheme == ColorScheme::light ? "light" : "dark";
+            for (const auto& [name, role] : roles) {
+                for (const char* backdrop : {"window", "card", "row"}) {
+                    QTest::addRow("%s %s pill on %s", appearance, name, backdrop)
+                        << scheme << role << QString::fromLatin1(backdrop) << true;
+                }
+            }
+            for (const char* backdrop : {"sidebar", "selected sidebar row"}) {
+                QTest::addRow("%s count badge on %s", appearance, backdrop)
+                    << scheme << VTRole::warning << QString::fromLatin1(backdrop) << false;
+            }
+        }
+    }
+    void statusTextsReachAA() {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(VTRole, role);
+        QFETCH(QString, backdrop);
+        QFETCH(bool, onTint);
+        TestUiEnv env(scheme);
+        const bool dark = scheme == ColorScheme::dark;
+        const QColor surface = AppTheme::surface().resolved();
+        const QColor sidebar = AppTheme::backgroundSecondary().resolved();
+        const QHash<QString, QColor> backdrops = {
+            {QStringLiteral("window"), AppTheme::background().resolved()},
+            {QStringLiteral("card"), surface},
+            {QStringLiteral("row"), over(AppTheme::toolRowBackground().resolved(), surface)},
+            {QStringLiteral("sidebar"), sidebar},
+            {QStringLiteral("selected sidebar row"), over(AppTheme::accent().resolved(dark ? 0.28 : 0.16), sidebar)},
+        };
+        const QColor text = roleColor(role).resolved();
+        const QColor behind = onTint ? over(tint(role), backdrops.value(backdrop)) : backdrops.value(backdrop);
+        const double ratio = contrast(text, behind);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2 (%3): %4:1")
+                                              .arg(text.name(), behind.name(), backdrop)
                                               .arg(ratio, 0, 'f', 2)));
     }
 

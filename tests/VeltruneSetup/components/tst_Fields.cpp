@@ -26,7 +26,7 @@ private Q_SLOTS:
         QVERIFY(!field.isMasked());
         QVERIFY(!field.hintText());
         QCOMPARE(field.titleText()->text(), QStringLiteral("Name"));
-        QCOMPARE(field.input()->placeholderText(), QStringLiteral("Your name"));
+        QCOMPARE(field.prompt(), QStringLiteral("Your name"));
         QCOMPARE(field.input()->accessibleName(), QStringLiteral("Name"));
         QSignalSpy changed(&field, &VTField::textChanged);
         QTest::keyClicks(field.input(), QStringLiteral("Ada"));

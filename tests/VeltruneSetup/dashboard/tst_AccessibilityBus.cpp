@@ -126,6 +126,53 @@ private Q_SLOTS:
                  qPrintable(atspiDump(elements)));
         sheet->reject();
     }
+
+    // Choosing a chip is heard as the chip becoming selected (and the other one not); Space on
+    // "Add a note" as the disclosure expanding.
+    void keepAwakeAnnouncesSelectedAndExpanded() {
+        ScreenHarness h;
+        h.fixture.clock.set(referenceNow());
+        healthyMac(h.store());
+        auto* host = new QWidget;
+        h.show(host, QSize(760, 720));
+        auto* sheet = new VTKeepAwakeSheet(h.store(), host);
+        sheet->setWindowTitle(QStringLiteral("Keep awake sheet"));
+        sheet->open();
+        h.settle();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        atspiBelow(atspiTree(), QStringLiteral("Keep awake sheet"));
+        auto* half = sheet->findChild<QAbstractButton*>(QStringLiteral("chip1800"));
+        auto* note = sheet->findChild<QAbstractButton*>(QStringLiteral("noteToggle"));
+        QVERIFY(half && note);
+        const QString events = atspiEventsDuring({QStringLiteral("object:state-changed")}, [&] {
+            half->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(half, Qt::Key_Space);
+            h.settle();
+            note->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(note, Qt::Key_Space);
+            h.settle();
+        });
+        QVERIFY2(events.contains(QStringLiteral("object:state-changed:selected\t1\tpush button\t30 min\t")), qPrintable(events));
+        QVERIFY2(events.contains(QStringLiteral("object:state-changed:selected\t0\tpush button\t1 h\t")), qPrintable(events));
+        QVERIFY2(events.contains(QStringLiteral("object:state-changed:expanded\t1\tpush button\tAdd a note\t")), qPrintable(events));
+        sheet->reject();
+    }
+
+    // No description repeats its element's name: the health values of a full reading, the
+    // page's buttons.
+    void descriptionsDoNotRepeatNames() {
+        ScreenHarness h;
+        h.fixture.clock.set(referenceNow());
+        healthyMac(h.store());
+        auto* page = new ThisMacPage(h.store());
+        h.show(page);
+        const QList<AtspiElement> elements = atspiShownUnder(h.window(), QStringLiteral("This Mac page"));
+        const AtspiElement* value = atspiFind(elements, QStringLiteral("label"), page->healthSection()->valueText(0)->text());
+        QVERIFY2(value, qPrintable(atspiDump(elements)));
+        for (const AtspiElement& e : elements) {
+            QVERIFY2(e.description.isEmpty() || e.description != e.name, qPrintable(atspiDump(elements)));
+        }
+    }
 };
 
 QTEST_MAIN(DashboardAccessibilityBusTest)

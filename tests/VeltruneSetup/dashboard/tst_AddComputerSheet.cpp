@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -101,6 +102,34 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 1);
         QVERIFY(second->state().checked);
         QVERIFY(!QAccessible::queryAccessibleInterface(picker.segment(0))->state().checked);
+    }
+
+    // Each picker is one Tab stop, entered on its chosen segment ("15 min" for the expiry); the
+    // arrow keys move and choose, round the ends.
+    void pickersAreOneTabStopOnTheirChoice() {
+        Sheet s;
+        s.open();
+        auto* minutes = byObjectName<SegmentedPicker>(s.sheet, QStringLiteral("minutesPicker"));
+        QVERIFY(minutes);
+        QCOMPARE(minutes->current(), 2);
+        QList<QWidget*> seen;
+        for (int i = 0; i < 24; ++i) {
+            QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : s.sheet.data();
+            QTest::keyClick(from, Qt::Key_Tab);
+            seen.append(QApplication::focusWidget());
+        }
+        QVERIFY(seen.contains(minutes->segment(2)));
+        QVERIFY(!seen.contains(minutes->segment(0)));
+        QVERIFY(!seen.contains(minutes->segment(1)));
+        minutes->segment(2)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(minutes->segment(2), Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), minutes->segment(1));
+        QCOMPARE(minutes->current(), 1);
+        QTest::keyClick(minutes->segment(1), Qt::Key_Up);
+        QTest::keyClick(minutes->segment(0), Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), minutes->segment(2));
+        QCOMPARE(minutes->current(), 2);
+        s.sheet->reject();
     }
 
     void titlesAreHeadings() {

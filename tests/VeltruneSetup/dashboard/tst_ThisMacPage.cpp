@@ -247,6 +247,35 @@ private Q_SLOTS:
         QVERIFY(p.h.alerts().shown().isEmpty());
     }
 
+    // Opened with Space or Return the service menu starts on its first item, and it has a name;
+    // opened with the pointer it starts on none.
+    void serviceMenuFromTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addRow("space") << int(Qt::Key_Space);
+        QTest::addRow("return") << int(Qt::Key_Return);
+    }
+    void serviceMenuFromTheKeyboard() {
+        QFETCH(int, key);
+        Page p;
+        healthyMac(p.h.store());
+        p.show();
+        p.h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.h.window()));
+        QMenu* menu = p.page->serviceSection()->serviceMenu();
+        VTButton* more = p.button("moreServiceActionsButton");
+        more->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(more, Qt::Key(key));
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->activeAction(), menu->actions().first());
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(menu);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("More service actions"));
+        menu->hide();
+        QTest::mouseClick(more, Qt::LeftButton);
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->activeAction(), nullptr);
+        menu->hide();
+    }
+
     void helperRowByJob() {
         Page p;
         healthyMac(p.h.store());

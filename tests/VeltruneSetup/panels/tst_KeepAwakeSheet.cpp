@@ -308,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(!isShown(note));
         click(byObjectName<QAbstractButton>(sheet, QStringLiteral("noteToggle")));
         QVERIFY(isShown(note));
-        QCOMPARE(note->input()->placeholderText(), QStringLiteral("From Veltrune on Ada's MacBook Pro"));
+        QCOMPARE(note->prompt(), QStringLiteral("From Veltrune on Ada's MacBook Pro"));
         QVERIFY(showsText(sheet, QStringLiteral("Shown in the audit log.")));
         typeText(note->input(), QStringLiteral("Overnight build"));
         h.settle();

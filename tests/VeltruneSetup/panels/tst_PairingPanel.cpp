@@ -17,6 +17,8 @@
 
 #include "hosted/local/VeltruneLinks.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -231,6 +233,65 @@ private Q_SLOTS:
         click(byObjectName<QAbstractButton>(h.window(), QStringLiteral("haveAppSegment")));
         QCOMPARE(panel->card(), PairingCard::code);
         QCOMPARE(h.ui().announcements().count(scanned), 2);
+    }
+
+    // The phone picker's segments are radio buttons; every action assistive technology offers
+    // does what a click does (the panel switches with the check mark), and the unchosen segment
+    // can take the focus from it too.
+    void pickerActionsDoWhatAClickDoes_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addRow("press") << QAccessibleActionInterface::pressAction();
+        QTest::addRow("toggle") << QAccessibleActionInterface::toggleAction();
+    }
+    void pickerActionsDoWhatAClickDoes() {
+        QFETCH(QString, action);
+        ScreenHarness h;
+        auto* panel = showPanel(h, true, pairingWith(true, pairingLink, inFiveMinutes()));
+        auto* have = byObjectName<QAbstractButton>(h.window(), QStringLiteral("haveAppSegment"));
+        auto* need = byObjectName<QAbstractButton>(h.window(), QStringLiteral("needAppSegment"));
+        QAccessibleInterface* haveApp = QAccessible::queryAccessibleInterface(have);
+        QAccessibleInterface* needApp = QAccessible::queryAccessibleInterface(need);
+        QCOMPARE(needApp->role(), QAccessible::RadioButton);
+        QCOMPARE(needApp->text(QAccessible::Name), QStringLiteral("I need the app"));
+        QVERIFY(needApp->state().focusable);
+        QVERIFY(haveApp->state().focusable);
+        QVERIFY(needApp->actionInterface()->actionNames().contains(action));
+        needApp->actionInterface()->doAction(action);
+        h.settle();
+        QVERIFY(needApp->state().checked);
+        QVERIFY(panel->needsApp());
+        QCOMPARE(panel->card(), PairingCard::download);
+        QVERIFY(haveApp->state().focusable);
+        haveApp->actionInterface()->doAction(action);
+        h.settle();
+        QVERIFY(!panel->needsApp());
+        QCOMPARE(panel->card(), PairingCard::code);
+        // The focus action reaches a segment that is no Tab stop.
+        needApp->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        QCOMPARE(QApplication::focusWidget(), need);
+    }
+
+    // The picker is one Tab stop, its chosen segment; the arrow keys move and choose.
+    void pickerIsOneTabStopAndArrowsChoose() {
+        ScreenHarness h;
+        auto* panel = showPanel(h, true, pairingWith(true, pairingLink, inFiveMinutes()));
+        auto* have = byObjectName<QAbstractButton>(h.window(), QStringLiteral("haveAppSegment"));
+        auto* need = byObjectName<QAbstractButton>(h.window(), QStringLiteral("needAppSegment"));
+        h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        QVERIFY(have->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!(need->focusPolicy() & Qt::TabFocus));
+        have->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(have, Qt::Key_Right);
+        h.settle();
+        QCOMPARE(QApplication::focusWidget(), need);
+        QVERIFY(panel->needsApp());
+        QVERIFY(need->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!(have->focusPolicy() & Qt::TabFocus));
+        QTest::keyClick(need, Qt::Key_Left);
+        h.settle();
+        QCOMPARE(QApplication::focusWidget(), have);
+        QVERIFY(!panel->needsApp());
     }
 
     void thePickerTouchesNothingInTheStore() {

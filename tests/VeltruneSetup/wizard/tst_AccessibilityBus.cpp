@@ -5,11 +5,13 @@
 #include "tests/VeltruneSetup/components/support/AtspiTree.h"
 #include "tests/support/screens/ScreenHarness.h"
 
+#include "VeltruneSetup/panels/PairingPanel.h"
 #include "VeltruneSetup/wizard/AccountFormView.h"
 #include "VeltruneSetup/wizard/ConfirmEmailView.h"
 #include "VeltruneSetup/wizard/WizardDisclosureButton.h"
 #include "VeltruneSetup/wizard/WizardView.h"
 
+#include <QApplication>
 #include <QTest>
 
 using namespace veltrune;
@@ -74,6 +76,76 @@ private Q_SLOTS:
         elements = atspiBelow(atspiTree(), QStringLiteral("Check your email"));
         trouble = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("Having trouble?"));
         QVERIFY2(trouble && trouble->has(QStringLiteral("expanded")), qPrintable(atspiDump(elements)));
+    }
+
+    // Space on "Having trouble?" is heard: the push button reports its expanded state as it
+    // changes, not only a checked state a push button does not have.
+    void havingTroubleAnnouncesExpanded() {
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setEmail(QStringLiteral("ada@example.com"));
+        h.store().setAccountStage(AccountStage::confirmEmail(QStringLiteral("ada@example.com")));
+        auto* view = new ConfirmEmailView(h.store(), QStringLiteral("ada@example.com"));
+        h.show(view);
+        atspiShownUnder(h.window(), QStringLiteral("Check your email"));
+        const QString events = atspiEventsDuring({QStringLiteral("object:state-changed")}, [&] {
+            view->troubleButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(view->troubleButton(), Qt::Key_Space);
+            h.settle();
+            atspiSpin(1000);
+            QTest::keyClick(view->troubleButton(), Qt::Key_Space);
+            h.settle();
+        });
+        QVERIFY2(events.contains(QStringLiteral("object:state-changed:expanded\t1\tpush button\tHaving trouble?\t")), qPrintable(events));
+        QVERIFY2(events.contains(QStringLiteral("object:state-changed:expanded\t0\tpush button\tHaving trouble?\t")), qPrintable(events));
+    }
+
+    // The phone picker's segments do over the bus what a click does: Toggle on "I need the app"
+    // shows the download codes, not only its check mark; both segments can take the focus.
+    void phonePickerActionsDoWhatAClickDoes() {
+        ScreenHarness h;
+        h.fixture.signIn();
+        auto* panel = new PairingPanel(h.store(), true);
+        h.show(panel, QSize(760, 420));
+        const QList<AtspiElement> elements = atspiShownUnder(h.window(), QStringLiteral("Phone picker"));
+        const AtspiElement* have = atspiFind(elements, QStringLiteral("radio button"), QStringLiteral("I have the app"));
+        const AtspiElement* need = atspiFind(elements, QStringLiteral("radio button"), QStringLiteral("I need the app"));
+        QVERIFY2(have && need, qPrintable(atspiDump(elements)));
+        QVERIFY2(have->has(QStringLiteral("checked")) && have->has(QStringLiteral("focusable")), qPrintable(atspiDump(elements)));
+        QVERIFY2(!need->has(QStringLiteral("checked")) && need->has(QStringLiteral("focusable")), qPrintable(atspiDump(elements)));
+        QVERIFY(atspiAct(QStringLiteral("radio button"), QStringLiteral("I need the app"), QStringLiteral("Toggle")));
+        h.settle();
+        QVERIFY(panel->needsApp());
+        QCOMPARE(panel->card(), PairingCard::download);
+        QVERIFY(atspiAct(QStringLiteral("radio button"), QStringLiteral("I have the app"), QStringLiteral("Press")));
+        h.settle();
+        QVERIFY(!panel->needsApp());
+        QVERIFY(atspiAct(QStringLiteral("radio button"), QStringLiteral("I need the app"), QStringLiteral("focus")));
+        h.settle();
+        QCOMPARE(h.window()->focusWidget(), panel->findChild<QWidget*>(QStringLiteral("needAppSegment")));
+    }
+
+    // A field's example text is no description; the Password field is described by its hint; a
+    // button's description does not repeat its name.
+    void accountFormDescriptions() {
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setAccountMode(AccountMode::create);
+        h.show(new AccountFormView(h.store()));
+        const QList<AtspiElement> elements = atspiShownUnder(h.window(), QStringLiteral("Account form"));
+        const AtspiElement* name = atspiFind(elements, QStringLiteral("text"), QStringLiteral("Name"));
+        const AtspiElement* email = atspiFind(elements, QStringLiteral("text"), QStringLiteral("Email"));
+        const AtspiElement* password = atspiFind(elements, QStringLiteral("password text"), QStringLiteral("Password"));
+        if (!password) password = atspiFind(elements, QStringLiteral("text"), QStringLiteral("Password"));
+        const AtspiElement* reveal = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("Show password"));
+        QVERIFY2(name && email && password && reveal, qPrintable(atspiDump(elements)));
+        QCOMPARE(name->description, QString());
+        QCOMPARE(email->description, QString());
+        QCOMPARE(password->description, QStringLiteral("At least 10 characters"));
+        QCOMPARE(reveal->description, QString());
+        for (const AtspiElement& e : elements) {
+            QVERIFY2(e.description.isEmpty() || e.description != e.name, qPrintable(atspiDump(elements)));
+        }
     }
 };
 

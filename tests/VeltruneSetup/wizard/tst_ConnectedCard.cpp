@@ -142,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(!displayShown(h.window()));
         QLineEdit* input = nameInput(h.window());
         QCOMPARE(input->text(), macName);
-        QCOMPARE(input->placeholderText(), QStringLiteral("Computer name"));
+        QCOMPARE(byObjectName<VTField>(h.window(), QStringLiteral("computerNameField"))->prompt(), QStringLiteral("Computer name"));
         QCOMPARE(QApplication::focusWidget(), input);
         QVERIFY(saveButton(h.window())->isEnabled());
         QVERIFY(button(h.window(), QStringLiteral("Cancel")));

@@ -19,6 +19,7 @@
 #include "VeltruneSetup/wizard/WizardView.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -287,6 +288,33 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(h.store().accountMode(), AccountMode::signIn);
         QVERIFY(signIn->state().checked);
+    }
+
+    // The account modes are one radio group, as every picker is: one Tab stop, the chosen mode;
+    // the arrow keys move to the other mode and choose it.
+    void accountModesAreOneTabStopAndArrowsChoose() {
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setAccountMode(AccountMode::signIn);
+        h.show(new AccountFormView(h.store()));
+        activate(h.window());
+        auto* picker = byObjectName<WizardSegmentedPicker>(h.window(), QStringLiteral("modePicker"));
+        QWidget* create = picker->segment(0);
+        QWidget* signIn = picker->segment(1);
+        const QList<QWidget*> seen = tabs(h.window(), 16);
+        QVERIFY2(seen.contains(signIn) && !seen.contains(create), qPrintable(names(seen)));
+        signIn->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(signIn, Qt::Key_Left);
+        h.settle();
+        QCOMPARE(QApplication::focusWidget(), create);
+        QCOMPARE(h.store().accountMode(), AccountMode::create);
+        const QList<QWidget*> after = tabs(h.window(), 16);
+        QVERIFY2(after.contains(create) && !after.contains(signIn), qPrintable(names(after)));
+        create->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(create, Qt::Key_Right);
+        h.settle();
+        QCOMPARE(QApplication::focusWidget(), signIn);
+        QCOMPARE(h.store().accountMode(), AccountMode::signIn);
     }
 
     void havingTroubleIsADisclosure() {

@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(!isShown(screen.codeSection()));
         QVERIFY(!isShown(screen.useRecovery()));
         QVERIFY(isShown(screen.recoverySection()));
-        QCOMPARE(screen.view->recoveryField()->input()->placeholderText(), QStringLiteral("xxxx-xxxx"));
+        QCOMPARE(screen.view->recoveryField()->prompt(), QStringLiteral("xxxx-xxxx"));
 
         typeText(screen.recoveryInput(), QStringLiteral("abc defg"));
         QVERIFY(!screen.confirm()->isEnabled());

@@ -79,6 +79,35 @@ QList<AtspiElement> atspiTree() {
     return elements;
 }
 
+bool atspiAct(const QString& role, const QString& name, const QString& action) {
+    int exitCode = -1;
+    runAtspiWatch({QStringLiteral("act"), QString::number(QCoreApplication::applicationPid()), role, name, action}, &exitCode);
+    return exitCode == 0;
+}
+
+QString atspiEventsDuring(const QStringList& types, const std::function<void()>& during) {
+    QProcess watch;
+    watch.start(atspiWatchProgram(), QStringList{QStringLiteral("listen"), QStringLiteral("5")} + types);
+    watch.waitForStarted();
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray out;
+    while (!out.contains("listening") && watch.state() != QProcess::NotRunning && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        watch.waitForReadyRead(10);
+        out += watch.readAllStandardOutput();
+    }
+    // The app learns over the bus that someone listens.
+    atspiSpin(1500);
+    during();
+    while (watch.state() != QProcess::NotRunning && timer.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        watch.waitForFinished(10);
+    }
+    out += watch.readAllStandardOutput();
+    return QString::fromUtf8(out);
+}
+
 QString atspiDump(const QList<AtspiElement>& elements) {
     QString out;
     for (const AtspiElement& e : elements) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace veltrune::test {
@@ -38,6 +40,13 @@ QList<AtspiElement> atspiShownUnder(QWidget* window, const QString& title);
 QList<AtspiElement> atspiBelow(const QList<AtspiElement>& elements, const QString& name);
 // The first element with that role and name, or nullptr.
 const AtspiElement* atspiFind(const QList<AtspiElement>& elements, const QString& role, const QString& name);
+// Does the action named `action` (any case; "focus" grabs the focus) on this program's first
+// element with that role and name, over the bus as a screen reader does; whether it was done.
+bool atspiAct(const QString& role, const QString& name, const QString& action);
+// The events of the given types (such as "object:state-changed") that the bus carries while a
+// listener listens and `during` runs: one line each, event type, detail1, source role, source
+// name and source states, tab-separated.
+QString atspiEventsDuring(const QStringList& types, const std::function<void()>& during);
 // The elements as indented lines (for failure messages).
 QString atspiDump(const QList<AtspiElement>& elements);
 

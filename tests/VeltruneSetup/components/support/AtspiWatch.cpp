@@ -3,9 +3,15 @@
 // tabs:
 //   tree <pid>        every element of the application with that process id:
 //                     depth, role, name, states, text (Text interface), description
-//   listen <seconds>  the events a screen reader speaks from, for that long:
+//   listen <seconds> [<event type>...]
+//                     the events a screen reader speaks from (or those given), for that long:
 //                     event type, detail1, source role, source name, source states
-// Exit status 1 when there is no accessibility bus, 2 when the application is not on it.
+//   act <pid> <role> <name> <action>
+//                     does the action of that name (any case) on the first element of the
+//                     application with that role and name, as a screen reader does; "focus" grabs
+//                     the keyboard focus for it
+// Exit status 1 when there is no accessibility bus, 2 when the application is not on it, 3 when
+// the element or its action is not there.
 #include <atspi/atspi.h>
 
 #include <cstdio>
@@ -87,6 +93,44 @@ void onEvent(AtspiEvent* event, void*) {
     std::fflush(stdout);
 }
 
+// The first element below `element` (itself included) with that role and name; a new reference.
+AtspiAccessible* findElement(AtspiAccessible* element, const std::string& wantedRole, const std::string& wantedName,
+                             int depth) {
+    if (role(element) == wantedRole && name(element) == wantedName) return static_cast<AtspiAccessible*>(g_object_ref(element));
+    const gint count = atspi_accessible_get_child_count(element, nullptr);
+    for (gint i = 0; i < count && depth < 80; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, nullptr);
+        if (child == nullptr) continue;
+        AtspiAccessible* found = findElement(child, wantedRole, wantedName, depth + 1);
+        g_object_unref(child);
+        if (found != nullptr) return found;
+    }
+    return nullptr;
+}
+
+// Does `action` on `element`: 0 when done, 3 when it has no such action.
+int act(AtspiAccessible* element, const std::string& action) {
+    if (action == "focus") {
+        AtspiComponent* component = atspi_accessible_get_component_iface(element);
+        const bool done = component != nullptr && atspi_component_grab_focus(component, nullptr);
+        if (component != nullptr) g_object_unref(component);
+        return done ? 0 : 3;
+    }
+    AtspiAction* actions = atspi_accessible_get_action_iface(element);
+    if (actions == nullptr) return 3;
+    int result = 3;
+    const gint count = atspi_action_get_n_actions(actions, nullptr);
+    for (gint i = 0; i < count && result != 0; ++i) {
+        gchar* text = atspi_action_get_action_name(actions, i, nullptr);
+        if (text != nullptr && g_ascii_strcasecmp(text, action.c_str()) == 0 && atspi_action_do_action(actions, i, nullptr)) {
+            result = 0;
+        }
+        g_free(text);
+    }
+    g_object_unref(actions);
+    return result;
+}
+
 gboolean quit(gpointer) {
     atspi_event_quit();
     return G_SOURCE_REMOVE;
@@ -96,7 +140,7 @@ gboolean quit(gpointer) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s tree <pid> | listen <seconds>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s tree <pid> | listen <seconds> [<event type>...] | act <pid> <role> <name> <action>\n", argv[0]);
         return 64;
     }
     if (atspi_init() != 0) {
@@ -106,9 +150,13 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     if (mode == "listen") {
         AtspiEventListener* listener = atspi_event_listener_new(onEvent, nullptr, nullptr);
-        for (const char* type : {"object:state-changed:showing", "object:children-changed", "object:property-change:accessible-name",
-                                 "object:announcement", "window:create"}) {
-            atspi_event_listener_register(listener, type, nullptr);
+        if (argc > 3) {
+            for (int i = 3; i < argc; ++i) atspi_event_listener_register(listener, argv[i], nullptr);
+        } else {
+            for (const char* type : {"object:state-changed:showing", "object:children-changed",
+                                     "object:property-change:accessible-name", "object:announcement", "window:create"}) {
+                atspi_event_listener_register(listener, type, nullptr);
+            }
         }
         std::printf("listening\n");
         std::fflush(stdout);
@@ -116,6 +164,10 @@ int main(int argc, char** argv) {
         atspi_event_main();
         g_object_unref(listener);
         return 0;
+    }
+    if (mode == "act" && argc < 6) {
+        std::fprintf(stderr, "usage: %s act <pid> <role> <name> <action>\n", argv[0]);
+        return 64;
     }
     const guint pid = guint(std::strtoul(argv[2], nullptr, 10));
     AtspiAccessible* desktop = atspi_get_desktop(0);
@@ -125,8 +177,14 @@ int main(int argc, char** argv) {
         AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
         if (app == nullptr) continue;
         if (atspi_accessible_get_process_id(app, nullptr) == pid) {
-            print(app, 0);
-            found = 0;
+            if (mode == "act") {
+                AtspiAccessible* element = findElement(app, argv[3], argv[4], 0);
+                found = element != nullptr ? act(element, argv[5]) : 3;
+                if (element != nullptr) g_object_unref(element);
+            } else {
+                print(app, 0);
+                found = 0;
+            }
         }
         g_object_unref(app);
     }
