@@ -23,17 +23,6 @@ using namespace veltrune::test;
 
 namespace {
 
-// The WCAG contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a) + 0.05;
-    const double lb = luminance(b) + 0.05;
-    return la > lb ? la / lb : lb / la;
-}
-
 // The average lightness of a widget's picture over `area` (its whole rect when empty).
 double lightness(QWidget* widget, QRect area = {}) {
     const QImage image = widget->grab(area.isEmpty() ? widget->rect() : area).toImage();
@@ -72,13 +61,13 @@ private Q_SLOTS:
         QCOMPARE(dark.color(QPalette::Active, QPalette::Highlight), AppTheme::accent().dark());
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
             QVERIFY(dark.color(QPalette::Active, role).lightnessF() > 0.7);
-            QVERIFY(contrast(dark.color(QPalette::Active, role), dark.color(QPalette::Active, QPalette::Window)) >= 7.0);
+            QVERIFY(contrastRatio(dark.color(QPalette::Active, role), dark.color(QPalette::Active, QPalette::Window)) >= 7.0);
             // Disabled texts are quieter, yet readable.
             const QColor disabled = dark.color(QPalette::Disabled, role);
             QVERIFY(disabled.lightnessF() < dark.color(QPalette::Active, role).lightnessF());
-            QVERIFY(contrast(disabled, dark.color(QPalette::Disabled, QPalette::Window)) >= 3.0);
+            QVERIFY(contrastRatio(disabled, dark.color(QPalette::Disabled, QPalette::Window)) >= 3.0);
         }
-        QVERIFY(contrast(dark.color(QPalette::Active, QPalette::HighlightedText),
+        QVERIFY(contrastRatio(dark.color(QPalette::Active, QPalette::HighlightedText),
                          dark.color(QPalette::Active, QPalette::Highlight)) >= 3.0);
     }
 

@@ -17,18 +17,6 @@ using namespace veltrune::test;
 
 namespace {
 
-// WCAG 2 relative luminance and contrast ratio.
-double luminance(const QColor& colour) {
-    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // `top` painted over the opaque `bottom`.
 QColor over(const QColor& top, const QColor& bottom) {
     const double a = top.alphaF();
@@ -50,7 +38,7 @@ QColor hardestBackdrop(bool dark) {
             const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             for (int x = 0; x < image.width(); x += 2) {
                 const QColor pixel = QColor::fromRgb(line[x]);
-                if (!hardest.isValid() || (dark ? luminance(pixel) > luminance(hardest) : luminance(pixel) < luminance(hardest))) {
+                if (!hardest.isValid() || (dark ? relativeLuminance(pixel) > relativeLuminance(hardest) : relativeLuminance(pixel) < relativeLuminance(hardest))) {
                     hardest = pixel;
                 }
             }
@@ -206,7 +194,7 @@ private Q_SLOTS:
             {QStringLiteral("row"), over(AppTheme::toolRowBackground().resolved(), surface)},
         };
         const QColor text = (token == QLatin1String("muted") ? AppTheme::muted() : AppTheme::dim()).resolved();
-        const double ratio = contrast(text, backdrops.value(backdrop));
+        const double ratio = contrastRatio(text, backdrops.value(backdrop));
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2 (%3): %4:1")
                                               .arg(text.name(), backdrops.value(backdrop).name(), backdrop)
                                               .arg(ratio, 0, 'f', 2)));
@@ -255,7 +243,7 @@ private Q_SLOTS:
         };
         const QColor text = roleColor(role).resolved();
         const QColor behind = onTint ? over(tint(role), backdrops.value(backdrop)) : backdrops.value(backdrop);
-        const double ratio = contrast(text, behind);
+        const double ratio = contrastRatio(text, behind);
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2 (%3): %4:1")
                                               .arg(text.name(), behind.name(), backdrop)
                                               .arg(ratio, 0, 'f', 2)));

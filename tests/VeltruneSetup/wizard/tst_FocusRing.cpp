@@ -33,18 +33,6 @@ Q_DECLARE_METATYPE(veltrune::ColorScheme)
 
 namespace {
 
-// WCAG 2 relative luminance and contrast ratio of opaque colours.
-double luminance(const QColor& colour) {
-    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QString hex(const QColor& colour) { return colour.name(); }
 
 void activate(QWidget* window) {
@@ -137,7 +125,7 @@ QPoint mostChanged(const QImage& a, const QImage& b, int x, int edge, int step) 
     for (int i = 1; i <= 5; ++i) {
         const QPoint p(x, edge + i * step);
         if (!a.rect().contains(p)) break;
-        const double c = contrast(a.pixelColor(p), b.pixelColor(p));
+        const double c = contrastRatio(a.pixelColor(p), b.pixelColor(p));
         if (c > most) {
             most = c;
             best = p;
@@ -187,8 +175,8 @@ private Q_SLOTS:
             const QString where = kind + QStringLiteral(": ring ") + hex(ring) + QStringLiteral(" at ") +
                                   QString::number(at.x()) + QLatin1Char(',') + QString::number(at.y()) +
                                   QStringLiteral(", backdrop ") + hex(backdrop) + QStringLiteral(", fill ") + hex(fill);
-            QVERIFY2(contrast(ring, backdrop) >= 3.0, qPrintable(where));
-            QVERIFY2(contrast(ring, fill) >= 3.0, qPrintable(where));
+            QVERIFY2(contrastRatio(ring, backdrop) >= 3.0, qPrintable(where));
+            QVERIFY2(contrastRatio(ring, fill) >= 3.0, qPrintable(where));
         }
     }
 
@@ -235,8 +223,8 @@ private Q_SLOTS:
         const QColor border = focused.pixelColor(at);
         const QString what = QStringLiteral("border ") + hex(border) + QStringLiteral(", fill ") + hex(fill) +
                              QStringLiteral(", backdrop ") + hex(backdrop);
-        QVERIFY2(contrast(border, fill) >= 3.0, qPrintable(what));
-        QVERIFY2(contrast(border, backdrop) >= 3.0, qPrintable(what));
+        QVERIFY2(contrastRatio(border, fill) >= 3.0, qPrintable(what));
+        QVERIFY2(contrastRatio(border, backdrop) >= 3.0, qPrintable(what));
     }
 };
 

@@ -105,4 +105,8 @@ QColor pixelAt(QWidget* widget, QPoint point);
 // Whether two colours are equal within `tolerance` on each channel (alpha included).
 bool nearColor(const QColor& a, const QColor& b, int tolerance = 3);
 
+// WCAG 2 relative luminance of an opaque colour, and the contrast ratio of two (1 to 21).
+double relativeLuminance(const QColor& colour);
+double contrastRatio(const QColor& a, const QColor& b);
+
 } // namespace veltrune::test
