@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
@@ -345,7 +344,7 @@ void SingleInstance::serve(QLocalSocket* socket) {
         socket->deleteLater();
     };
     // Reads what has arrived; a whole message is taken at once, answered and the connection
-    // closed. False when the peer is dropped.
+    // closed.
     const auto take = [this, socket, pending, drop] {
         const QByteArray chunk = socket->read(messageLimit + 1 - pending->data.size());
         pending->data.append(chunk);
