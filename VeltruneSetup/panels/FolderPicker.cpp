@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QTreeView>
 
@@ -66,10 +68,45 @@ void addAboveGrid(QFileDialog* dialog, QWidget* widget) {
     }
 }
 
+// The text Qt's dialog writes into its "Directory:" field for the rows selected in its lists.
+QString selectionText(const QModelIndexList& rows) {
+    QStringList names;
+    for (const QModelIndex& row : rows) {
+        names.append(row.data().toString());
+    }
+    if (names.size() > 1) {
+        for (QString& name : names) {
+            name = QLatin1Char('"') + name + QLatin1Char('"');
+        }
+    }
+    return names.join(QLatin1Char(' '));
+}
+
+// Qt's dialog, confirmed with exactly the folders the person named. With rows selected, Qt hands
+// back the rows, not the text of the "Directory:" field. So on "Add": when the field holds text
+// other than what the selected rows put there, the selection is dropped and the typed folders
+// count; otherwise the selected rows do.
+class FolderChooserDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = findChild<QListView*>(QStringLiteral("listView"));
+        QItemSelectionModel* selection = list ? list->selectionModel() : nullptr;
+        if (field && selection && !field->text().isEmpty() &&
+            field->text() != selectionText(selection->selectedRows())) {
+            selection->clearSelection();
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 QFileDialog* DialogFolderPicker::makeDialog(QWidget* parent, Chosen chosen) {
-    auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Choose Folders"), QDir::homePath());
+    auto* dialog =
+        new FolderChooserDialog(parent ? parent->window() : nullptr, QStringLiteral("Choose Folders"), QDir::homePath());
     dialog->setObjectName(QStringLiteral("folderPickerDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Beside the window, not over it: the app stays usable while the chooser is open.
@@ -81,6 +118,13 @@ QFileDialog* DialogFolderPicker::makeDialog(QWidget* parent, Chosen chosen) {
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    // While a path is typed into the "Directory:" field, Qt selects in its lists each existing
+    // folder the text names on the way (the parents of the one typed); without the keyboard focus
+    // in the field it keeps them selected and writes their names back over the text. The field
+    // selects nothing here: what is typed stays as typed.
+    if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        QObject::disconnect(field, SIGNAL(textChanged(QString)), dialog, SLOT(_q_autoCompleteFileName(QString)));
+    }
     // Qt's dialog selects one folder in directory mode; its lists take several.
     for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
         if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view)) {

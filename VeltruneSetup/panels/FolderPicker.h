@@ -32,8 +32,10 @@ public:
 };
 
 // A modeless QFileDialog in directory mode whose lists allow several folders to be selected,
-// confirmed with "Add", with a line above the lists that says what the folders are for. It is
-// Qt's own dialog: the desktop portal's chooser cannot select several folders.
+// confirmed with "Add", with a line above the lists that says what the folders are for. "Add"
+// hands back exactly the folders the person named: those typed into the "Directory:" field when
+// it holds text of theirs, else the rows selected. It is Qt's own dialog: the desktop portal's
+// chooser cannot select several folders.
 class DialogFolderPicker final : public FolderPicker {
 public:
     void choose(QWidget* parent, Chosen chosen) override;

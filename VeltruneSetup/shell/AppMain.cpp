@@ -5,6 +5,7 @@
 #include "VeltruneSetup/dashboard/AppRouter.h"
 #include "VeltruneSetup/shell/AppEnvironment.h"
 #include "VeltruneSetup/shell/InstallRuntimeMode.h"
+#include "VeltruneSetup/shell/LaunchRefusal.h"
 #include "VeltruneSetup/shell/MainWindow.h"
 #include "VeltruneSetup/shell/RootView.h"
 #include "VeltruneSetup/shell/SingleInstance.h"
@@ -87,14 +88,20 @@ int runApp(int argc, char** argv, bool testBuild) {
 
     // Who runs is settled before anything else is built: the store, the window and every
     // request exist only in the launch that holds the claim. Any other launch hands its
-    // arguments over and ends.
+    // arguments over and ends; one that cannot tell who runs says why and does not run.
     SingleInstance instance;
-    if (instance.claim() == SingleInstance::Claim::taken) {
+    switch (instance.claim()) {
+    case SingleInstance::Claim::taken:
         if (instance.handOver(arguments.mid(1))) {
             return 0;
         }
         std::fputs("Veltrune is already running but does not answer.\n", stderr);
         return 1;
+    case SingleInstance::Claim::unavailable:
+        installSystemUiEnv(&app);
+        return LaunchRefusal::refuse(instance.folderPath(), instance.problem());
+    case SingleInstance::Claim::holder:
+        break;
     }
     // Launches that arrive while the window is still being built wait for it.
     MainWindow* target = nullptr;

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
@@ -21,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace veltrune {
@@ -29,8 +29,8 @@ Q_LOGGING_CATEGORY(instanceLog, "veltrune.instance")
 
 namespace {
 
-// Room for the most a peer may send, with its separators; more ends the connection.
-constexpr qsizetype messageLimit = SingleInstance::maximumArguments * (SingleInstance::maximumArgumentBytes + 1);
+// Room for the most a peer may send, with its separators and end; more ends the connection.
+constexpr qsizetype messageLimit = SingleInstance::maximumArguments * (SingleInstance::maximumArgumentBytes + 1) + 1;
 constexpr int handOverRetryMs = 50;
 
 SingleInstance* s_holder = nullptr;
@@ -51,7 +51,34 @@ QStringList limited(const QStringList& arguments) {
     return kept;
 }
 
+// Whether something listens on the socket at `path`: a connection is made or its queue is full.
+// A file left by an app that has ended refuses.
+bool socketAnswers(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address {};
+    if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path) {
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(fd);
+    return result == 0 || error == EAGAIN || error == EINPROGRESS;
+}
+
+QString defaultFolder() {
+    const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("veltrune"));
+}
+
 } // namespace
+
+const QByteArray SingleInstance::acknowledgement = QByteArrayLiteral("ok\n");
 
 SingleInstance::SingleInstance(FolderProvider folder, PeerCheck peerCheck, QObject* parent)
     : QObject(parent), m_peerCheck(std::move(peerCheck)) {
@@ -59,11 +86,14 @@ SingleInstance::SingleInstance(FolderProvider folder, PeerCheck peerCheck, QObje
         m_peerCheck = &SingleInstance::sameUser;
     }
     if (!folder) {
+        m_folder = defaultFolder();
         folder = [] { return DesktopTerminalLauncher().privateFolder(); };
     }
     try {
-        m_path = QDir(folder()).filePath(QStringLiteral("app.sock"));
+        m_folder = folder();
+        m_path = QDir(m_folder).filePath(QStringLiteral("app.sock"));
     } catch (const std::exception& error) {
+        m_problem = QString::fromLocal8Bit(error.what());
         qCWarning(instanceLog, "no single-instance socket: %s", error.what());
     }
 }
@@ -78,15 +108,20 @@ QByteArray SingleInstance::encode(const QStringList& arguments) {
         message += argument.toUtf8();
         message += '\0';
     }
+    message += messageEnd;
     return message;
 }
 
 QStringList SingleInstance::decode(const QByteArray& message) {
     QStringList arguments;
     qsizetype start = 0;
-    while (start < message.size()) {
+    qsizetype last = message.indexOf(messageEnd);
+    if (last < 0) {
+        last = message.size();
+    }
+    while (start < last) {
         const qsizetype end = message.indexOf('\0', start);
-        if (end < 0) {
+        if (end < 0 || end > last) {
             // A last argument without its end was cut off: not taken.
             break;
         }
@@ -94,6 +129,17 @@ QStringList SingleInstance::decode(const QByteArray& message) {
         start = end + 1;
     }
     return limited(arguments);
+}
+
+bool SingleInstance::complete(const QByteArray& received) {
+    return received.contains(messageEnd);
+}
+
+SingleInstance::Answer SingleInstance::answer(const QByteArray& received) {
+    if (received == acknowledgement) {
+        return Answer::taken;
+    }
+    return acknowledgement.startsWith(received) ? Answer::incomplete : Answer::wrong;
 }
 
 bool SingleInstance::sameUser(qintptr socketDescriptor) {
@@ -104,10 +150,6 @@ bool SingleInstance::sameUser(qintptr socketDescriptor) {
         return false;
     }
     return credentials.uid == ::geteuid();
-}
-
-QString SingleInstance::lockPath() const {
-    return m_path.isEmpty() ? QString() : QFileInfo(m_path).dir().filePath(QStringLiteral("app.lock"));
 }
 
 SingleInstance* SingleInstance::holderInThisProcess() {
@@ -121,19 +163,31 @@ SingleInstance::Claim SingleInstance::claim() {
     if (m_path.isEmpty()) {
         return Claim::unavailable;
     }
-    // The folder is the user's own and closed to others; the lock file in it must be a plain
-    // file of the user's (a link in its place is refused, not followed).
-    const QByteArray path = QFile::encodeName(lockPath());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        qCWarning(instanceLog, "no single-instance lock: %s", std::strerror(errno));
+    const auto unavailable = [this](const QString& why) {
+        m_problem = why;
+        qCWarning(instanceLog, "no single-instance lock: %s", qPrintable(why));
         return Claim::unavailable;
+    };
+    // The lock is the private folder itself, opened without following a link and checked on
+    // the open descriptor: nothing planted in it or beside it can take the lock's place.
+    const QByteArray path = QFile::encodeName(m_folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return unavailable(QStringLiteral("The private folder cannot be opened: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-        qCWarning(instanceLog, "no single-instance lock: the lock file is not the user's own");
+    QString unsafe;
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+        unsafe = QStringLiteral("The private folder is not a folder");
+    } else if (info.st_uid != ::geteuid()) {
+        unsafe = QStringLiteral("The private folder belongs to another user");
+    } else if ((info.st_mode & 077) != 0) {
+        unsafe = QStringLiteral("The private folder is open to other users");
+    }
+    if (!unsafe.isEmpty()) {
         ::close(fd);
-        return Claim::unavailable;
+        return unavailable(unsafe);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -141,8 +195,15 @@ SingleInstance::Claim SingleInstance::claim() {
         if (error == EWOULDBLOCK) {
             return Claim::taken;
         }
-        qCWarning(instanceLog, "no single-instance lock: %s", std::strerror(error));
-        return Claim::unavailable;
+        return unavailable(QStringLiteral("The private folder cannot be locked: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+    // Something answers on the socket without holding the lock: it runs, this launch hands
+    // over to it.
+    if (socketAnswers(m_path)) {
+        qCWarning(instanceLog, "an app answers on the socket without the lock; handing over to it");
+        ::close(fd);
+        return Claim::taken;
     }
     m_lock = fd;
     s_holder = this;
@@ -165,11 +226,28 @@ bool SingleInstance::forwardToRunning(const QStringList& arguments, int timeoutM
             return false;
         }
     }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(timeoutMs);
+    // Taken only when the app says so; a connection closed without its answer was turned away.
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray received;
+    for (;;) {
+        received += socket.read(acknowledgement.size() - received.size());
+        switch (answer(received)) {
+        case Answer::taken:
+            socket.disconnectFromServer();
+            return true;
+        case Answer::wrong:
+            return false;
+        case Answer::incomplete:
+            break;
+        }
+        const qint64 left = timeoutMs - waited.elapsed();
+        if (left <= 0 || socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(int(left))) {
+            if (socket.bytesAvailable() == 0) {
+                return false;
+            }
+        }
     }
-    return true;
 }
 
 bool SingleInstance::handOver(const QStringList& arguments, int budgetMs) {
@@ -177,10 +255,11 @@ bool SingleInstance::handOver(const QStringList& arguments, int budgetMs) {
     elapsed.start();
     for (;;) {
         const qint64 left = budgetMs - elapsed.elapsed();
-        if (forwardToRunning(arguments, int(qBound(qint64(1), left, qint64(2000))))) {
+        if (forwardToRunning(arguments, int(qMax(qint64(1), left)))) {
             return true;
         }
-        // The holder has its lock but is not listening yet, or its socket is full: again shortly.
+        // The holder has its lock but is not listening yet, or it turned this launch away:
+        // again shortly.
         if (elapsed.elapsed() + handOverRetryMs > budgetMs) {
             return false;
         }
@@ -196,7 +275,11 @@ bool SingleInstance::listen() {
         return false;
     }
     // Only the holder of the lock gets here: a socket file already there belongs to an earlier
-    // holder that has ended.
+    // holder that has ended. One that answers is left alone, whoever answers on it.
+    if (socketAnswers(m_path)) {
+        qCWarning(instanceLog, "cannot listen for later launches: an app answers on the socket");
+        return false;
+    }
     QLocalServer::removeServer(m_path);
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -244,7 +327,7 @@ void SingleInstance::serve(QLocalSocket* socket) {
     // What one peer has sent; its bytes count towards the shared budget until it goes.
     struct Pending {
         QByteArray data;
-        bool dropped = false;
+        bool done = false;
     };
     auto pending = std::make_shared<Pending>();
     ++m_open;
@@ -254,22 +337,15 @@ void SingleInstance::serve(QLocalSocket* socket) {
     });
     const auto drop = [this, socket, pending](const char* why) {
         qCWarning(instanceLog, "%s", why);
-        pending->dropped = true;
+        pending->done = true;
         m_buffered -= pending->data.size();
         pending->data = QByteArray();
         socket->abort();
         socket->deleteLater();
     };
-    // Qt reads no further ahead than one message.
-    socket->setReadBufferSize(messageLimit + 1);
-    auto* timer = new QTimer(socket);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, socket, [drop] { drop("a launch took too long to send its arguments; ignored"); });
-    timer->start(peerTimeoutMs);
-    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, pending, drop] {
-        if (pending->dropped) {
-            return;
-        }
+    // Reads what has arrived; a whole message is taken at once, answered and the connection
+    // closed.
+    const auto take = [this, socket, pending, drop] {
         const QByteArray chunk = socket->read(messageLimit + 1 - pending->data.size());
         pending->data.append(chunk);
         m_buffered += chunk.size();
@@ -277,17 +353,39 @@ void SingleInstance::serve(QLocalSocket* socket) {
             drop("a launch sent more than its arguments; ignored");
         } else if (m_buffered > maximumBufferedBytes) {
             drop("launches sent too much at once; one was ignored");
+        } else if (complete(pending->data)) {
+            pending->done = true;
+            Q_EMIT received(decode(pending->data));
+            if (socket->state() == QLocalSocket::ConnectedState) {
+                socket->write(acknowledgement);
+                socket->disconnectFromServer();
+            }
+        }
+    };
+    // Qt reads no further ahead than one message.
+    socket->setReadBufferSize(messageLimit + 1);
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, socket, [drop, pending] {
+        if (!pending->done) {
+            drop("a launch took too long to send its arguments; ignored");
         }
     });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket, pending] {
-        socket->deleteLater();
-        if (pending->dropped) {
-            return;
+    timer->start(peerTimeoutMs);
+    connect(socket, &QLocalSocket::readyRead, socket, [pending, take] {
+        if (!pending->done) {
+            take();
         }
-        const QByteArray rest = socket->read(qMax<qsizetype>(0, messageLimit - pending->data.size()));
-        pending->data.append(rest);
-        m_buffered += rest.size();
-        Q_EMIT received(decode(pending->data));
+    });
+    connect(socket, &QLocalSocket::disconnected, this, [socket, pending, take] {
+        socket->deleteLater();
+        // What the peer sent before it went (it may have stopped waiting for the answer).
+        if (!pending->done) {
+            take();
+        }
+        if (!pending->done && !pending->data.isEmpty()) {
+            qCWarning(instanceLog, "a launch ended before sending all its arguments; ignored");
+        }
     });
 }
 

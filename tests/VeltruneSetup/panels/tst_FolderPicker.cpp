@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -105,6 +106,112 @@ private Q_SLOTS:
         add->click();
         QCOMPARE(calls, 1);
         QCOMPARE(got, QStringList{QDir(home.path()).absolutePath()});
+    }
+
+    // A path typed into the "Directory:" field one character at a time while the field does not
+    // have the keyboard focus (as typing through the accessibility bus does): "Add" hands back
+    // that one folder, never a folder the path passes through on the way.
+    void addingATypedPathHandsBackThatFolder_data() {
+        QTest::addColumn<bool>("asKeys");
+        QTest::addRow("keys") << true;
+        QTest::addRow("inserted text") << false;
+    }
+    void addingATypedPathHandsBackThatFolder() {
+        QFETCH(bool, asKeys);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString wanted = QDir(home.path()).filePath(QStringLiteral("projects/walk-folder"));
+        QVERIFY(QDir().mkpath(wanted));
+        QVERIFY(QDir().mkpath(QDir(home.path()).filePath(QStringLiteral("projects/other"))));
+        QStringList got;
+        int calls = 0;
+        QFileDialog* dialog = DialogFolderPicker::makeDialog(nullptr, [&](const QStringList& paths) {
+            got = paths;
+            ++calls;
+        });
+        dialog->setDirectory(home.path());
+        dialog->show();
+        QApplication::processEvents();
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        // The keyboard focus elsewhere in the dialog.
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->setFocus();
+        QApplication::processEvents();
+        QVERIFY(!field->hasFocus());
+        for (const QChar c : wanted) {
+            if (asKeys) {
+                QTest::keyClick(field, c.toLatin1());
+            } else {
+                field->insert(QString(c));
+            }
+            QApplication::processEvents();
+        }
+        QVERIFY(!field->hasFocus());
+        QCOMPARE(field->text(), wanted);
+        QPushButton* add = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+        QVERIFY(add->isEnabled());
+        add->click();
+        QCOMPARE(calls, 1);
+        QCOMPARE(got, QStringList{wanted});
+    }
+
+    // Folders picked in the list, with the field left as the list fills it: those folders.
+    void addingSelectedRowsHandsBackThoseFolders() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QDir root(home.path());
+        QVERIFY(root.mkpath(QStringLiteral("alpha")));
+        QVERIFY(root.mkpath(QStringLiteral("beta")));
+        QVERIFY(root.mkpath(QStringLiteral("gamma")));
+        QStringList got;
+        QFileDialog* dialog = DialogFolderPicker::makeDialog(nullptr, [&](const QStringList& paths) { got = paths; });
+        dialog->setDirectory(home.path());
+        dialog->show();
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QVERIFY(list);
+        list->setFocus();
+        QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 3);
+        QItemSelectionModel* selection = list->selectionModel();
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+            if (index.data().toString() != QLatin1String("beta")) {
+                selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        }
+        QApplication::processEvents();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+        QStringList expected{root.filePath(QStringLiteral("alpha")), root.filePath(QStringLiteral("gamma"))};
+        got.sort();
+        QCOMPARE(got, expected);
+    }
+
+    // A row picked, then another folder's path typed over the field's text: the typed folder.
+    void typingOverASelectionHandsBackTheTypedFolder() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QDir root(home.path());
+        QVERIFY(root.mkpath(QStringLiteral("alpha")));
+        QVERIFY(root.mkpath(QStringLiteral("beta")));
+        QStringList got;
+        QFileDialog* dialog = DialogFolderPicker::makeDialog(nullptr, [&](const QStringList& paths) { got = paths; });
+        dialog->setDirectory(home.path());
+        dialog->show();
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(list && field);
+        list->setFocus();
+        QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 2);
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+            if (index.data().toString() == QLatin1String("alpha")) {
+                list->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        }
+        QApplication::processEvents();
+        field->setText(root.filePath(QStringLiteral("beta")));
+        QApplication::processEvents();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+        QCOMPARE(got, QStringList{root.filePath(QStringLiteral("beta"))});
     }
 
     void cancellingCallsNothing() {

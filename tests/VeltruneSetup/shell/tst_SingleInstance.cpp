@@ -9,14 +9,18 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -36,10 +40,11 @@ private Q_SLOTS:
         SingleInstance first(folder());
         QVERIFY(first.listen());
         QSignalSpy received(&first, &SingleInstance::received);
-        SingleInstance second(folder());
         const QStringList arguments{QStringLiteral("veltrune://verify-email?token=abc"), QStringLiteral("--flag")};
-        QVERIFY(second.forwardToRunning(arguments));
-        QTRY_COMPARE(received.count(), 1);
+        auto second = launchBeside(arguments, 2000, true);
+        QVERIFY(finished(second));
+        QVERIFY(second.get());
+        QCOMPARE(received.count(), 1);
         QCOMPARE(received.first().first().toStringList(), arguments);
     }
 
@@ -60,30 +65,164 @@ private Q_SLOTS:
         QVERIFY(!second.listen());
         QCOMPARE(second.claim(), SingleInstance::Claim::taken);
         QVERIFY(QFileInfo::exists(first.socketPath()));
-        SingleInstance third(folder());
-        QVERIFY(third.forwardToRunning({QStringLiteral("veltrune://pair")}));
-        QTRY_COMPARE(received.count(), 1);
+        auto third = launchBeside({QStringLiteral("veltrune://pair")}, 2000, true);
+        QVERIFY(finished(third));
+        QVERIFY(third.get());
+        QCOMPARE(received.count(), 1);
         // The one that could not claim leaves the socket alone when it goes.
         SingleInstance(folder()).claim();
         QVERIFY(QFileInfo::exists(first.socketPath()));
     }
 
-    void theLockIsAPrivateFile() {
+    // The claim is a lock on the private folder itself: it makes no file there.
+    void theClaimIsTheFolderItself() {
         SingleInstance holder(folder());
+        QCOMPARE(holder.folderPath(), m_dir->path());
         QCOMPARE(holder.claim(), SingleInstance::Claim::holder);
         QCOMPARE(holder.claim(), SingleInstance::Claim::holder);
-        QCOMPARE(QFileInfo(holder.lockPath()).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                                               QFile::WriteOther),
-                 QFile::Permissions());
+        QVERIFY(holder.problem().isEmpty());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+                 QStringList());
         QCOMPARE(SingleInstance::holderInThisProcess(), &holder);
     }
 
-    void aLinkInPlaceOfTheLockIsRefused() {
-        QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), m_dir->filePath(QStringLiteral("app.lock")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no single-instance lock: ")));
+    // Whatever is found under the old lock's name in the private folder, one launch holds the
+    // claim and the next one hands over to it.
+    void aPlantedLockStillGivesOneHolder_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addRow("link to a file") << QStringLiteral("link to a file");
+        QTest::addRow("dangling link") << QStringLiteral("dangling link");
+        QTest::addRow("fifo") << QStringLiteral("fifo");
+        QTest::addRow("folder") << QStringLiteral("folder");
+        QTest::addRow("file of another user") << QStringLiteral("file of another user");
+    }
+    void aPlantedLockStillGivesOneHolder() {
+        QFETCH(QString, planted);
+        const QString lock = m_dir->filePath(QStringLiteral("app.lock"));
+        const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+        const QByteArray lockName = QFile::encodeName(lock);
+        if (planted == QLatin1String("link to a file")) {
+            QFile target(elsewhere);
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            QVERIFY(QFile::link(elsewhere, lock));
+        } else if (planted == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(elsewhere, lock));
+        } else if (planted == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(lockName.constData(), 0600), 0);
+        } else if (planted == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(lock));
+        } else {
+            if (::geteuid() != 0) {
+                QSKIP("giving a file to another user needs root");
+            }
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(::chown(lockName.constData(), 65534, 65534), 0);
+        }
+        SingleInstance first(folder());
+        QCOMPARE(first.claim(), SingleInstance::Claim::holder);
+        QVERIFY(first.listen());
+        SingleInstance second(folder());
+        QCOMPARE(second.claim(), SingleInstance::Claim::taken);
+        QSignalSpy received(&first, &SingleInstance::received);
+        const QStringList arguments{QStringLiteral("veltrune://pair")};
+        auto launch = launchBeside(arguments);
+        QVERIFY(finished(launch));
+        QVERIFY(launch.get());
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toStringList(), arguments);
+        // Nothing was made where a link pointed.
+        if (planted == QLatin1String("dangling link")) {
+            QVERIFY(!QFileInfo::exists(elsewhere));
+        }
+    }
+
+    // Removing whatever sits in the private folder does not free the claim of the running app.
+    void removingTheLockFileKeepsTheHolder() {
+        SingleInstance first(folder());
+        QVERIFY(first.listen());
+        QFile::remove(m_dir->filePath(QStringLiteral("app.lock")));
+        SingleInstance second(folder());
+        QCOMPARE(second.claim(), SingleInstance::Claim::taken);
+        QVERIFY(!second.listen());
+        QVERIFY(QFileInfo::exists(first.socketPath()));
+    }
+
+    // A socket that answers is never removed, whoever listens on it.
+    void aSocketThatAnswersIsNeverRemoved() {
+        const QByteArray path = QFile::encodeName(m_dir->filePath(QStringLiteral("app.sock")));
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listener, 4), 0);
+        const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+        struct stat before {};
+        QCOMPARE(::stat(path.constData(), &before), 0);
         SingleInstance instance(folder());
-        QCOMPARE(instance.claim(), SingleInstance::Claim::unavailable);
-        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(instance.claim() != SingleInstance::Claim::holder || !instance.listen());
+        struct stat after {};
+        QCOMPARE(::stat(path.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+    }
+
+    // A launch turned away because the running app serves as many launches as it may, or holds
+    // as many bytes from them as it may, tries again and is taken once there is room.
+    void aLaunchTurnedAwayTriesAgain_data() {
+        QTest::addColumn<bool>("byBytes");
+        QTest::addRow("connections") << false;
+        QTest::addRow("bytes") << true;
+    }
+    void aLaunchTurnedAwayTriesAgain() {
+        QFETCH(bool, byBytes);
+        SingleInstance first(folder());
+        QVERIFY(first.listen());
+        QList<QStringList> got;
+        connect(&first, &SingleInstance::received, this, [&got](const QStringList& arguments) { got.append(arguments); });
+        std::vector<std::unique_ptr<QLocalSocket>> busy;
+        const int holders = byBytes ? 2 : SingleInstance::maximumConnections;
+        for (int i = 0; i < holders; ++i) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(first.socketPath());
+            QVERIFY(socket->waitForConnected(2000));
+            if (byBytes) {
+                // Half the budget each, an argument not yet ended.
+                socket->write(QByteArray(SingleInstance::maximumBufferedBytes / 2, 'a'));
+                while (socket->bytesToWrite() > 0) {
+                    QVERIFY(socket->waitForBytesWritten(2000));
+                }
+            }
+            busy.push_back(std::move(socket));
+        }
+        QTRY_COMPARE(first.openConnections(), holders);
+        if (byBytes) {
+            QTRY_COMPARE(first.bufferedBytes(), SingleInstance::maximumBufferedBytes);
+        }
+        const QStringList arguments{QStringLiteral("veltrune://turned-away")};
+        auto launch = launchBeside(arguments);
+        QTest::qWait(300);
+        busy.clear();
+        QVERIFY(finished(launch));
+        QVERIFY(launch.get());
+        QTRY_VERIFY(got.contains(arguments));
+    }
+
+    // The running app does not serve its socket (stopped): the launch does not count its
+    // arguments as taken, and they reach the app once it goes on.
+    void aLaunchBesideAStoppedHolderIsNotTaken() {
+        SingleInstance holder(folder());
+        QVERIFY(holder.listen());
+        QSignalSpy received(&holder, &SingleInstance::received);
+        const QStringList arguments{QStringLiteral("veltrune://verify-email?token=stopped")};
+        SingleInstance later(folder());
+        QElapsedTimer clock;
+        clock.start();
+        // This thread serves the holder's socket only after the launch has given up.
+        QVERIFY(!later.handOver(arguments, 600));
+        QVERIFY(clock.elapsed() >= 500);
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toStringList(), arguments);
     }
 
     void releaseLetsTheNextLaunchRun() {
@@ -95,8 +234,10 @@ private Q_SLOTS:
         SingleInstance next(folder());
         QVERIFY(next.listen());
         QSignalSpy received(&next, &SingleInstance::received);
-        QVERIFY(SingleInstance(folder()).forwardToRunning({QStringLiteral("x")}));
-        QTRY_COMPARE(received.count(), 1);
+        auto launch = launchBeside({QStringLiteral("x")}, 2000, true);
+        QVERIFY(finished(launch));
+        QVERIFY(launch.get());
+        QCOMPARE(received.count(), 1);
         // The one that gave up its claim can take it again once it is free.
         next.release();
         QVERIFY(first.listen());
@@ -120,8 +261,11 @@ private Q_SLOTS:
             }
             const int peer = ::accept(listener, nullptr, nullptr);
             char buffer[1024];
-            for (ssize_t n; (n = ::read(peer, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t n; !SingleInstance::complete(got) && (n = ::read(peer, buffer, sizeof buffer)) > 0;) {
                 got.append(buffer, n);
+            }
+            if (::write(peer, SingleInstance::acknowledgement.constData(), size_t(SingleInstance::acknowledgement.size())) < 0) {
+                got.clear();
             }
             ::close(peer);
             ::close(listener);
@@ -183,8 +327,10 @@ private Q_SLOTS:
         QVERIFY(first.listen());
         QSignalSpy received(&first, &SingleInstance::received);
         std::vector<std::unique_ptr<QLocalSocket>> sockets;
-        // Each message is within the per-launch limit; together they are far past the budget.
-        const QByteArray message = SingleInstance::encode(QStringList(15, QString(8 * 1024, QLatin1Char('a'))));
+        // Each message is within the per-launch limit and not yet ended; together they are far
+        // past the budget.
+        QByteArray message = SingleInstance::encode(QStringList(15, QString(8 * 1024, QLatin1Char('a'))));
+        message.chop(1);
         QVERIFY(message.size() * SingleInstance::maximumConnections > 2 * SingleInstance::maximumBufferedBytes);
         qsizetype most = 0;
         for (int i = 0; i < SingleInstance::maximumConnections; ++i) {
@@ -220,7 +366,7 @@ private Q_SLOTS:
         QSignalSpy received(&first, &SingleInstance::received);
         QTest::ignoreMessage(QtWarningMsg, "a launch of another user was refused");
         SingleInstance second(folder());
-        second.forwardToRunning({QStringLiteral("veltrune://pair")});
+        second.forwardToRunning({QStringLiteral("veltrune://pair")}, 300);
         QTest::qWait(200);
         QCOMPARE(received.count(), 0);
     }
@@ -245,8 +391,119 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no single-instance socket: ")));
         SingleInstance instance([]() -> QString { throw std::runtime_error("the folder is open to others"); });
         QVERIFY(instance.socketPath().isEmpty());
+        QCOMPARE(instance.claim(), SingleInstance::Claim::unavailable);
+        QCOMPARE(instance.problem(), QStringLiteral("the folder is open to others"));
         QVERIFY(!instance.listen());
         QVERIFY(!instance.forwardToRunning({}));
+    }
+
+    // The folder given is checked again on the descriptor that is locked: a real folder of the
+    // user's, closed to others, not a link.
+    void aFolderThatIsNotPrivateIsNotClaimed_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::addRow("open to others") << QStringLiteral("open to others")
+                                        << QStringLiteral("The private folder is open to other users");
+        QTest::addRow("a link") << QStringLiteral("a link")
+                                << QStringLiteral("The private folder cannot be opened: Not a directory");
+        QTest::addRow("a file") << QStringLiteral("a file")
+                                << QStringLiteral("The private folder cannot be opened: Not a directory");
+        QTest::addRow("of another user") << QStringLiteral("of another user")
+                                         << QStringLiteral("The private folder belongs to another user");
+    }
+    void aFolderThatIsNotPrivateIsNotClaimed() {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        const QString path = m_dir->filePath(QStringLiteral("veltrune"));
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == QLatin1String("open to others")) {
+            QCOMPARE(::mkdir(name.constData(), 0755), 0);
+            QCOMPARE(::chmod(name.constData(), 0755), 0);
+        } else if (kind == QLatin1String("a link")) {
+            QCOMPARE(::mkdir(QFile::encodeName(m_dir->filePath(QStringLiteral("real"))).constData(), 0700), 0);
+            QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("real")), path));
+        } else if (kind == QLatin1String("a file")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            if (::geteuid() != 0) {
+                QSKIP("giving a folder to another user needs root");
+            }
+            QCOMPARE(::mkdir(name.constData(), 0700), 0);
+            QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+        }
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("no single-instance lock: ") + problem));
+        SingleInstance instance([path] { return path; });
+        QCOMPARE(instance.claim(), SingleInstance::Claim::unavailable);
+        QCOMPARE(instance.problem(), problem);
+        QCOMPARE(instance.folderPath(), path);
+        QVERIFY(!instance.holdsClaim());
+    }
+
+    // The running app answers a whole message once it has taken it, and closes.
+    void theRunningAppAnswersOnceItHasTheArguments() {
+        SingleInstance first(folder());
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &SingleInstance::received);
+        QLocalSocket socket;
+        socket.connectToServer(first.socketPath());
+        QVERIFY(socket.waitForConnected(2000));
+        const QByteArray message = SingleInstance::encode({QStringLiteral("veltrune://pair")});
+        socket.write(message.left(message.size() - 1));
+        socket.flush();
+        QTest::qWait(100);
+        // Not yet ended: not taken, no answer.
+        QCOMPARE(received.count(), 0);
+        QCOMPARE(socket.bytesAvailable(), 0);
+        socket.write(message.right(1));
+        socket.flush();
+        QTRY_COMPARE(received.count(), 1);
+        QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(socket.readAll(), SingleInstance::acknowledgement);
+    }
+
+    // A launch that goes before its message has ended hands over nothing.
+    void aMessageWithoutItsEndIsNotTaken() {
+        SingleInstance first(folder());
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &SingleInstance::received);
+        QTest::ignoreMessage(QtWarningMsg, "a launch ended before sending all its arguments; ignored");
+        QLocalSocket socket;
+        socket.connectToServer(first.socketPath());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(QByteArray("veltrune://cut\0", 15));
+        socket.flush();
+        socket.disconnectFromServer();
+        QTest::qWait(300);
+        QCOMPARE(first.openConnections(), 0);
+        QCOMPARE(received.count(), 0);
+    }
+
+    void answers_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("answer");
+        QTest::addRow("nothing yet") << QByteArray() << int(SingleInstance::Answer::incomplete);
+        QTest::addRow("begun") << QByteArray("o") << int(SingleInstance::Answer::incomplete);
+        QTest::addRow("whole") << QByteArray("ok\n") << int(SingleInstance::Answer::taken);
+        QTest::addRow("more") << QByteArray("ok\nok\n") << int(SingleInstance::Answer::wrong);
+        QTest::addRow("other") << QByteArray("no\n") << int(SingleInstance::Answer::wrong);
+        QTest::addRow("a NUL") << QByteArray("\0", 1) << int(SingleInstance::Answer::wrong);
+    }
+    void answers() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, answer);
+        QCOMPARE(int(SingleInstance::answer(bytes)), answer);
+    }
+
+    void encodedMessagesEndOnce() {
+        const QStringList arguments{QStringLiteral("a"), QString(), QStringLiteral("\u00e9")};
+        const QByteArray message = SingleInstance::encode(arguments);
+        QVERIFY(SingleInstance::complete(message));
+        QVERIFY(!SingleInstance::complete(message.left(message.size() - 1)));
+        QCOMPARE(message.count(SingleInstance::messageEnd), 1);
+        QVERIFY(message.endsWith(SingleInstance::messageEnd));
+        // Nothing after the end counts.
+        QCOMPARE(SingleInstance::decode(message + QByteArray("b\0", 2)), arguments);
     }
 
     void limits_data() {
@@ -292,6 +549,27 @@ private Q_SLOTS:
     }
 
 private:
+    // A later launch in a thread of its own, so that this thread goes on serving the running app.
+    // `once`: a single attempt (forwardToRunning) instead of the hand-over with its retries.
+    std::future<bool> launchBeside(const QStringList& arguments, int budgetMs = 5000, bool once = false) const {
+        return std::async(std::launch::async, [folder = folder(), arguments, budgetMs, once] {
+            SingleInstance launch(folder);
+            return once ? launch.forwardToRunning(arguments, budgetMs) : launch.handOver(arguments, budgetMs);
+        });
+    }
+    // Serves events until the launch has ended.
+    static bool finished(std::future<bool>& launch) {
+        QElapsedTimer clock;
+        clock.start();
+        while (launch.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+            if (clock.elapsed() > 15000) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
     SingleInstance::FolderProvider folder() const {
         const QString path = m_dir->path();
         return [path] { return path; };
