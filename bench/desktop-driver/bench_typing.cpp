@@ -5,8 +5,8 @@
 // typed them before; 5,000 ASCII characters typed into the composer by a bare X Test sender in
 // the same run, as the rate the driver's ASCII is measured against; the whole keyboard map
 // compared before and after typing, and after a driver that ends on a signal while it types.
-// Run: build/bench/desktop-driver/bench_desktop_driver_typing (VELTRUNE_BENCH_ONLY=CJK: only the
-// messages whose name holds that word)
+// Run: build/bench/desktop-driver/bench_desktop_driver_typing (VELTRUNE_BENCH_ONLY="CJK;mixed": only
+// the messages whose name holds one of those words)
 #include "DriverBenchSupport.h"
 #include "tests/support/keyboard/XKeyboardProbe.h"
 
@@ -329,8 +329,23 @@ int main(int argc, char** argv) {
     double driverAsciiRate = 0;
     std::printf("%-14s %10s %12s  %-8s %-22s %s\n", "message", "seconds", "chars/s", "arrived", "goal", "before");
     const char* only = std::getenv("VELTRUNE_BENCH_ONLY");
+    const auto chosen = [only](const std::string& name) {
+        if (only == nullptr) {
+            return true;
+        }
+        std::string words = only;
+        for (std::size_t start = 0; start <= words.size();) {
+            const std::size_t separator = std::min(words.find(';', start), words.size());
+            const std::string word = words.substr(start, separator - start);
+            if (!word.empty() && name.find(word) != std::string::npos) {
+                return true;
+            }
+            start = separator + 1;
+        }
+        return false;
+    };
     for (const Case& each : cases) {
-        if (only != nullptr && std::string(each.name).find(only) == std::string::npos) {
+        if (!chosen(each.name)) {
             continue;
         }
         const auto start = Clock::now();
@@ -354,7 +369,7 @@ int main(int argc, char** argv) {
     }
 
     // The rate a bare X Test sender reaches on the same page, beside the driver's.
-    if (only == nullptr || std::string("5,000 ASCII").find(only) != std::string::npos) {
+    if (chosen("5,000 ASCII")) {
         const std::string text = asciiText(5000, 3);
         const double seconds = bareXTest(text);
         const double bareRate = seconds > 0 ? 5000.0 / seconds : 0;
