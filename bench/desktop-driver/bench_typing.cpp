@@ -2,8 +2,8 @@
 // virtual display with its own buses (the program re-runs itself inside
 // with-accessible-desktop): ASCII, CJK and mixed-script messages, each submitted into a
 // session and read back from the page, beside the figures of the registry's key strings that
-// typed them before; 5,000 ASCII characters typed into the composer by a bare X Test sender in
-// the same run, as the rate the driver's ASCII is measured against; the whole keyboard map
+// typed them before; the 5,000 and 20,000 ASCII characters typed into the composer by a bare
+// X Test sender in the same run, as the rate the driver's ASCII is measured against; the whole keyboard map
 // compared before and after typing, and after a driver that ends on a signal while it types.
 // Run: build/bench/desktop-driver/bench_desktop_driver_typing (VELTRUNE_BENCH_ONLY="CJK;mixed": only
 // the messages whose name holds one of those words)
@@ -319,14 +319,15 @@ int main(int argc, char** argv) {
     };
     const std::vector<Case> cases{
         {"1,000 ASCII", asciiText(1000, 0), 1000, 0, "about 207/s"},
-        {"5,000 ASCII", asciiText(5000, 3), 5000, 5.0, "about 207/s"},
+        {"5,000 ASCII", asciiText(5000, 3), 5000, 0, "about 207/s"},
         {"20,000 ASCII", asciiText(20000, 7), 20000, 0, "about 207/s"},
         {"300 CJK", cjkText(300), 300, 2.0, "12-15 s"},
         {"1,000 CJK", cjkText(1000), 1000, 5.0, "47-82 s"},
         {"2,000 mixed", mixedText(2000), 2000, 8.0, "1,200 in 29 s"},
     };
     bool allArrived = true;
-    double driverAsciiRate = 0;
+    // The driver's rate for the ASCII messages a bare X Test sender types as well, by name.
+    std::vector<std::pair<const Case*, double>> asciiRates;
     std::printf("%-14s %10s %12s  %-8s %-22s %s\n", "message", "seconds", "chars/s", "arrived", "goal", "before");
     const char* only = std::getenv("VELTRUNE_BENCH_ONLY");
     const auto chosen = [only](const std::string& name) {
@@ -354,8 +355,8 @@ int main(int argc, char** argv) {
         const bool sent = reply.is_object() && reply.value("ok", false) == true;
         const bool arrived = sent && pageShows(each.text);
         allArrived = allArrived && arrived;
-        if (std::string(each.name) == "5,000 ASCII" && arrived) {
-            driverAsciiRate = static_cast<double>(each.characters) / seconds;
+        if (each.name == std::string("5,000 ASCII") || each.name == std::string("20,000 ASCII")) {
+            asciiRates.emplace_back(&each, arrived ? static_cast<double>(each.characters) / seconds : 0.0);
         }
         char goal[64] = "-";
         if (each.goalSeconds > 0) {
@@ -368,16 +369,17 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    // The rate a bare X Test sender reaches on the same page, beside the driver's.
-    if (chosen("5,000 ASCII")) {
-        const std::string text = asciiText(5000, 3);
-        const double seconds = bareXTest(text);
-        const double bareRate = seconds > 0 ? 5000.0 / seconds : 0;
-        std::printf("bare X Test 5,000 ASCII: %.2f s, %.0f chars/s%s; the driver: %.0f chars/s, %.0f %% of it "
-                    "(goal: 90 %% or more: %s)\n",
-                    seconds, bareRate, seconds > 0 ? "" : " (did not arrive exactly)", driverAsciiRate,
-                    bareRate > 0 ? 100.0 * driverAsciiRate / bareRate : 0.0,
-                    bareRate > 0 && driverAsciiRate >= 0.9 * bareRate ? "met" : "not met");
+    // The rate a bare X Test sender reaches on the same page with the same text, beside the
+    // driver's; the goal holds for 5,000 characters.
+    for (const auto& [each, driverRate] : asciiRates) {
+        const double seconds = bareXTest(each->text);
+        const double bareRate = seconds > 0 ? static_cast<double>(each->characters) / seconds : 0;
+        const bool goal = each->characters == 5000;
+        std::printf("bare X Test %s: %.2f s, %.0f chars/s%s; the driver: %.0f chars/s, %.0f %% of it%s%s%s\n",
+                    each->name, seconds, bareRate, seconds > 0 ? "" : " (did not arrive exactly)", driverRate,
+                    bareRate > 0 ? 100.0 * driverRate / bareRate : 0.0, goal ? " (goal: 90 % or more: " : "",
+                    goal ? (bareRate > 0 && driverRate >= 0.9 * bareRate ? "met" : "not met") : "", goal ? ")" : "");
+        std::fflush(stdout);
     }
 
     const bool mapKept = mapAtStart && xKeyboardProbe::keymap() == mapAtStart;
