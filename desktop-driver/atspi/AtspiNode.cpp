@@ -5,6 +5,8 @@
 #include "desktop-driver/atspi/AtspiRuntime.h"
 #include "desktop-driver/atspi/AtspiTyping.h"
 #include "desktop-driver/atspi/X11AppWindows.h"
+#include "desktop-driver/keys/X11TypingKeyboard.h"
+#include "desktop-driver/keys/XTestTyping.h"
 
 #include <atspi/atspi.h>
 
@@ -464,6 +466,13 @@ bool AtspiNode::typeValue(const std::string& text) {
         }
         return length;
     };
+    // X Test keys where the display offers them; the registry's key strings otherwise, and
+    // for a text with characters beyond the map when the map has no spare keycode.
+    if (auto keyboard = X11TypingKeyboard::open(static_cast<std::int32_t>(pid))) {
+        if (const std::optional<bool> typed = XTestTyping::type(text, field, *keyboard)) {
+            return *typed;
+        }
+    }
     return AtspiTyping::type(text, field);
 }
 

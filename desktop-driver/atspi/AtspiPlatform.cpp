@@ -6,6 +6,8 @@
 #include "desktop-driver/atspi/AtspiSystem.h"
 #include "desktop-driver/atspi/AtspiTrust.h"
 #include "desktop-driver/ax/SystemWaitClock.h"
+#include "desktop-driver/keys/X11TypingKeyboard.h"
+#include "desktop-driver/keys/XTestKeySender.h"
 
 #include <cstdlib>
 
@@ -26,7 +28,8 @@ ClaudeDesktop::Platform platform(std::shared_ptr<const AccessibilityTrust> trust
         std::move(trust),
         std::make_shared<AtspiAppLocator>(),
         std::make_shared<AtspiSystem>(),
-        std::make_shared<AtspiKeySender>(),
+        X11TypingKeyboard::available() ? std::shared_ptr<KeySender>(std::make_shared<XTestKeySender>())
+                                       : std::shared_ptr<KeySender>(std::make_shared<AtspiKeySender>()),
         std::make_shared<SystemWaitClock>(),
     };
 }

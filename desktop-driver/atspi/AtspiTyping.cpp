@@ -1,5 +1,7 @@
 #include "desktop-driver/atspi/AtspiTyping.h"
 
+#include "desktop-driver/keys/FieldReadBack.h"
+
 #include <atspi/atspi.h>
 
 #include <algorithm>
@@ -47,26 +49,21 @@ std::size_t sequenceLength(unsigned char lead) {
     return 1;
 }
 
-// Characters of `text` (code points), counting a stray byte as one.
-std::size_t characterCount(std::string_view text) {
-    std::size_t count = 0;
-    for (const char byte : text) {
-        count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return count;
-}
-
-// The field's text as typed: Chromium shows a text area whose text ends in a line break with
-// one line break more (the empty line the caret stands on).
-std::optional<std::string> shownText(const AtspiTyping::Field& field) {
-    std::optional<std::string> text = field.text();
-    if (text && text->size() >= 2 && text->ends_with("\n\n")) {
-        text->pop_back();
-    }
-    return text;
-}
-
 using Clock = std::chrono::steady_clock;
+using fieldReadBack::characterCount;
+using fieldReadBack::shownText;
+constexpr auto stall = AtspiTyping::stallLimit;
+
+bool arrived(const AtspiTyping::Field& field, const std::string& wanted, long wantedLength,
+             const AtspiTyping::Keys& keys) {
+    return fieldReadBack::arrived(field, wanted, wantedLength, keys, stall);
+}
+
+bool confirmed(const AtspiTyping::Field& field, const std::string& wanted, const AtspiTyping::Keys& keys) {
+    return fieldReadBack::confirmed(field, wanted, keys, stall);
+}
+
+bool caughtUp(const AtspiTyping::Field& field, long atLeast) { return fieldReadBack::caughtUp(field, atLeast, stall); }
 
 // Reads the field until it holds `wanted`, or until it holds anything but `unchanged`, or
 // until `limit`; the text last read.
@@ -79,104 +76,6 @@ std::optional<std::string> watch(const AtspiTyping::Field& field, const std::str
         shown = shownText(field);
     }
     return shown;
-}
-
-// Makes the field show exactly `wanted` while it shows all of it, perhaps with more after
-// it: a key sent again because the first seemed lost, when the first only came late. A
-// marker key (a space, on a key of its own) goes out; the app takes keys in order, so once
-// the field shows the marker, every key sent before it has arrived or never will. What
-// follows `wanted` then is deleted, and nothing else is on its way. False when a key could
-// not be sent, or the field showed something else, or stopped changing for the stall limit.
-bool confirmed(const AtspiTyping::Field& field, const std::string& wanted, const AtspiTyping::Keys& keys);
-
-// Reads the field until it holds `wanted`, for as long as it keeps changing: false once its
-// length has not changed for the stall limit. The text is read only once the length could
-// match (the length is the cheaper read). `wanted` holds `wantedLength` characters (code
-// points; an app that counts UTF-16 units shows more, never fewer). What shows beyond
-// `wanted` after all of it is deleted.
-bool arrived(const AtspiTyping::Field& field, const std::string& wanted, long wantedLength,
-             const AtspiTyping::Keys& keys) {
-    std::optional<long> length = field.length();
-    auto lastChange = Clock::now();
-    while (true) {
-        if (length && *length >= wantedLength) {
-            const std::optional<std::string> shown = shownText(field);
-            if (shown == wanted) {
-                return true;
-            }
-            if (shown && shown->size() > wanted.size() && shown->starts_with(wanted)) {
-                return confirmed(field, wanted, keys);
-            }
-        }
-        if (Clock::now() - lastChange >= AtspiTyping::stallLimit) {
-            return shownText(field) == wanted;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(length && *length >= wantedLength ? 3 : 8));
-        const std::optional<long> now = field.length();
-        if (now != length) {
-            length = now;
-            lastChange = Clock::now();
-        }
-    }
-}
-
-// Reads the field until `done` holds for what it shows, for as long as it keeps changing.
-template <typename Done>
-std::optional<std::string> until(const AtspiTyping::Field& field, Done done) {
-    std::optional<std::string> shown = shownText(field);
-    auto lastChange = Clock::now();
-    while (!done(shown)) {
-        if (Clock::now() - lastChange >= AtspiTyping::stallLimit) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        std::optional<std::string> now = shownText(field);
-        if (now != shown) {
-            shown = std::move(now);
-            lastChange = Clock::now();
-        }
-    }
-    return shown;
-}
-
-bool confirmed(const AtspiTyping::Field& field, const std::string& wanted, const AtspiTyping::Keys& keys) {
-    if (!keys.text(" ")) {
-        return false;
-    }
-    const auto marked = until(field, [&wanted](const std::optional<std::string>& shown) {
-        return !shown || (shown->size() > wanted.size() && shown->ends_with(' ')) ||
-               shown->compare(0, std::min(shown->size(), wanted.size()), wanted, 0,
-                              std::min(shown->size(), wanted.size())) != 0;
-    });
-    if (!marked || !marked->starts_with(wanted) || !marked->ends_with(' ')) {
-        return false;
-    }
-    for (std::size_t extra = characterCount(std::string_view(*marked).substr(wanted.size())); extra > 0; --extra) {
-        if (!keys.backSpace()) {
-            return false;
-        }
-    }
-    return until(field, [&wanted](const std::optional<std::string>& shown) { return !shown || shown == wanted; }) ==
-           wanted;
-}
-
-// Reads the field's length until at least `atLeast`, for as long as it keeps changing; false
-// once it has not changed for the stall limit.
-bool caughtUp(const AtspiTyping::Field& field, long atLeast) {
-    std::optional<long> length = field.length();
-    auto lastChange = Clock::now();
-    while (!length || *length < atLeast) {
-        if (Clock::now() - lastChange >= AtspiTyping::stallLimit) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(8));
-        const std::optional<long> now = field.length();
-        if (now != length) {
-            length = now;
-            lastChange = Clock::now();
-        }
-    }
-    return true;
 }
 
 // Types one character that needs the registry's spare key, after `before`, until the field

@@ -2,6 +2,7 @@
 
 #include "desktop-driver/atspi/AtspiPlatform.h"
 #include "desktop-driver/ax/AccessibilityPrompt.h"
+#include "desktop-driver/keys/X11TypingKeyboard.h"
 #include "desktop-driver/process/DisplayLoss.h"
 #include "desktop-driver/process/DisplaySession.h"
 #include "desktop-driver/process/DriverCommandLine.h"
@@ -36,6 +37,8 @@ void writeStartFailure(const std::exception& error) {
 
 [[noreturn]] void shutDownAndExit(const DriverServer& server) {
     server.shutdown();
+    // Spare keycodes bound for typing that may still be under way get their own mapping back.
+    X11TypingKeyboard::restoreOnExit();
     // In-flight requests are not waited for.
     std::_Exit(0);
 }

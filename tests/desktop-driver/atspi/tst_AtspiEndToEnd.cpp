@@ -5,6 +5,7 @@
 // missing.
 #include "DriverClient.h"
 #include "DriverRun.h"
+#include "tests/support/keyboard/XKeyboardProbe.h"
 
 #include <atspi/atspi.h>
 
@@ -264,18 +265,60 @@ private Q_SLOTS:
         QVERIFY(pageShowsText("and one more"));
     }
 
-    // Hundreds of characters beyond ASCII, each typed alone on a remapped key: the page drops
-    // some of those keys, types some as the character before and takes some late, and the
-    // message still arrives exactly, with nothing left behind in the composer.
+    // A thousand characters beyond ASCII, bound to spare keys a batch at a time: the message
+    // arrives exactly, nothing is left behind in the composer, and the keyboard map is the
+    // same as before.
     void manyCjkCharactersArriveExactly() {
+        const std::optional<std::string> mapBefore = xKeyboardProbe::keymap();
+        QVERIFY(mapBefore);
         QString text;
-        for (int index = 0; index < 300; ++index) {
+        for (int index = 0; index < 1000; ++index) {
             text += QChar(char16_t(0x4E00 + (index * 37) % 2000));
         }
         const QJsonObject sent = send("submit", {{"text", text}, {"target", QJsonObject{{"session", "Fix tests"}}}}, 240);
         QVERIFY2(sent.value("ok").toBool(), QJsonDocument(sent).toJson(QJsonDocument::Compact).constData());
         QVERIFY(pageShowsText(text.toUtf8()));
         QCOMPARE(result("state").value("composerBlank"), QJsonValue(true));
+        QCOMPARE(xKeyboardProbe::keymap(), mapBefore);
+    }
+
+    // Two thousand characters of every kind, close together: accents, CJK, right-to-left
+    // script, emoji and combining marks among ASCII, far more distinct ones than there are
+    // spare keys. The message arrives exactly and the keyboard map is as it was.
+    void denseMixedScriptsArriveExactly() {
+        const std::optional<std::string> mapBefore = xKeyboardProbe::keymap();
+        QVERIFY(mapBefore);
+        const QStringList pieces{QString::fromUtf8("caf\u00E9"),  QString::fromUtf8("\u00FC\u00DF\u00F1"),
+                                 QString::fromUtf8("\u65E5\u672C\u8A9E"), QString::fromUtf8("\u0646\u0633\u062E\u0629"),
+                                 QString::fromUtf8("\U0001F680\U0001F600"), QString::fromUtf8("e\u0301a\u0308"),
+                                 QStringLiteral("plain"), QString::fromUtf8("\u00C5ngstr\u00F6m"),
+                                 QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD"), QString::fromUtf8("\u4FEE\u590D")};
+        std::u32string characters;
+        for (int index = 0; characters.size() < 2000; ++index) {
+            characters += pieces[index % pieces.size()].toStdU32String();
+            // A character of its own further on, so that the text keeps bringing new ones.
+            characters += char32_t(0x4E00 + (index * 53) % 3000);
+            characters += U' ';
+        }
+        characters.resize(2000);
+        const QString text = QString::fromStdU32String(characters).trimmed();
+        const QJsonObject sent = send("submit", {{"text", text}, {"target", QJsonObject{{"session", "Fix tests"}}}}, 240);
+        QVERIFY2(sent.value("ok").toBool(), QJsonDocument(sent).toJson(QJsonDocument::Compact).constData());
+        QVERIFY(pageShowsText(text.toUtf8()));
+        QCOMPARE(result("state").value("composerBlank"), QJsonValue(true));
+        QCOMPARE(xKeyboardProbe::keymap(), mapBefore);
+    }
+
+    // Caps Lock that the person left on changes no character typed, and is on again afterwards.
+    void capsLockLeavesTheTextAsItIs() {
+        QVERIFY(xKeyboardProbe::setCapsLock(true));
+        const QString text = QString::fromUtf8("Hello World, typed with Caps Lock on: \u00FCber 42 \u4FEE\u590D");
+        const QJsonObject sent = send("submit", {{"text", text}, {"target", QJsonObject{{"session", "Fix tests"}}}});
+        const std::optional<bool> stillOn = xKeyboardProbe::capsLock();
+        QVERIFY(xKeyboardProbe::setCapsLock(false));
+        QVERIFY2(sent.value("ok").toBool(), QJsonDocument(sent).toJson(QJsonDocument::Compact).constData());
+        QVERIFY(pageShowsText(text.toUtf8()));
+        QCOMPARE(stillOn, std::optional<bool>(true));
     }
 
     // A title with a line break is refused before the app is touched: the session keeps its

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "desktop-driver/keys/TypingKeyboard.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+namespace veltrune::driver {
+
+// The keyboard of the X display in DISPLAY, typed on through the X Test extension into the
+// windows of one process. Spare keycodes are bound through XKB, one request a batch over the
+// range from the lowest to the highest keycode it changes; the map is read just before, so
+// the keycodes between keep what they hold then. Every binding is also noted process-wide, so
+// that a driver ending on a signal while it types still gives the spare keycodes their own
+// mapping back (restoreOnExit).
+//
+// Typing depends on no modifier the person left on: locked modifiers (Caps Lock; Num Lock
+// aside, which only the keypad reads) and a locked layout group other than the first are
+// unlocked while it types and locked again afterwards, latched ones are let go, and keys go
+// out only while no Shift, Control, Alt or other modifier key is held down (typing waits a
+// little for one to be released, and fails otherwise). It leaves no key of its own held.
+//
+// Errors of the display (a window that vanished) are answers here, never fatal.
+class X11TypingKeyboard final : public TypingKeyboard {
+public:
+    // The keyboard, once the display answers and offers both X Test and XKB; absent otherwise.
+    static std::unique_ptr<X11TypingKeyboard> open(std::int32_t pid);
+    // Whether the display in DISPLAY offers X Test and XKB.
+    static bool available();
+    // Gives every spare keycode that typing still holds bound its own mapping back, on a
+    // connection of its own, from any thread; typing binds nothing after it.
+    static void restoreOnExit();
+
+    ~X11TypingKeyboard() override;
+    X11TypingKeyboard(const X11TypingKeyboard&) = delete;
+    X11TypingKeyboard& operator=(const X11TypingKeyboard&) = delete;
+
+    std::optional<Stroke> stroke(std::uint32_t keysym) const override;
+    std::vector<std::uint8_t> spareKeycodes() const override;
+    bool bind(const std::vector<keyBatches::Binding>& bindings) override;
+    bool restore() override;
+    bool press(Stroke stroke) override;
+    bool flush() override;
+    bool caughtUp(bool everyConnection) override;
+
+    // Longest wait for the app to answer a ping, and for a held modifier to be released.
+    static constexpr std::chrono::seconds pingLimit{30};
+    static constexpr std::chrono::seconds heldLimit{10};
+
+private:
+    struct State;
+    explicit X11TypingKeyboard(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace veltrune::driver
