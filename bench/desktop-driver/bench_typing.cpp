@@ -8,6 +8,7 @@
 // Run: build/bench/desktop-driver/bench_desktop_driver_typing (VELTRUNE_BENCH_ONLY="CJK;mixed": only
 // the messages whose name holds one of those words)
 #include "DriverBenchSupport.h"
+#include "tests/support/keyboard/Utf8.h"
 #include "tests/support/keyboard/XKeyboardProbe.h"
 
 #include <X11/XKBlib.h>
@@ -112,9 +113,7 @@ std::string cjkText(std::size_t count) {
     std::string text;
     for (std::size_t index = 0; index < count; ++index) {
         const char32_t character = 0x4E00 + static_cast<char32_t>((index * 37) % 2000);
-        text += static_cast<char>(0xE0 | (character >> 12));
-        text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (character & 0x3F));
+        veltrune::test::appendUtf8(text, character);
     }
     return text;
 }
@@ -135,25 +134,7 @@ std::string mixedText(std::size_t count) {
     while (!characters.empty() && characters.back() == U' ') {
         characters.back() = U'x';
     }
-    std::string text;
-    for (const char32_t point : characters) {
-        if (point < 0x80) {
-            text += static_cast<char>(point);
-        } else if (point < 0x800) {
-            text += static_cast<char>(0xC0 | (point >> 6));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        } else if (point < 0x10000) {
-            text += static_cast<char>(0xE0 | (point >> 12));
-            text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (point >> 18));
-            text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        }
-    }
-    return text;
+    return veltrune::test::utf8(characters);
 }
 
 // The composer: the page's entry named "Prompt".

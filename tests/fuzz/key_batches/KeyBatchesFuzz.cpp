@@ -6,6 +6,7 @@
 // are bound, and every batch but the last is full (no fewer batches would do). The whole
 // input, read as UTF-8, decodes only when it is valid and then encodes back to itself.
 #include "desktop-driver/keys/KeyBatches.h"
+#include "tests/support/keyboard/Utf8.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <set>
 
 using namespace veltrune::driver;
+using veltrune::test::utf8;
 
 namespace {
 
@@ -23,28 +25,6 @@ void check(bool holds) {
 }
 
 bool inMap(std::uint32_t keysym) { return keysym < 0x80; }
-
-std::string utf8(const std::u32string& points) {
-    std::string text;
-    for (const char32_t point : points) {
-        if (point < 0x80) {
-            text += static_cast<char>(point);
-        } else if (point < 0x800) {
-            text += static_cast<char>(0xC0 | (point >> 6));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        } else if (point < 0x10000) {
-            text += static_cast<char>(0xE0 | (point >> 12));
-            text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (point >> 18));
-            text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        }
-    }
-    return text;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "XFakeApp.h"
 
+#include "tests/support/keyboard/Utf8.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -15,24 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-void appendUtf8(std::string& text, char32_t point) {
-    if (point < 0x80) {
-        text += static_cast<char>(point);
-    } else if (point < 0x800) {
-        text += static_cast<char>(0xC0 | (point >> 6));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        text += static_cast<char>(0xE0 | (point >> 12));
-        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (point >> 18));
-        text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-    }
-}
 
 // Xlib serves the test's connections on several threads at once.
 const Status threadsReady = XInitThreads();
@@ -108,7 +92,7 @@ struct XFakeApp::State {
             return;  // a modifier, or a key without a symbol
         }
         ++taken;
-        appendUtf8(text, point);
+        veltrune::test::appendUtf8(text, point);
     }
 
     void run() {
