@@ -3,6 +3,7 @@
 // each case in a runtime folder of its own.
 #include "tests/app/AccessibleApp.h"
 #include "tests/app/WalkMain.h"
+#include "tests/support/PlantedFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,38 +82,18 @@ private Q_SLOTS:
     // Whatever sits under the lock's old name in the private folder, the first launch runs and
     // the second hands its link to it.
     void aPlantedLockStillGivesOneApp_data() {
-        QTest::addColumn<QString>("planted");
-        QTest::addRow("link to a file") << QStringLiteral("link to a file");
-        QTest::addRow("dangling link") << QStringLiteral("dangling link");
-        QTest::addRow("fifo") << QStringLiteral("fifo");
-        QTest::addRow("folder") << QStringLiteral("folder");
-        QTest::addRow("file of another user") << QStringLiteral("file of another user");
+        addPlantedRows();
     }
     void aPlantedLockStillGivesOneApp() {
         QFETCH(QString, planted);
         const QString lock = QDir(privateFolder()).filePath(QStringLiteral("app.lock"));
         const QString elsewhere = m_runtime->filePath(QStringLiteral("elsewhere"));
-        const QByteArray lockName = QFile::encodeName(lock);
         QVERIFY(QDir().mkdir(privateFolder()));
         QVERIFY(QFile::setPermissions(privateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        if (planted == QLatin1String("link to a file")) {
-            QFile target(elsewhere);
-            QVERIFY(target.open(QIODevice::WriteOnly));
-            QVERIFY(QFile::link(elsewhere, lock));
-        } else if (planted == QLatin1String("dangling link")) {
-            QVERIFY(QFile::link(elsewhere, lock));
-        } else if (planted == QLatin1String("fifo")) {
-            QCOMPARE(::mkfifo(lockName.constData(), 0600), 0);
-        } else if (planted == QLatin1String("folder")) {
-            QVERIFY(QDir().mkdir(lock));
-        } else {
-            if (::geteuid() != 0) {
-                QSKIP("giving a file to another user needs root");
-            }
-            QFile file(lock);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(::chown(lockName.constData(), 65534, 65534), 0);
+        if (plantingNeedsRoot(planted)) {
+            QSKIP("giving a file to another user needs root");
         }
+        QVERIFY(plant(planted, lock, elsewhere));
         Launch& first = launch(QStringLiteral("veltrune://guard-first"));
         QVERIFY(linkArrives(first, QStringLiteral("veltrune://guard-first")));
         Launch& second = launch(QStringLiteral("veltrune://guard-second"));

@@ -1,5 +1,6 @@
 // One app per user: a second launch hands its arguments to the first over the private socket.
 #include "VeltruneSetup/shell/SingleInstance.h"
+#include "tests/support/PlantedFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 using namespace veltrune;
+using namespace veltrune::test;
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
@@ -89,36 +91,16 @@ private Q_SLOTS:
     // Whatever is found under the old lock's name in the private folder, one launch holds the
     // claim and the next one hands over to it.
     void aPlantedLockStillGivesOneHolder_data() {
-        QTest::addColumn<QString>("planted");
-        QTest::addRow("link to a file") << QStringLiteral("link to a file");
-        QTest::addRow("dangling link") << QStringLiteral("dangling link");
-        QTest::addRow("fifo") << QStringLiteral("fifo");
-        QTest::addRow("folder") << QStringLiteral("folder");
-        QTest::addRow("file of another user") << QStringLiteral("file of another user");
+        addPlantedRows();
     }
     void aPlantedLockStillGivesOneHolder() {
         QFETCH(QString, planted);
         const QString lock = m_dir->filePath(QStringLiteral("app.lock"));
         const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
-        const QByteArray lockName = QFile::encodeName(lock);
-        if (planted == QLatin1String("link to a file")) {
-            QFile target(elsewhere);
-            QVERIFY(target.open(QIODevice::WriteOnly));
-            QVERIFY(QFile::link(elsewhere, lock));
-        } else if (planted == QLatin1String("dangling link")) {
-            QVERIFY(QFile::link(elsewhere, lock));
-        } else if (planted == QLatin1String("fifo")) {
-            QCOMPARE(::mkfifo(lockName.constData(), 0600), 0);
-        } else if (planted == QLatin1String("folder")) {
-            QVERIFY(QDir().mkdir(lock));
-        } else {
-            if (::geteuid() != 0) {
-                QSKIP("giving a file to another user needs root");
-            }
-            QFile file(lock);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(::chown(lockName.constData(), 65534, 65534), 0);
+        if (plantingNeedsRoot(planted)) {
+            QSKIP("giving a file to another user needs root");
         }
+        QVERIFY(plant(planted, lock, elsewhere));
         SingleInstance first(folder());
         QCOMPARE(first.claim(), SingleInstance::Claim::holder);
         QVERIFY(first.listen());
