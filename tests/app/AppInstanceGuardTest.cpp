@@ -2,6 +2,7 @@
 // link was not taken: the real app program on a desktop of its own (tests/app/with-app-desktop),
 // each case in a runtime folder of its own.
 #include "tests/app/AccessibleApp.h"
+#include "tests/app/OfflineLaunch.h"
 #include "tests/app/WalkMain.h"
 #include "tests/support/PlantedFiles.h"
 
@@ -28,14 +29,6 @@ namespace {
 // answer (10 s), with room for a slow machine.
 constexpr int launchEndsMs = 20000;
 const QString notAnswering = QStringLiteral("Veltrune is already running but does not answer.");
-
-// A loopback port nobody listens on: the app's requests fail at once instead of leaving the
-// machine.
-quint16 closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // One launch of the app and everything it has written to stderr so far.
 struct Launch {
@@ -184,18 +177,10 @@ private:
     QString privateFolder() const { return m_runtime->filePath(QStringLiteral("veltrune")); }
 
     Launch& launch(const QString& link) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-        environment.insert(QStringLiteral("HOME"), m_home.path());
+        QProcessEnvironment environment = offlineAppEnvironment(m_home.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
-        environment.insert(QStringLiteral("VELTRUNE_TEST_API_ORIGIN"), nowhere);
-        environment.insert(QStringLiteral("VELTRUNE_TEST_RELEASE_MANIFEST"), nowhere + QStringLiteral("/manifest.json"));
-        environment.insert(QStringLiteral("VELTRUNE_TEST_AGENT_HEALTH_PORT"), QString::number(closedPort()));
-        environment.insert(QStringLiteral("VELTRUNE_TEST_SYSTEMCTL"), QStringLiteral("/bin/false"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("veltrune.links.debug=true"));
         auto one = std::make_unique<Launch>();
         one->process->setProcessEnvironment(environment);
         one->process->start(m_program, {link});

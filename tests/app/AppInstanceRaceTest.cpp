@@ -1,6 +1,7 @@
 // One running app however many launches start together: the real app program, launched eight
 // times at once on a desktop of its own (tests/app/with-app-desktop), each with a link of its
 // own. Exactly one keeps running and every launch's link reaches it.
+#include "tests/app/OfflineLaunch.h"
 #include "tests/support/TestProgram.h"
 
 #include <QCoreApplication>
@@ -19,14 +20,6 @@
 namespace {
 
 constexpr int launches = 8;
-
-// A loopback port nobody listens on: the app's requests fail at once instead of leaving the
-// machine.
-quint16 closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 QString link(int launch) {
     return QStringLiteral("veltrune://race-%1").arg(launch);
@@ -121,16 +114,7 @@ private:
     }
 
     QProcessEnvironment appEnvironment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        environment.insert(QStringLiteral("VELTRUNE_TEST_API_ORIGIN"), nowhere);
-        environment.insert(QStringLiteral("VELTRUNE_TEST_RELEASE_MANIFEST"), nowhere + QStringLiteral("/manifest.json"));
-        environment.insert(QStringLiteral("VELTRUNE_TEST_AGENT_HEALTH_PORT"), QString::number(closedPort()));
-        environment.insert(QStringLiteral("VELTRUNE_TEST_SYSTEMCTL"), QStringLiteral("/bin/false"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("veltrune.links.debug=true"));
-        return environment;
+        return veltrune::test::offlineAppEnvironment(m_home.path());
     }
 
     QString m_program;

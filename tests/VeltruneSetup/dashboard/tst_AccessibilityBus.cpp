@@ -21,6 +21,23 @@ using namespace veltrune;
 using namespace veltrune::test;
 using namespace veltrune::test::dashboard;
 
+namespace {
+
+// The keep-awake sheet of a healthy Mac, open over a window, titled for the bus.
+VTKeepAwakeSheet* openKeepAwakeSheet(ScreenHarness& h) {
+    h.fixture.clock.set(referenceNow());
+    healthyMac(h.store());
+    auto* host = new QWidget;
+    h.show(host, QSize(760, 720));
+    auto* sheet = new VTKeepAwakeSheet(h.store(), host);
+    sheet->setWindowTitle(QStringLiteral("Keep awake sheet"));
+    sheet->open();
+    h.settle();
+    return sheet;
+}
+
+} // namespace
+
 class DashboardAccessibilityBusTest : public QObject {
     Q_OBJECT
 
@@ -103,14 +120,7 @@ private Q_SLOTS:
     // The duration chips are buttons, the chosen one selected; "Add a note" is a disclosure.
     void keepAwakeChipsAndNote() {
         ScreenHarness h;
-        h.fixture.clock.set(referenceNow());
-        healthyMac(h.store());
-        auto* host = new QWidget;
-        h.show(host, QSize(760, 720));
-        auto* sheet = new VTKeepAwakeSheet(h.store(), host);
-        sheet->setWindowTitle(QStringLiteral("Keep awake sheet"));
-        sheet->open();
-        h.settle();
+        VTKeepAwakeSheet* sheet = openKeepAwakeSheet(h);
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         const QList<AtspiElement> elements = atspiBelow(atspiTree(), QStringLiteral("Keep awake sheet"));
         const AtspiElement* hour = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("1 h"));
@@ -131,14 +141,7 @@ private Q_SLOTS:
     // "Add a note" as the disclosure expanding.
     void keepAwakeAnnouncesSelectedAndExpanded() {
         ScreenHarness h;
-        h.fixture.clock.set(referenceNow());
-        healthyMac(h.store());
-        auto* host = new QWidget;
-        h.show(host, QSize(760, 720));
-        auto* sheet = new VTKeepAwakeSheet(h.store(), host);
-        sheet->setWindowTitle(QStringLiteral("Keep awake sheet"));
-        sheet->open();
-        h.settle();
+        VTKeepAwakeSheet* sheet = openKeepAwakeSheet(h);
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         atspiBelow(atspiTree(), QStringLiteral("Keep awake sheet"));
         auto* half = sheet->findChild<QAbstractButton*>(QStringLiteral("chip1800"));

@@ -17,6 +17,18 @@
 using namespace veltrune;
 using namespace veltrune::test;
 
+namespace {
+
+// The account form in "Create account" mode, shown, as the bus reads it.
+QList<AtspiElement> showCreateAccountForm(ScreenHarness& h) {
+    h.store().setStep(SetupStep::account);
+    h.store().setAccountMode(AccountMode::create);
+    h.show(new AccountFormView(h.store()));
+    return atspiShownUnder(h.window(), QStringLiteral("Account form"));
+}
+
+} // namespace
+
 class WizardAccessibilityBusTest : public QObject {
     Q_OBJECT
 
@@ -50,10 +62,7 @@ private Q_SLOTS:
 
     void accountModesAreRadioButtons() {
         ScreenHarness h;
-        h.store().setStep(SetupStep::account);
-        h.store().setAccountMode(AccountMode::create);
-        h.show(new AccountFormView(h.store()));
-        const QList<AtspiElement> elements = atspiShownUnder(h.window(), QStringLiteral("Account form"));
+        const QList<AtspiElement> elements = showCreateAccountForm(h);
         const AtspiElement* create = atspiFind(elements, QStringLiteral("radio button"), QStringLiteral("Create account"));
         const AtspiElement* signIn = atspiFind(elements, QStringLiteral("radio button"), QStringLiteral("Sign in"));
         QVERIFY2(create && signIn, qPrintable(atspiDump(elements)));
@@ -129,10 +138,7 @@ private Q_SLOTS:
     // button's description does not repeat its name.
     void accountFormDescriptions() {
         ScreenHarness h;
-        h.store().setStep(SetupStep::account);
-        h.store().setAccountMode(AccountMode::create);
-        h.show(new AccountFormView(h.store()));
-        const QList<AtspiElement> elements = atspiShownUnder(h.window(), QStringLiteral("Account form"));
+        const QList<AtspiElement> elements = showCreateAccountForm(h);
         const AtspiElement* name = atspiFind(elements, QStringLiteral("text"), QStringLiteral("Name"));
         const AtspiElement* email = atspiFind(elements, QStringLiteral("text"), QStringLiteral("Email"));
         const AtspiElement* password = atspiFind(elements, QStringLiteral("password text"), QStringLiteral("Password"));
