@@ -1,5 +1,9 @@
 #include "desktop-driver/keys/X11TypingKeyboard.h"
 
+#include "desktop-driver/keys/AccessXPacing.h"
+#include "desktop-driver/keys/X11ProcessWindows.h"
+#include "desktop-driver/protocol/DriverError.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -178,9 +182,37 @@ struct X11TypingKeyboard::State {
     unsigned int heldMask = 0;  // modifiers a held key must not add to typed keys
     unsigned int unlocked = 0;  // locked modifiers let go while typing
     std::optional<int> lockedGroup;  // the locked group, when another than the first
-    std::vector<std::pair<KeyCode, bool>> queued;  // key events not yet sent
+    std::vector<Stroke> queued;  // keys not yet sent
     long stamp = 0;
     bool restored = false;
+
+    // The app's windows, asked on this connection while the server is grabbed.
+    std::unique_ptr<X11ProcessWindows> windows;
+    // How the keyboard's AccessX controls want keys paced, read when typing began.
+    AccessXPacing pacing{AccessXPacing::Controls{}};
+    // Keys of typing's own held down now, in the order pressed.
+    std::vector<KeyCode> down;
+
+    // The one point where a burst asks whether the keyboard's state lets its keys type what
+    // they are meant to: no modifier key held down. Caps Lock locked again meanwhile is let
+    // go. Absent when the state could not be read.
+    std::optional<bool> keysMayGoOut();
+    // Sends a key event and notes it.
+    void send(KeyCode keycode, bool press);
+    // Lets go of every key of typing's own still held down.
+    void releaseAll();
+    // Waits outside a grab until Bounce Keys lets every press of `stroke` through.
+    void waitForBounceKeys(const Stroke& stroke);
+    // Holds the server grabbed and checks the focus and the keyboard's state: whether keys may
+    // go out now. Throws when the focus left the app (the grab let go); false when the
+    // state could not be read (the grab let go). `checkModifiers` false while typing holds a
+    // modifier of its own down.
+    enum class Gate { open, held, failed };
+    Gate grab(bool checkModifiers);
+    // Sends one stroke, Slow Keys on: each press held down until the server passed it on,
+    // the server grabbed only while it may pass it on. Leaves the server grabbed; false when
+    // the server did not pass a press on (every key let go).
+    bool holdStroke(const Stroke& stroke);
 };
 
 bool X11TypingKeyboard::available() { return openDisplay() != nullptr; }
@@ -272,6 +304,27 @@ std::unique_ptr<X11TypingKeyboard> X11TypingKeyboard::open(std::int32_t pid) {
     if (!synced(display)) {
         return nullptr;
     }
+
+    // The app's windows, and AccessX: Bounce Keys and Slow Keys decide which presses arrive,
+    // so typing paces its keys to their delays (it never changes them).
+    state->windows = std::make_unique<X11ProcessWindows>(display, pid);
+    XkbDescPtr controls = XkbAllocKeyboard();
+    if (controls == nullptr || XkbGetControls(display, XkbAllControlsMask, controls) != Success) {
+        if (controls != nullptr) {
+            XkbFreeKeyboard(controls, 0, True);
+        }
+        return nullptr;
+    }
+    const unsigned int enabled = controls->ctrls->enabled_ctrls;
+    AccessXPacing::Controls pacing;
+    if ((enabled & XkbBounceKeysMask) != 0) {
+        pacing.bounceKeys = std::chrono::milliseconds(controls->ctrls->debounce_delay);
+    }
+    if ((enabled & XkbSlowKeysMask) != 0) {
+        pacing.slowKeys = std::chrono::milliseconds(controls->ctrls->slow_keys_delay);
+    }
+    XkbFreeKeyboard(controls, 0, True);
+    state->pacing = AccessXPacing(pacing);
     return std::unique_ptr<X11TypingKeyboard>(new X11TypingKeyboard(std::move(state)));
 }
 
@@ -299,7 +352,16 @@ bool X11TypingKeyboard::bind(const std::vector<keyBatches::Binding>& bindings) {
         return false;
     }
     Display* display = m_state->display.get();
-    // Read just before the change: the keycodes between keep what they hold now.
+    // Read and written under one grab of the server: the keycodes between keep what they
+    // hold, whatever another client changes meanwhile.
+    XGrabServer(display);
+    struct Ungrab {
+        Display* display;
+        ~Ungrab() {
+            XUngrabServer(display);
+            XFlush(display);
+        }
+    } const ungrab{display};
     const KeyboardMap map = readMap(display);
     if (!map) {
         return false;
@@ -354,48 +416,191 @@ bool X11TypingKeyboard::restore() {
     return synced(display) && restored;
 }
 
-bool X11TypingKeyboard::press(Stroke stroke) {
-    if (stroke.shift) {
-        m_state->queued.emplace_back(m_state->shift, true);
+namespace {
+
+// Strokes sent under one grab of the server at most, so that a grab lasts a few milliseconds.
+constexpr std::size_t burstStrokes = 32;
+// With Slow Keys on, the server is grabbed this long before a held key may be passed on, so
+// that a late wake-up cannot let it pass on unchecked.
+constexpr std::chrono::milliseconds slowKeysWatch{60};
+// Longest wait, past the Slow Keys delay, for the server to pass a held key on.
+constexpr std::chrono::seconds slowKeysLimit{2};
+
+bool keyDown(Display* display, KeyCode keycode) {
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    return (static_cast<unsigned char>(keys[keycode / 8]) & (1U << (keycode % 8))) != 0;
+}
+
+} // namespace
+
+std::optional<bool> X11TypingKeyboard::State::keysMayGoOut() {
+    Display* const connection = display.get();
+    XkbStateRec keyboardState{};
+    if (XkbGetState(connection, XkbUseCoreKbd, &keyboardState) != Success) {
+        return std::nullopt;
     }
-    m_state->queued.emplace_back(stroke.keycode, true);
-    m_state->queued.emplace_back(stroke.keycode, false);
+    if ((keyboardState.locked_mods & LockMask) != 0) {
+        // Caps Lock locked again while typing: let go of it until typing ends.
+        unlocked |= LockMask;
+        XkbLockModifiers(connection, XkbUseCoreKbd, LockMask, 0);
+    }
+    return (keyboardState.base_mods & heldMask) == 0;
+}
+
+void X11TypingKeyboard::State::send(KeyCode keycode, bool press) {
+    XTestFakeKeyEvent(display.get(), keycode, press ? True : False, CurrentTime);
+    if (press) {
+        down.push_back(keycode);
+    } else {
+        std::erase(down, keycode);
+        pacing.released(keycode, std::nullopt);
+    }
+}
+
+void X11TypingKeyboard::State::releaseAll() {
+    while (!down.empty()) {
+        send(down.back(), false);
+    }
+}
+
+void X11TypingKeyboard::State::waitForBounceKeys(const Stroke& stroke) {
+    for (const KeyCode keycode : {stroke.shift ? shift : KeyCode{0}, KeyCode{stroke.keycode}}) {
+        const auto allowed = keycode != 0 ? pacing.pressAllowedAt(keycode) : std::nullopt;
+        if (allowed && *allowed > Clock::now()) {
+            std::this_thread::sleep_until(*allowed);
+        }
+    }
+}
+
+X11TypingKeyboard::State::Gate X11TypingKeyboard::State::grab(bool checkModifiers) {
+    Display* const connection = display.get();
+    XGrabServer(connection);
+    const auto letGo = [&] {
+        XUngrabServer(connection);
+        synced(connection);
+    };
+    // Nobody else is served until the grab ends: the focus stays where it is now until the
+    // keys that follow have been delivered.
+    if (!windows->hasFocus()) {
+        // A key of typing's own held down must not stay down, wherever its release goes.
+        releaseAll();
+        letGo();
+        queued.clear();
+        throw DriverError::focusLostWhileTyping();
+    }
+    if (!checkModifiers) {
+        return Gate::open;
+    }
+    const std::optional<bool> mayGoOut = keysMayGoOut();
+    if (!mayGoOut || !*mayGoOut) {
+        letGo();
+        return mayGoOut ? Gate::held : Gate::failed;
+    }
+    return Gate::open;
+}
+
+bool X11TypingKeyboard::State::holdStroke(const Stroke& stroke) {
+    Display* const connection = display.get();
+    const std::chrono::milliseconds delay = pacing.controls().slowKeys;
+    std::vector<KeyCode> presses;
     if (stroke.shift) {
-        m_state->queued.emplace_back(m_state->shift, false);
+        presses.push_back(shift);
+    }
+    presses.push_back(stroke.keycode);
+    for (std::size_t index = 0; index < presses.size(); ++index) {
+        if (index > 0) {
+            grab(false);
+        }
+        // The server passes the press on once the key has been held for the delay; until then
+        // a release drops it. The press reaches the server before this moment ends.
+        const auto sentAt = Clock::now();
+        send(presses[index], true);
+        if (delay > slowKeysWatch) {
+            XUngrabServer(connection);
+            synced(connection);
+            std::this_thread::sleep_until(sentAt + delay - slowKeysWatch);
+            grab(false);
+        }
+        // Grabbed, the focus in the app: the press may be passed on now.
+        while (!keyDown(connection, presses[index])) {
+            if (Clock::now() >= sentAt + delay + slowKeysLimit) {
+                releaseAll();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    send(stroke.keycode, false);
+    if (stroke.shift) {
+        send(shift, false);
     }
     return true;
 }
 
+bool X11TypingKeyboard::press(Stroke stroke) {
+    m_state->queued.push_back(stroke);
+    return true;
+}
+
 bool X11TypingKeyboard::flush() {
-    Display* display = m_state->display.get();
-    if (m_state->queued.empty()) {
+    State& state = *m_state;
+    Display* display = state.display.get();
+    // Keys go out a short burst at a time, each under a grab of the server that begins with a
+    // check of the focus and of the keyboard's state: no key reaches a window of another app,
+    // and none goes out while the person holds a modifier down (it would change the keys;
+    // typing waits a little for it to be released).
+    const auto heldUntil = Clock::now() + heldLimit;
+    std::size_t next = 0;
+    const auto pressable = [&state](const Stroke& stroke) {
+        for (const KeyCode keycode : {stroke.shift ? state.shift : KeyCode{0}, KeyCode{stroke.keycode}}) {
+            const auto allowed = keycode != 0 ? state.pacing.pressAllowedAt(keycode) : std::nullopt;
+            if (keycode != 0 && (!allowed || *allowed > Clock::now())) {
+                return false;
+            }
+        }
         return true;
-    }
-    // No key goes out while the person holds a modifier down: it would change the keys.
-    const auto until = Clock::now() + heldLimit;
-    while (true) {
-        XkbStateRec keyboardState{};
-        if (XkbGetState(display, XkbUseCoreKbd, &keyboardState) != Success) {
+    };
+    while (next < state.queued.size()) {
+        state.waitForBounceKeys(state.queued[next]);
+        const State::Gate gate = state.grab(true);
+        if (gate == State::Gate::held && Clock::now() < heldUntil) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (gate != State::Gate::open) {
+            state.queued.clear();
             return false;
         }
-        if ((keyboardState.locked_mods & LockMask) != 0) {
-            // Caps Lock locked again while typing: let go of it until typing ends.
-            m_state->unlocked |= LockMask;
-            XkbLockModifiers(display, XkbUseCoreKbd, LockMask, 0);
+        bool held = true;
+        if (state.pacing.holdsEachPress()) {
+            held = state.holdStroke(state.queued[next++]);
+        } else {
+            for (std::size_t sent = 0; next < state.queued.size() && sent < burstStrokes; ++sent, ++next) {
+                const Stroke& stroke = state.queued[next];
+                // A press Bounce Keys would ignore waits for a burst of its own.
+                if (sent > 0 && state.pacing.paced() && !pressable(stroke)) {
+                    break;
+                }
+                if (stroke.shift) {
+                    state.send(state.shift, true);
+                }
+                state.send(stroke.keycode, true);
+                state.send(stroke.keycode, false);
+                if (stroke.shift) {
+                    state.send(state.shift, false);
+                }
+            }
         }
-        if ((keyboardState.base_mods & m_state->heldMask) == 0) {
-            break;
-        }
-        if (Clock::now() >= until) {
+        XUngrabServer(display);
+        const bool delivered = synced(display) && held && state.down.empty();
+        state.pacing.settled(Clock::now());
+        if (!delivered) {
+            state.queued.clear();
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    for (const auto& [keycode, down] : m_state->queued) {
-        XTestFakeKeyEvent(display, keycode, down ? True : False, CurrentTime);
-    }
-    m_state->queued.clear();
-    XFlush(display);
+    state.queued.clear();
     return true;
 }
 
@@ -404,33 +609,10 @@ bool X11TypingKeyboard::caughtUp(bool everyConnection) {
     if (!flush()) {
         return false;
     }
-    // The process's windows that answer pings: children of the root, or their children where
-    // a window manager framed them.
+    // The process's windows that answer pings, found as the window manager publishes them or
+    // anywhere in the tree. None found is never taken for caught up.
     std::vector<Window> windows;
-    const auto look = [&](Window window) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        bool owned = false;
-        if (XGetWindowProperty(display, window, m_state->pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                               &after, &data) == Success &&
-            data != nullptr && format == 32 && count == 1) {
-            owned = static_cast<std::int32_t>(*reinterpret_cast<unsigned long*>(data)) == m_state->pid;
-        }
-        if (data != nullptr) {
-            XFree(data);
-        }
-        if (!owned) {
-            return false;
-        }
-        if (!everyConnection) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) {
-                return true;
-            }
-        }
+    for (const Window window : m_state->windows->windows(!everyConnection)) {
         Atom* protocols = nullptr;
         int protocolCount = 0;
         if (XGetWMProtocols(display, window, &protocols, &protocolCount) != 0) {
@@ -439,29 +621,9 @@ bool X11TypingKeyboard::caughtUp(bool everyConnection) {
             }
             XFree(protocols);
         }
-        return true;
-    };
-    lastError = Success;
-    const auto children = [display](Window window) {
-        Window root = 0;
-        Window parent = 0;
-        Window* list = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> found;
-        if (XQueryTree(display, window, &root, &parent, &list, &count) != 0 && list != nullptr) {
-            found.assign(list, list + count);
-        }
-        if (list != nullptr) {
-            XFree(list);
-        }
-        return found;
-    };
-    for (const Window top : children(m_state->root)) {
-        if (!look(top)) {
-            for (const Window client : children(top)) {
-                look(client);
-            }
-        }
+    }
+    if (windows.empty()) {
+        return false;
     }
     // One ping each; the answers come back to the root window in any order.
     std::map<Window, long> waiting;

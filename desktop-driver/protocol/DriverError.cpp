@@ -134,6 +134,9 @@ DriverError DriverError::composerBusy() {
     return {"composer-busy", "Claude Desktop's composer already holds unsent text; Veltrune will not overwrite it"};
 }
 DriverError DriverError::composeFailed() { return {"compose-failed", "Claude Desktop did not accept the message text"}; }
+DriverError DriverError::focusLostWhileTyping() {
+    return {"compose-failed", "Claude Desktop lost the keyboard focus while Veltrune was typing; nothing was sent"};
+}
 DriverError DriverError::titleNotAccepted() { return {"compose-failed", "Claude Desktop did not accept the new title"}; }
 DriverError DriverError::guardChanged() {
     return {"guard-changed",

@@ -79,6 +79,9 @@ public:
     static DriverError folderMismatch(const std::optional<std::string>& shownFolder, const std::string& requestedFolder);
     static DriverError composerBusy();
     static DriverError composeFailed();
+    // The keyboard focus left Claude Desktop while its text was typed: typing stopped there,
+    // nothing more went out and nothing was sent.
+    static DriverError focusLostWhileTyping();
     // The title field of a rename did not take the new title; the edit was cancelled.
     static DriverError titleNotAccepted();
     static DriverError guardChanged();
