@@ -473,7 +473,7 @@ bool AtspiNode::typeValue(const std::string& text) {
             return *typed;
         }
     }
-    return AtspiTyping::type(text, field);
+    return AtspiTyping::type(text, field, static_cast<std::int32_t>(pid));
 }
 
 bool AtspiNode::perform(const std::string& action) {

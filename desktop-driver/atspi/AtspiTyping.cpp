@@ -1,6 +1,8 @@
 #include "desktop-driver/atspi/AtspiTyping.h"
 
+#include "desktop-driver/atspi/X11AppWindows.h"
 #include "desktop-driver/keys/FieldReadBack.h"
+#include "desktop-driver/protocol/DriverError.h"
 
 #include <atspi/atspi.h>
 
@@ -55,15 +57,27 @@ using fieldReadBack::shownText;
 constexpr auto stall = AtspiTyping::stallLimit;
 
 bool arrived(const AtspiTyping::Field& field, const std::string& wanted, long wantedLength,
-             const AtspiTyping::Keys& keys) {
-    return fieldReadBack::arrived(field, wanted, wantedLength, keys, stall);
+             const AtspiTyping::Keys& keys, std::string_view before = {}) {
+    return fieldReadBack::arrived(field, wanted, wantedLength, keys, stall, before);
 }
 
 bool confirmed(const AtspiTyping::Field& field, const std::string& wanted, const AtspiTyping::Keys& keys) {
     return fieldReadBack::confirmed(field, wanted, keys, stall);
 }
 
-bool caughtUp(const AtspiTyping::Field& field, long atLeast) { return fieldReadBack::caughtUp(field, atLeast, stall); }
+bool caughtUp(const AtspiTyping::Field& field, long atLeast, fieldReadBack::Typing& typing) {
+    return fieldReadBack::caughtUp(field, atLeast, typing, stall);
+}
+
+// Sends a key only while the keyboard focus rests in a window of the process `pid`: the
+// registry's keys go to whatever has the focus. When it does not, nothing more is typed.
+template <typename Send>
+bool whileFocused(std::int32_t pid, Send send) {
+    if (!X11AppWindows::focused(pid)) {
+        throw DriverError::focusLostWhileTyping();
+    }
+    return send();
+}
 
 // Reads the field until it holds `wanted`, or until it holds anything but `unchanged`, or
 // until `limit`; the text last read.
@@ -137,11 +151,23 @@ bool place(const std::string& before, std::string unchanged, const std::string& 
 
 } // namespace
 
-AtspiTyping::Keys AtspiTyping::registryKeys() {
+AtspiTyping::Keys AtspiTyping::registryKeys(std::int32_t pid) {
     return Keys{
-        [](const std::string& text) { return send(0, text.c_str(), ATSPI_KEY_STRING); },
-        [] { return send(backSpaceKey, nullptr, ATSPI_KEY_SYM); },
-        registryNewLine,
+        [pid](const std::string& text) {
+            // A character at a time, each once the focus is seen in the app.
+            for (std::size_t index = 0; index < text.size();) {
+                const std::size_t length =
+                    std::min(sequenceLength(static_cast<unsigned char>(text[index])), text.size() - index);
+                const std::string character = text.substr(index, length);
+                if (!whileFocused(pid, [&] { return send(0, character.c_str(), ATSPI_KEY_STRING); })) {
+                    return false;
+                }
+                index += length;
+            }
+            return true;
+        },
+        [pid] { return whileFocused(pid, [] { return send(backSpaceKey, nullptr, ATSPI_KEY_SYM); }); },
+        [pid] { return whileFocused(pid, registryNewLine); },
     };
 }
 
@@ -161,6 +187,8 @@ bool AtspiTyping::type(const std::string& text, const Field& field, const Keys& 
     }
     std::string typed;  // what the field holds once everything sent so far has arrived
     long typedLength = 0;
+    // What the field shows before the first key replaces it, all selected.
+    fieldReadBack::Typing typing{typed, shownText(field).value_or(std::string())};
     bool started = false;  // a key went out: the field's selected text is gone
     bool lateCopy = false;  // a copy of the last character placed may still arrive
     // Keys other than placed characters go out only once no copy can come after them.
@@ -179,7 +207,7 @@ bool AtspiTyping::type(const std::string& text, const Field& field, const Keys& 
         }
         while (!run.empty()) {
             const std::string_view piece = run.substr(0, runPiece);
-            if (started && !caughtUp(field, typedLength - maxAhead)) {
+            if (started && !caughtUp(field, typedLength - maxAhead, typing)) {
                 return false;
             }
             if (!keys.text(std::string(piece))) {
@@ -199,7 +227,7 @@ bool AtspiTyping::type(const std::string& text, const Field& field, const Keys& 
             if (!sendRun(std::string_view(text).substr(runStart, index - runStart))) {
                 return false;
             }
-            if (started && !caughtUp(field, typedLength - maxAhead)) {
+            if (started && !caughtUp(field, typedLength - maxAhead, typing)) {
                 return false;
             }
             if (!noCopyOwed() || !keys.newLine()) {
@@ -241,7 +269,7 @@ bool AtspiTyping::type(const std::string& text, const Field& field, const Keys& 
         return false;
     }
     // Done only once every key sent has arrived.
-    return arrived(field, typed, typedLength, keys);
+    return arrived(field, typed, typedLength, keys, typing.before);
 }
 
 } // namespace veltrune::driver

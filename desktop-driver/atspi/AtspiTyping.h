@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,9 +10,9 @@
 namespace veltrune::driver {
 
 // Text typed through the accessibility registry's keyboard events into whatever has the
-// keyboard focus: runs of characters as key strings, a line break as Shift+Return (a new line
-// in a message composer rather than a send), the empty text as BackSpace (deleting a
-// selection). Call only while the target app has the focus.
+// keyboard focus: characters as key strings, a line break as Shift+Return (a new line in a
+// message composer rather than a send), the empty text as BackSpace (deleting a selection).
+// Each key goes out only while the target app has the focus; typing stops when it loses it.
 //
 // An app takes typed keys far slower than the registry sends them, so a long run goes out a
 // piece at a time, each once the field shows all but `maxAhead` of the characters sent: the
@@ -48,8 +49,10 @@ public:
         std::function<bool()> backSpace;
         std::function<bool()> newLine;
     };
-    // Keys through the accessibility registry.
-    static Keys registryKeys();
+    // Keys through the accessibility registry, each sent only while the keyboard focus rests in
+    // a window of the process `pid` (they go to whatever has it); when it does not, nothing
+    // more is sent and DriverError::focusLostWhileTyping() is thrown.
+    static Keys registryKeys(std::int32_t pid);
 
     // ASCII characters sent in one key string, and most characters sent ahead of what the
     // field shows.
@@ -65,7 +68,9 @@ public:
     static bool typeable(const std::string& text);
     // Whether every event was handed to the registry and the field showed the whole text in
     // the end. The field must be empty, or all its text selected.
-    static bool type(const std::string& text, const Field& field) { return type(text, field, registryKeys()); }
+    static bool type(const std::string& text, const Field& field, std::int32_t pid) {
+        return type(text, field, registryKeys(pid));
+    }
     static bool type(const std::string& text, const Field& field, const Keys& keys);
 };
 

@@ -46,7 +46,16 @@ std::optional<std::string> shownText(const Field& field) {
     return text;
 }
 
-bool arrived(const Field& field, const std::string& wanted, long wantedLength, const Keys& keys, Stall stall) {
+bool differs(const std::optional<std::string>& shown, std::string_view typed, std::string_view before) {
+    if (!shown || *shown == before) {
+        return false;
+    }
+    const std::size_t common = std::min(shown->size(), typed.size());
+    return std::string_view(*shown).substr(0, common) != typed.substr(0, common);
+}
+
+bool arrived(const Field& field, const std::string& wanted, long wantedLength, const Keys& keys, Stall stall,
+             std::string_view before) {
     std::optional<long> length = field.length();
     auto lastChange = Clock::now();
     while (true) {
@@ -57,6 +66,9 @@ bool arrived(const Field& field, const std::string& wanted, long wantedLength, c
             }
             if (shown && shown->size() > wanted.size() && shown->starts_with(wanted)) {
                 return confirmed(field, wanted, keys, stall);
+            }
+            if (differs(shown, wanted, before)) {
+                return false;
             }
         }
         if (Clock::now() - lastChange >= stall) {
@@ -92,11 +104,21 @@ bool confirmed(const Field& field, const std::string& wanted, const Keys& keys, 
                  [&wanted](const std::optional<std::string>& shown) { return !shown || shown == wanted; }) == wanted;
 }
 
-bool caughtUp(const Field& field, long atLeast, Stall stall) {
+bool caughtUp(const Field& field, long atLeast, Typing& typing, Stall stall) {
     std::optional<long> length = field.length();
     auto lastChange = Clock::now();
+    long& checkedAt = typing.checkedAt;
+    const auto check = [&] {
+        checkedAt = length.value_or(0);
+        return !differs(shownText(field), typing.typed, typing.before);
+    };
     while (!length || *length < atLeast) {
-        if (Clock::now() - lastChange >= stall) {
+        const auto quiet = Clock::now() - lastChange;
+        if (quiet >= stall) {
+            return false;
+        }
+        if (length && *length != checkedAt &&
+            (quiet >= std::chrono::milliseconds(100) || *length >= checkedAt + textCheckEvery) && !check()) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(8));
@@ -106,7 +128,7 @@ bool caughtUp(const Field& field, long atLeast, Stall stall) {
             lastChange = Clock::now();
         }
     }
-    return true;
+    return !length || *length < checkedAt + textCheckEvery || check();
 }
 
 } // namespace veltrune::driver::fieldReadBack

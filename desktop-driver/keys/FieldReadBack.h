@@ -24,12 +24,19 @@ std::size_t characterCount(std::string_view text);
 // one line break more (the empty line the caret stands on).
 std::optional<std::string> shownText(const Field& field);
 
+// Whether the field shows text that typing did not type: neither a start of `typed` (keys
+// still on their way), nor `typed` with more after it (a key that came twice), nor `before`,
+// what it showed, all selected, before the first key replaced it. Text that cannot be read
+// differs in nothing.
+bool differs(const std::optional<std::string>& shown, std::string_view typed, std::string_view before);
+
 // Reads the field until it holds `wanted`, for as long as it keeps changing: false once its
-// length has not changed for `stall`. The text is read only once the length could match (the
-// length is the cheaper read). `wanted` holds `wantedLength` characters (code points; an app
-// that counts UTF-16 units shows more, never fewer). What shows beyond `wanted` after all of
-// it is deleted (see `confirmed`).
-bool arrived(const Field& field, const std::string& wanted, long wantedLength, const Keys& keys, Stall stall);
+// length has not changed for `stall`, and at once when it shows other text (`differs`). The
+// text is read only once the length could match (the length is the cheaper read). `wanted`
+// holds `wantedLength` characters (code points; an app that counts UTF-16 units shows more,
+// never fewer). What shows beyond `wanted` after all of it is deleted (see `confirmed`).
+bool arrived(const Field& field, const std::string& wanted, long wantedLength, const Keys& keys, Stall stall,
+             std::string_view before = {});
 
 // Makes the field show exactly `wanted` while it shows all of it, perhaps with more after
 // it: a key sent again because the first seemed lost, when the first only came late. A
@@ -39,9 +46,21 @@ bool arrived(const Field& field, const std::string& wanted, long wantedLength, c
 // not be sent, or the field showed something else, or stopped changing for `stall`.
 bool confirmed(const Field& field, const std::string& wanted, const Keys& keys, Stall stall);
 
+// What typing has typed into the field so far, for `caughtUp` to compare what it shows with now
+// and then: `typed`, over `before` (what the field showed, all selected, before the first
+// key), and the field's length when its text was last read.
+struct Typing {
+    const std::string& typed;
+    std::string before;
+    long checkedAt = 0;
+};
+
 // Reads the field's length until at least `atLeast`, for as long as it keeps changing; false
-// once it has not changed for `stall`.
-bool caughtUp(const Field& field, long atLeast, Stall stall);
+// once it has not changed for `stall`. Now and then (when the length pauses, and every
+// `textCheckEvery` characters) it reads the text too: false at once when the field shows other
+// text than typed (`differs`).
+bool caughtUp(const Field& field, long atLeast, Typing& typing, Stall stall);
+constexpr long textCheckEvery = 500;
 
 } // namespace fieldReadBack
 

@@ -75,12 +75,15 @@ std::optional<bool> XTestTyping::type(const std::string& text, const AtspiTyping
     std::map<std::uint8_t, std::uint32_t> boundTo;  // and the other way round
     std::string typed;  // what the field holds once every key sent has arrived
     long typedLength = 0;
+    // What the field shows before the first key replaces it, all selected.
+    fieldReadBack::Typing typing{typed, fieldReadBack::shownText(field).value_or(std::string())};
     std::size_t queued = 0;
     for (const keyBatches::Batch& batch : *batches) {
         if (!batch.bindings.empty()) {
             // Every key sent on these keycodes must have been handled before they change.
             if (typedLength > 0 &&
-                (!keyboard.flush() || !fieldReadBack::arrived(field, typed, typedLength, keys, pace.stall))) {
+                (!keyboard.flush() ||
+                 !fieldReadBack::arrived(field, typed, typedLength, keys, pace.stall, typing.before))) {
                 return false;
             }
             queued = 0;
@@ -97,7 +100,7 @@ std::optional<bool> XTestTyping::type(const std::string& text, const AtspiTyping
         }
         for (std::size_t index = batch.begin; index < batch.end; ++index) {
             if (queued >= pace.flushEvery) {
-                if (!keyboard.flush() || !fieldReadBack::caughtUp(field, typedLength - pace.maxAhead, pace.stall)) {
+                if (!keyboard.flush() || !fieldReadBack::caughtUp(field, typedLength - pace.maxAhead, typing, pace.stall)) {
                     return false;
                 }
                 queued = 0;
@@ -123,7 +126,7 @@ std::optional<bool> XTestTyping::type(const std::string& text, const AtspiTyping
         return false;
     }
     // Done only once every key sent has arrived.
-    return fieldReadBack::arrived(field, typed, typedLength, keys, pace.stall);
+    return fieldReadBack::arrived(field, typed, typedLength, keys, pace.stall, typing.before);
 }
 
 } // namespace veltrune::driver

@@ -2,15 +2,21 @@
 // stands in for the app: the text arrives exactly, in several batches when it holds more
 // distinct characters beyond the map than there are spare keycodes, Caps Lock left on changes
 // nothing, and the keyboard map afterwards is the map before, also when the app stops taking
-// keys midway.
+// keys midway. Not one key reaches another app's window that takes the focus part-way; the
+// app's window is found however deep it is nested; another client's change of a keycode
+// survives typing; a field that shows other text fails at once; Bounce Keys and Slow Keys
+// are waited out.
 #include "desktop-driver/keys/X11TypingKeyboard.h"
 #include "desktop-driver/keys/XTestTyping.h"
+#include "desktop-driver/protocol/DriverError.h"
 #include "tests/support/keyboard/XFakeApp.h"
 #include "tests/support/keyboard/XKeyboardProbe.h"
 
 #include <QtTest>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include <unistd.h>
 
@@ -29,6 +35,18 @@ QString cjk(int count, int step) {
         text += QChar(char16_t(0x4E00 + (index * step) % 2000));
     }
     return text;
+}
+
+QString asciiLines(int lines) {
+    QString text;
+    for (int line = 0; line < lines; ++line) {
+        text += QStringLiteral("Line %1 of the message, typed as keys.\n").arg(line);
+    }
+    return text;
+}
+
+std::unique_ptr<X11TypingKeyboard> keyboardOfTest() {
+    return X11TypingKeyboard::open(static_cast<std::int32_t>(::getpid()));
 }
 
 std::size_t distinctBeyondAscii(const QString& text) {
@@ -116,6 +134,162 @@ private Q_SLOTS:
         QCOMPARE(xKeyboardProbe::keymap(), mapBefore);
         keyboard.reset();
         QCOMPARE(xKeyboardProbe::keymap(), mapBefore);
+    }
+
+    // Another app's window takes the focus part-way: it gets no key at all, typing stops at
+    // once with the focus error, and the spare keycodes have their own mapping back.
+    void focusTakenPartWayStopsEveryKey_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("ASCII with line breaks") << asciiLines(400);
+        QTest::addRow("beyond the map, in batches") << cjk(3000, 37);
+    }
+    void focusTakenPartWayStopsEveryKey() {
+        QFETCH(QString, text);
+        const auto mapBefore = xKeyboardProbe::keymap();
+        const auto app = XFakeApp::open();
+        QVERIFY(app);
+        auto keyboard = keyboardOfTest();
+        QVERIFY(keyboard);
+        std::unique_ptr<XFakeApp> other;
+        std::atomic<bool> typing{true};
+        std::thread taker([&] {
+            while (typing && app->length() < 200) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            XFakeApp::Options options;
+            options.ownedByTest = false;
+            other = XFakeApp::open(options);
+        });
+        // Slow enough that the other window comes while keys are still owed.
+        XTestTyping::Pace pace;
+        pace.flushEvery = 10;
+        pace.maxAhead = 20;
+        std::optional<DriverError> error;
+        try {
+            XTestTyping::type(text.toStdString(), fieldOf(*app), *keyboard, pace);
+        } catch (const DriverError& thrown) {
+            error = thrown;
+        }
+        typing = false;
+        taker.join();
+        QVERIFY(other);
+        const long shown = app->length();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QCOMPARE(error, std::optional<DriverError>(DriverError::focusLostWhileTyping()));
+        QCOMPARE(other->keyPresses(), 0L);
+        QVERIFY(shown >= 200 && shown < text.size());
+        QCOMPARE(app->length(), shown);
+        QCOMPARE(xKeyboardProbe::keymap(), mapBefore);
+    }
+
+    // The app's window is found, and pinged before and after each change of the map, however
+    // deep a window manager nests it.
+    void theAppIsPingedHoweverDeepItsWindow_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addRow("a child of the root") << 1;
+        QTest::addRow("inside a frame and a wrapper") << 3;
+    }
+    void theAppIsPingedHoweverDeepItsWindow() {
+        QFETCH(int, depth);
+        XFakeApp::Options options;
+        options.depth = depth;
+        const auto app = XFakeApp::open(options);
+        QVERIFY(app);
+        auto keyboard = keyboardOfTest();
+        QVERIFY(keyboard);
+        const QString text = cjk(60, 37);
+        QCOMPARE(XTestTyping::type(text.toStdString(), fieldOf(*app), *keyboard), std::optional<bool>(true));
+        QCOMPARE(QString::fromStdString(app->text()), text);
+        QVERIFY(app->pings() >= 6);
+    }
+
+    // A process without a window that answers pings has not caught up.
+    void noWindowFoundIsNotCaughtUp() {
+        const auto app = XFakeApp::open();
+        QVERIFY(app);
+        auto keyboard = X11TypingKeyboard::open(static_cast<std::int32_t>(::getppid()));
+        QVERIFY(keyboard);
+        QVERIFY(!keyboard->caughtUp(false));
+        QVERIFY(!keyboard->caughtUp(true));
+    }
+
+    // Another client changes a keycode among the spare ones again and again while typing
+    // binds them: not one of its changes is undone.
+    void anotherClientsKeycodeChangeSurvives() {
+        auto keyboard = keyboardOfTest();
+        QVERIFY(keyboard);
+        const std::vector<std::uint8_t> spare = keyboard->spareKeycodes();
+        int between = 0;
+        for (int keycode = spare.front() + 1; keycode < spare.back() && between == 0; ++keycode) {
+            if (std::find(spare.begin(), spare.end(), keycode) == spare.end()) {
+                between = keycode;
+            }
+        }
+        if (between == 0) {
+            QSKIP("the spare keycodes have no other keycode between them");
+        }
+        const auto app = XFakeApp::open();
+        QVERIFY(app);
+        xKeyboardProbe::KeycodeFlipper flipper(between);
+        const QString text = cjk(600, 37);
+        const std::optional<bool> typed = XTestTyping::type(text.toStdString(), fieldOf(*app), *keyboard);
+        flipper.stop();
+        QCOMPARE(typed, std::optional<bool>(true));
+        QVERIFY(flipper.flips() > 50);
+        QCOMPARE(flipper.undone(), 0L);
+    }
+
+    // A field that shows a character other than the one typed fails at once, not after the
+    // field stopped changing, and nothing more is typed.
+    void otherTextInTheFieldFailsAtOnce() {
+        XFakeApp::Options options;
+        options.typed = 'x';
+        options.shown = 'y';
+        options.wrongAfter = 50;
+        const auto app = XFakeApp::open(options);
+        QVERIFY(app);
+        auto keyboard = keyboardOfTest();
+        QVERIFY(keyboard);
+        XTestTyping::Pace pace;
+        pace.stall = std::chrono::seconds(20);
+        QString text;
+        for (int index = 0; index < 300; ++index) {
+            text += QStringLiteral("max box %1 ").arg(index);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<bool> typed = XTestTyping::type(text.toStdString(), fieldOf(*app), *keyboard, pace);
+        QCOMPARE(typed, std::optional<bool>(false));
+        QVERIFY2(timer.elapsed() < 10000, "waited for the field to stop changing");
+        QVERIFY(app->length() < text.size());
+    }
+
+    // Bounce Keys and Slow Keys on: the text arrives exactly, and the settings stay as they were.
+    void accessXDelaysAreWaitedOut_data() {
+        QTest::addColumn<int>("bounceKeys");
+        QTest::addColumn<int>("slowKeys");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("Bounce Keys") << 300 << 0 << QStringLiteral("hello, all good: 1001 balloons AA aA Aa");
+        QTest::addRow("Slow Keys") << 0 << 40 << QString::fromUtf8("Hello, all good 修");
+        QTest::addRow("both") << 100 << 120 << QStringLiteral("Aa 1001");
+    }
+    void accessXDelaysAreWaitedOut() {
+        QFETCH(int, bounceKeys);
+        QFETCH(int, slowKeys);
+        QFETCH(QString, text);
+        const auto app = XFakeApp::open();
+        QVERIFY(app);
+        QVERIFY(xKeyboardProbe::setAccessX(bounceKeys, slowKeys));
+        const auto settings = xKeyboardProbe::accessX();
+        auto keyboard = keyboardOfTest();
+        QVERIFY(keyboard);
+        const std::optional<bool> typed = XTestTyping::type(text.toStdString(), fieldOf(*app), *keyboard);
+        keyboard.reset();
+        const auto settingsAfter = xKeyboardProbe::accessX();
+        QVERIFY(xKeyboardProbe::setAccessX(0, 0));
+        QCOMPARE(QString::fromStdString(app->text()), text);
+        QCOMPARE(typed, std::optional<bool>(true));
+        QCOMPARE(settingsAfter, settings);
     }
 
     // A driver that ends on a signal while typing holds spare keycodes bound gives them back.

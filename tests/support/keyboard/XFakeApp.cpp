@@ -34,10 +34,13 @@ long characters(const std::string& text) {
 struct XFakeApp::State {
     Display* display = nullptr;
     Window window = 0;
+    Window outermost = 0;
     Atom protocols = 0;
     Atom ping = 0;
-    std::size_t takeAtMost = 0;
+    Options options;
     std::size_t taken = 0;
+    std::atomic<long> presses{0};
+    std::atomic<long> pinged{0};
     mutable std::mutex mutex;
     std::string text;
     std::atomic<bool> stop{false};
@@ -55,9 +58,13 @@ struct XFakeApp::State {
             XSendEvent(display, answer.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask,
                        &answer);
             XFlush(display);
+            ++pinged;
             return;
         }
-        if (event.type != KeyPress || taken >= takeAtMost) {
+        if (event.type == KeyPress) {
+            ++presses;
+        }
+        if (event.type != KeyPress || taken >= options.takeAtMost) {
             return;
         }
         // The symbol of the key's level: Shift picks the second, as the core rules say.
@@ -92,6 +99,9 @@ struct XFakeApp::State {
             return;  // a modifier, or a key without a symbol
         }
         ++taken;
+        if (options.typed != 0 && taken > options.wrongAfter && point == static_cast<char32_t>(options.typed)) {
+            point = static_cast<char32_t>(options.shown);
+        }
         veltrune::test::appendUtf8(text, point);
     }
 
@@ -108,24 +118,37 @@ struct XFakeApp::State {
     }
 };
 
-std::unique_ptr<XFakeApp> XFakeApp::open(std::size_t takeAtMost) {
+std::unique_ptr<XFakeApp> XFakeApp::open(const Options& options) {
     auto state = std::make_unique<State>();
     state->display = XOpenDisplay(nullptr);
     if (state->display == nullptr) {
         return nullptr;
     }
     Display* display = state->display;
-    state->takeAtMost = takeAtMost;
+    state->options = options;
     state->protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     state->ping = XInternAtom(display, "_NET_WM_PING", False);
-    state->window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+    // Wrappers first, as a window manager's frame and the window it puts between its frame
+    // and the client.
+    Window parent = DefaultRootWindow(display);
+    for (int level = 1; level < options.depth; ++level) {
+        parent = XCreateSimpleWindow(display, parent, 0, 0, 200, 100, 0, 0, 0);
+        state->outermost = state->outermost != 0 ? state->outermost : parent;
+        XMapWindow(display, parent);
+    }
+    state->window = XCreateSimpleWindow(display, parent, 0, 0, 200, 100, 0, 0, 0);
     XSelectInput(display, state->window, KeyPressMask | StructureNotifyMask);
-    const unsigned long pid = static_cast<unsigned long>(::getpid());
-    XChangeProperty(display, state->window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (options.ownedByTest) {
+        const unsigned long pid = static_cast<unsigned long>(::getpid());
+        XChangeProperty(display, state->window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    }
     Atom protocols[] = {state->ping};
     XSetWMProtocols(display, state->window, protocols, 1);
     XMapRaised(display, state->window);
+    if (state->outermost != 0) {
+        XRaiseWindow(display, state->outermost);
+    }
     XEvent event{};
     do {
         XNextEvent(display, &event);
@@ -141,7 +164,7 @@ XFakeApp::XFakeApp(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 XFakeApp::~XFakeApp() {
     m_state->stop = true;
     m_state->thread.join();
-    XDestroyWindow(m_state->display, m_state->window);
+    XDestroyWindow(m_state->display, m_state->outermost != 0 ? m_state->outermost : m_state->window);
     XCloseDisplay(m_state->display);
 }
 
@@ -151,3 +174,7 @@ std::string XFakeApp::text() const {
 }
 
 long XFakeApp::length() const { return characters(text()); }
+
+long XFakeApp::keyPresses() const { return m_state->presses; }
+
+long XFakeApp::pings() const { return m_state->pinged; }

@@ -3,7 +3,10 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace xKeyboardProbe {
 
@@ -82,5 +85,117 @@ bool setCapsLock(bool on) {
     XSync(display, False);
     return sent != False;
 }
+
+bool setAccessX(int bounceKeys, int slowKeys) {
+    Display* const display = open();
+    if (!display) {
+        return false;
+    }
+    XkbDescPtr xkb = XkbAllocKeyboard();
+    if (xkb == nullptr || XkbGetControls(display, XkbAllControlsMask, xkb) != Success) {
+        return false;
+    }
+    XkbControlsPtr controls = xkb->ctrls;
+    controls->enabled_ctrls &= ~static_cast<unsigned int>(XkbBounceKeysMask | XkbSlowKeysMask);
+    if (bounceKeys > 0) {
+        controls->enabled_ctrls |= XkbBounceKeysMask;
+        controls->debounce_delay = static_cast<unsigned short>(bounceKeys);
+    }
+    if (slowKeys > 0) {
+        controls->enabled_ctrls |= XkbSlowKeysMask;
+        controls->slow_keys_delay = static_cast<unsigned short>(slowKeys);
+    }
+    const Bool sent = XkbSetControls(display, XkbControlsEnabledMask | XkbBounceKeysMask | XkbSlowKeysMask, xkb);
+    XkbFreeKeyboard(xkb, 0, True);
+    XSync(display, False);
+    return sent != False;
+}
+
+std::optional<std::string> accessX() {
+    Display* const display = open();
+    if (!display) {
+        return std::nullopt;
+    }
+    XkbDescPtr xkb = XkbAllocKeyboard();
+    if (xkb == nullptr || XkbGetControls(display, XkbAllControlsMask, xkb) != Success) {
+        return std::nullopt;
+    }
+    const XkbControlsPtr controls = xkb->ctrls;
+    char line[160];
+    std::snprintf(line, sizeof line, "enabled %x bounce %u slow %u repeat %u/%u options %x", controls->enabled_ctrls,
+                  controls->debounce_delay, controls->slow_keys_delay, controls->repeat_delay,
+                  controls->repeat_interval, controls->ax_options);
+    XkbFreeKeyboard(xkb, 0, True);
+    return std::string(line);
+}
+
+struct KeycodeFlipper::State {
+    int keycode = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<long> flips{0};
+    std::atomic<long> undone{0};
+    std::thread thread;
+
+    void run() {
+        Display* const display = XOpenDisplay(nullptr);
+        if (display == nullptr) {
+            return;
+        }
+        const auto firstSymbol = [display, this]() -> KeySym {
+            XkbDescPtr map = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+            const KeySym symbol = map != nullptr && XkbKeyNumSyms(map, keycode) > 0 ? XkbKeySymsPtr(map, keycode)[0] : 0;
+            if (map != nullptr) {
+                XkbFreeKeyboard(map, 0, True);
+            }
+            return symbol;
+        };
+        const auto write = [display, this](KeySym symbol) {
+            XkbDescPtr map = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+            if (map == nullptr || XkbKeyNumSyms(map, keycode) == 0) {
+                return;
+            }
+            XkbKeySymsPtr(map, keycode)[0] = symbol;
+            XkbMapChangesRec changes{};
+            changes.changed = XkbKeySymsMask;
+            changes.first_key_sym = static_cast<KeyCode>(keycode);
+            changes.num_key_syms = 1;
+            XkbChangeMap(display, map, &changes);
+            XSync(display, False);
+            XkbFreeKeyboard(map, 0, True);
+        };
+        const KeySym original = firstSymbol();
+        for (long flip = 0; !stop; ++flip) {
+            const KeySym symbol = 0x0100E000 + (flip % 4096);
+            write(symbol);
+            ++flips;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (firstSymbol() != symbol) {
+                ++undone;
+            }
+        }
+        write(original);
+        XCloseDisplay(display);
+    }
+};
+
+KeycodeFlipper::KeycodeFlipper(int keycode) : m_state(new State) {
+    m_state->keycode = keycode;
+    m_state->thread = std::thread([state = m_state] { state->run(); });
+}
+
+KeycodeFlipper::~KeycodeFlipper() {
+    stop();
+    delete m_state;
+}
+
+void KeycodeFlipper::stop() {
+    m_state->stop = true;
+    if (m_state->thread.joinable()) {
+        m_state->thread.join();
+    }
+}
+
+long KeycodeFlipper::flips() const { return m_state->flips; }
+long KeycodeFlipper::undone() const { return m_state->undone; }
 
 } // namespace xKeyboardProbe

@@ -17,4 +17,28 @@ std::optional<bool> capsLock();
 // Locks or unlocks Caps Lock (the Lock modifier); false without a display.
 bool setCapsLock(bool on);
 
+// Bounce Keys and Slow Keys with their delays in milliseconds, 0 turning one off; false
+// without a display. And the AccessX controls written out for comparison.
+bool setAccessX(int bounceKeys, int slowKeys);
+std::optional<std::string> accessX();
+
+// Changes the first symbol of one keycode again and again, on a connection and a thread of its
+// own, as a tool that remaps a key would, and reads each change back a moment later: how many
+// another client undid. Puts the symbol back when it ends.
+class KeycodeFlipper {
+public:
+    explicit KeycodeFlipper(int keycode);
+    ~KeycodeFlipper();
+    KeycodeFlipper(const KeycodeFlipper&) = delete;
+    KeycodeFlipper& operator=(const KeycodeFlipper&) = delete;
+    // Stops the changes; the counts hold from then on.
+    void stop();
+    long flips() const;
+    long undone() const;
+
+private:
+    struct State;
+    State* m_state;
+};
+
 } // namespace xKeyboardProbe
