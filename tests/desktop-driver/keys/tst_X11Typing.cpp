@@ -231,7 +231,7 @@ private Q_SLOTS:
         const auto app = XFakeApp::open();
         QVERIFY(app);
         xKeyboardProbe::KeycodeFlipper flipper(between);
-        const QString text = cjk(600, 37);
+        const QString text = cjk(3000, 37);
         const std::optional<bool> typed = XTestTyping::type(text.toStdString(), fieldOf(*app), *keyboard);
         flipper.stop();
         QCOMPARE(typed, std::optional<bool>(true));

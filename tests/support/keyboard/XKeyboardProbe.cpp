@@ -168,7 +168,7 @@ struct KeycodeFlipper::State {
             const KeySym symbol = 0x0100E000 + (flip % 4096);
             write(symbol);
             ++flips;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (firstSymbol() != symbol) {
                 ++undone;
             }
