@@ -161,6 +161,10 @@ nlohmann::json ClaudeDesktop::submit(const Arguments& args) {
         choose(attached, setting.picker, setting.labels);
     }
 
+    // Typing that loses the keyboard focus to another app throws the focus error
+    // (DriverError::focusLostWhileTyping) out of typeMessage: it is not typed again, the focus
+    // is not taken back, and the composer keeps what was typed (no key may land after it was
+    // emptied, and none may go to the other app). Any other failure is retried once.
     if (!typeMessage(input, text)) {
         // Typed again only once nothing more arrives, over whatever the composer shows then.
         settle(input, characterCount(text));

@@ -5,6 +5,7 @@
 // missing.
 #include "DriverClient.h"
 #include "DriverRun.h"
+#include "tests/support/keyboard/XFakeApp.h"
 #include "tests/support/keyboard/XKeyboardProbe.h"
 
 #include <atspi/atspi.h>
@@ -18,6 +19,7 @@
 
 #include <csignal>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -329,6 +331,32 @@ private Q_SLOTS:
         QCOMPARE(refused.value("message"), QJsonValue("The new title holds a line break; a title is one line"));
         QVERIFY(sessionTitles().contains(QJsonValue("Deploy")));
         QVERIFY(!sessionTitles().contains(QJsonValue("first")));
+    }
+
+    // Another app's window takes the keyboard focus part-way through a long message: it gets
+    // not one key, the request ends with the focus error, nothing is sent and nothing is typed
+    // again; what was typed stays in the composer.
+    void focusTakenPartWayGetsNoKeyAndSendsNothing() {
+        QString text;
+        for (int line = 0; line < 120; ++line) {
+            text += QStringLiteral("Line %1 of a long message that another window must never get.\n").arg(line);
+        }
+        std::unique_ptr<XFakeApp> other;
+        std::thread taker([&other] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            other = XFakeApp::open();
+        });
+        const QJsonObject reply = send("submit", {{"text", text}, {"target", QJsonObject{{"session", "Deploy"}}}}, 240);
+        taker.join();
+        QVERIFY(other);
+        QCOMPARE(reply.value("error").toObject(),
+                 parsed(R"({"code": "compose-failed", "sent": false,
+                            "message": "Claude Desktop lost the keyboard focus while Veltrune was typing; nothing was sent"})"));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        QCOMPARE(other->keyPresses(), 0L);
+        other.reset();
+        QCOMPARE(result("state").value("composerBlank"), QJsonValue(false));
+        QVERIFY(!pageShowsText(QString(text).replace('\n', ' ').trimmed().toUtf8()));
     }
 
     void anAppThatEndsIsNoLongerRunning() {

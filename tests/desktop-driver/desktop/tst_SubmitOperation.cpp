@@ -139,6 +139,20 @@ private Q_SLOTS:
         QVERIFY(rig.since(start) < 10);
     }
 
+    // The keyboard focus leaves the app while the text is typed: the request fails at once with
+    // the focus error; the focus is not taken back, nothing is typed again or cleared (what was
+    // typed stays in the composer for the person to see) and nothing is sent.
+    void focusLostWhileTypingIsNotRetried() {
+        SimulatorRig rig(app);
+        rig.state().faults.loseFocusWhileTyping = true;
+        QCOMPARE(thrownBy([&] { rig.desktop->submit(arguments(toFixTests)); }), DriverError::focusLostWhileTyping());
+        QCOMPARE(rig.app->record.composerWrites, 1);
+        QCOMPARE(rig.app->record.activations, 0);
+        QCOMPARE(rig.app->record.sendPresses, 0);
+        QCOMPARE(rig.state().composer, std::optional<std::string>("Please fix"));
+        QVERIFY(rig.app->record.sent.empty());
+    }
+
     // Keys arrive one after another: a long text takes as long as the app needs to take
     // it, and nothing is cleared or typed again while keys are still on their way.
     void longTextArrivesWhateverItsLength_data() {

@@ -77,6 +77,8 @@ private Q_SLOTS:
             "Claude Desktop's composer already holds unsent text; Veltrune will not overwrite it");
         row("compose failed", DriverError::composeFailed(), "compose-failed",
             "Claude Desktop did not accept the message text");
+        row("focus lost while typing", DriverError::focusLostWhileTyping(), "compose-failed",
+            "Claude Desktop lost the keyboard focus while Veltrune was typing; nothing was sent");
         row("guard changed", DriverError::guardChanged(), "guard-changed",
             "Claude Desktop changed to another session or folder while Veltrune was typing; nothing was sent");
         row("send unconfirmed", DriverError::sendUnconfirmed(), "send-unconfirmed",

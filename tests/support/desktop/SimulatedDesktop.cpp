@@ -1,6 +1,7 @@
 #include "SimulatedDesktop.h"
 
 #include "desktop-driver/ax/AX.h"
+#include "desktop-driver/protocol/DriverError.h"
 
 #include <algorithm>
 #include <utility>
@@ -124,8 +125,14 @@ bool SimulatedDesktop::writeComposer(const std::string& text) {
         return false;
     }
     std::string kept = text;
-    if (m_state.faults.truncateComposer) {
+    if (m_state.faults.truncateComposer || m_state.faults.loseFocusWhileTyping) {
         kept = kept.substr(0, kept.size() / 2);
+    }
+    if (m_state.faults.loseFocusWhileTyping && !text.empty()) {
+        // Typing stopped where the focus left; what was typed stays.
+        m_state.composer = kept;
+        changed();
+        throw DriverError::focusLostWhileTyping();
     }
     if (m_state.faults.reflowComposer && !text.empty()) {
         // The app re-wraps the text: every space becomes a line break and an invisible

@@ -135,6 +135,7 @@ SimulatedDesktopState SimulatedDesktopState::fromJson(const nlohmann::json& json
         read(*faults, "reflowComposer", f.reflowComposer);
         read(*faults, "titleFieldCommitsOnWrite", f.titleFieldCommitsOnWrite);
         read(*faults, "truncateComposer", f.truncateComposer);
+        read(*faults, "loseFocusWhileTyping", f.loseFocusWhileTyping);
         read(*faults, "stopIgnored", f.stopIgnored);
         read(*faults, "answerReplacesCard", f.answerReplacesCard);
         read(*faults, "answerIgnored", f.answerIgnored);

@@ -71,6 +71,7 @@ struct SimulatedDesktopState {
         bool confirmArchive = false;       // archiving asks in a dialog
         bool reflowComposer = false;       // the composer keeps the text with other white space
         bool truncateComposer = false;     // the composer keeps only the first half of a text
+        bool loseFocusWhileTyping = false;  // the focus leaves after half a text is typed
         bool stopIgnored = false;
         bool answerReplacesCard = false;   // an answered card comes back as an identical new element
         bool answerIgnored = false;
