@@ -11,7 +11,9 @@ namespace veltrune::driver {
 // - Bounce Keys ignores a press of the key released last, until its delay has passed since
 //   that release (only the key released last: any release starts the delay afresh);
 // - Slow Keys passes a press on only once the key has been held down for its delay, and one
-//   key at a time (a second press while one waits starts the wait afresh, for the new key).
+//   key at a time (a second press while one waits starts the wait afresh, for the new key);
+// - Sticky Keys may turn itself off when a key is pressed while a modifier is held: Shift is
+//   pressed and released before its key instead (it then holds for that key).
 // Typing never changes these settings; it waits them out, slower but exact.
 class AccessXPacing final {
 public:
@@ -20,6 +22,7 @@ public:
     struct Controls {
         std::chrono::milliseconds bounceKeys{0};  // the Bounce Keys delay; zero while off
         std::chrono::milliseconds slowKeys{0};    // the Slow Keys delay; zero while off
+        bool stickyKeys = false;
         bool operator==(const Controls&) const = default;
     };
 

@@ -19,24 +19,32 @@ X11ProcessWindows::X11ProcessWindows(Display* display, std::int32_t pid)
       m_pidAtom(XInternAtom(display, "_NET_WM_PID", False)),
       m_clientListAtom(XInternAtom(display, "_NET_CLIENT_LIST", False)) {}
 
-bool X11ProcessWindows::owned(Window window) {
-    if (m_known.contains(window)) {
-        return true;
-    }
-    Atom type = None;
+std::optional<std::vector<unsigned long>> X11ProcessWindows::property(Window window, Atom name, Atom type,
+                                                                      long most) {
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    bool owned = false;
-    if (XGetWindowProperty(m_display, window, m_pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr && format == 32 && count == 1) {
-        owned = static_cast<std::int32_t>(*reinterpret_cast<unsigned long*>(data)) == m_pid;
+    std::optional<std::vector<unsigned long>> values;
+    if (XGetWindowProperty(m_display, window, name, 0, most, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr && format == 32 && actual == type) {
+        const auto* list = reinterpret_cast<const unsigned long*>(data);
+        values.emplace(list, list + count);
     }
     if (data != nullptr) {
         XFree(data);
     }
+    return values;
+}
+
+bool X11ProcessWindows::owned(Window window) {
+    if (m_known.contains(window)) {
+        return true;
+    }
+    const auto pid = property(window, m_pidAtom, XA_CARDINAL, 1);
+    const bool owned = pid && pid->size() == 1 && static_cast<std::int32_t>(pid->front()) == m_pid;
     if (owned) {
         m_known.insert(window);
     }
@@ -73,23 +81,9 @@ Window X11ProcessWindows::parentOf(Window window) {
 }
 
 std::vector<Window> X11ProcessWindows::windows(bool viewableOnly) {
-    std::vector<Window> candidates;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool listed = false;
-    if (XGetWindowProperty(m_display, m_root, m_clientListAtom, 0, 1 << 16, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr && format == 32 && type == XA_WINDOW) {
-        const auto* list = reinterpret_cast<const unsigned long*>(data);
-        candidates.assign(list, list + count);
-        listed = true;
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
+    const auto clients = property(m_root, m_clientListAtom, XA_WINDOW, 1 << 16);
+    const bool listed = clients.has_value();
+    std::vector<Window> candidates = clients.value_or(std::vector<Window>{});
     const std::vector<Window> top = children(m_root);
     candidates.insert(candidates.end(), top.begin(), top.end());
     std::vector<Window> found;

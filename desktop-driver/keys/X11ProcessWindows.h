@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     bool hasFocus();
 
 private:
+    // The values of a window's 32-bit property of `type`; absent when it has none.
+    std::optional<std::vector<unsigned long>> property(Window window, Atom name, Atom type, long most);
     bool owned(Window window);
     std::vector<Window> children(Window window);
     Window parentOf(Window window);

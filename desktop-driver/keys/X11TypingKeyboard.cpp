@@ -199,6 +199,10 @@ struct X11TypingKeyboard::State {
     std::optional<bool> keysMayGoOut();
     // Sends a key event and notes it.
     void send(KeyCode keycode, bool press);
+    // The key events of a stroke, in order: Shift held around the key, or with Sticky Keys on
+    // pressed and released before it (it then holds for the next key; a key pressed while a
+    // modifier is held may turn Sticky Keys off).
+    std::vector<std::pair<KeyCode, bool>> eventsOf(const Stroke& stroke) const;
     // Lets go of every key of typing's own still held down.
     void releaseAll();
     // Waits outside a grab until Bounce Keys lets every press of `stroke` through.
@@ -323,6 +327,7 @@ std::unique_ptr<X11TypingKeyboard> X11TypingKeyboard::open(std::int32_t pid) {
     if ((enabled & XkbSlowKeysMask) != 0) {
         pacing.slowKeys = std::chrono::milliseconds(controls->ctrls->slow_keys_delay);
     }
+    pacing.stickyKeys = (enabled & XkbStickyKeysMask) != 0;
     XkbFreeKeyboard(controls, 0, True);
     state->pacing = AccessXPacing(pacing);
     return std::unique_ptr<X11TypingKeyboard>(new X11TypingKeyboard(std::move(state)));
@@ -458,6 +463,16 @@ void X11TypingKeyboard::State::send(KeyCode keycode, bool press) {
     }
 }
 
+std::vector<std::pair<KeyCode, bool>> X11TypingKeyboard::State::eventsOf(const Stroke& stroke) const {
+    if (!stroke.shift) {
+        return {{stroke.keycode, true}, {stroke.keycode, false}};
+    }
+    if (pacing.controls().stickyKeys) {
+        return {{shift, true}, {shift, false}, {stroke.keycode, true}, {stroke.keycode, false}};
+    }
+    return {{shift, true}, {stroke.keycode, true}, {stroke.keycode, false}, {shift, false}};
+}
+
 void X11TypingKeyboard::State::releaseAll() {
     while (!down.empty()) {
         send(down.back(), false);
@@ -503,19 +518,20 @@ X11TypingKeyboard::State::Gate X11TypingKeyboard::State::grab(bool checkModifier
 bool X11TypingKeyboard::State::holdStroke(const Stroke& stroke) {
     Display* const connection = display.get();
     const std::chrono::milliseconds delay = pacing.controls().slowKeys;
-    std::vector<KeyCode> presses;
-    if (stroke.shift) {
-        presses.push_back(shift);
-    }
-    presses.push_back(stroke.keycode);
-    for (std::size_t index = 0; index < presses.size(); ++index) {
-        if (index > 0) {
-            grab(false);
+    bool first = true;
+    for (const auto& [keycode, press] : eventsOf(stroke)) {
+        if (!press) {
+            send(keycode, false);
+            continue;
         }
+        if (!first) {
+            grab(false);  // still grabbed: only the focus is checked again
+        }
+        first = false;
         // The server passes the press on once the key has been held for the delay; until then
         // a release drops it. The press reaches the server before this moment ends.
         const auto sentAt = Clock::now();
-        send(presses[index], true);
+        send(keycode, true);
         if (delay > slowKeysWatch) {
             XUngrabServer(connection);
             synced(connection);
@@ -523,17 +539,13 @@ bool X11TypingKeyboard::State::holdStroke(const Stroke& stroke) {
             grab(false);
         }
         // Grabbed, the focus in the app: the press may be passed on now.
-        while (!keyDown(connection, presses[index])) {
+        while (!keyDown(connection, keycode)) {
             if (Clock::now() >= sentAt + delay + slowKeysLimit) {
                 releaseAll();
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-    }
-    send(stroke.keycode, false);
-    if (stroke.shift) {
-        send(shift, false);
     }
     return true;
 }
@@ -582,13 +594,8 @@ bool X11TypingKeyboard::flush() {
                 if (sent > 0 && state.pacing.paced() && !pressable(stroke)) {
                     break;
                 }
-                if (stroke.shift) {
-                    state.send(state.shift, true);
-                }
-                state.send(stroke.keycode, true);
-                state.send(stroke.keycode, false);
-                if (stroke.shift) {
-                    state.send(state.shift, false);
+                for (const auto& [keycode, press] : state.eventsOf(stroke)) {
+                    state.send(keycode, press);
                 }
             }
         }

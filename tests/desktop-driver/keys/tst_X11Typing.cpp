@@ -264,22 +264,26 @@ private Q_SLOTS:
         QVERIFY(app->length() < text.size());
     }
 
-    // Bounce Keys and Slow Keys on: the text arrives exactly, and the settings stay as they were.
+    // Bounce Keys, Slow Keys and Sticky Keys on: the text arrives exactly, and the settings stay
+    // as they were.
     void accessXDelaysAreWaitedOut_data() {
         QTest::addColumn<int>("bounceKeys");
         QTest::addColumn<int>("slowKeys");
+        QTest::addColumn<bool>("stickyKeys");
         QTest::addColumn<QString>("text");
-        QTest::addRow("Bounce Keys") << 300 << 0 << QStringLiteral("hello, all good: 1001 balloons AA aA Aa");
-        QTest::addRow("Slow Keys") << 0 << 40 << QString::fromUtf8("Hello, all good 修");
-        QTest::addRow("both") << 100 << 120 << QStringLiteral("Aa 1001");
+        QTest::addRow("Bounce Keys") << 300 << 0 << false << QStringLiteral("hello, all good: 1001 balloons AA aA Aa");
+        QTest::addRow("Slow Keys") << 0 << 40 << false << QString::fromUtf8("Hello, all good 修");
+        QTest::addRow("both") << 100 << 120 << false << QStringLiteral("Aa 1001");
+        QTest::addRow("Sticky Keys") << 0 << 0 << true << QStringLiteral("Hello World, ABC def GHi");
     }
     void accessXDelaysAreWaitedOut() {
         QFETCH(int, bounceKeys);
         QFETCH(int, slowKeys);
+        QFETCH(bool, stickyKeys);
         QFETCH(QString, text);
         const auto app = XFakeApp::open();
         QVERIFY(app);
-        QVERIFY(xKeyboardProbe::setAccessX(bounceKeys, slowKeys));
+        QVERIFY(xKeyboardProbe::setAccessX(bounceKeys, slowKeys, stickyKeys));
         const auto settings = xKeyboardProbe::accessX();
         auto keyboard = keyboardOfTest();
         QVERIFY(keyboard);

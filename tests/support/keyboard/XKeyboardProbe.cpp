@@ -86,7 +86,7 @@ bool setCapsLock(bool on) {
     return sent != False;
 }
 
-bool setAccessX(int bounceKeys, int slowKeys) {
+bool setAccessX(int bounceKeys, int slowKeys, bool stickyKeys) {
     Display* const display = open();
     if (!display) {
         return false;
@@ -96,7 +96,13 @@ bool setAccessX(int bounceKeys, int slowKeys) {
         return false;
     }
     XkbControlsPtr controls = xkb->ctrls;
-    controls->enabled_ctrls &= ~static_cast<unsigned int>(XkbBounceKeysMask | XkbSlowKeysMask);
+    controls->enabled_ctrls &= ~static_cast<unsigned int>(XkbBounceKeysMask | XkbSlowKeysMask | XkbStickyKeysMask);
+    if (stickyKeys) {
+        controls->enabled_ctrls |= XkbStickyKeysMask;
+        controls->ax_options |= XkbAX_TwoKeysMask;
+    } else {
+        controls->ax_options &= ~static_cast<unsigned short>(XkbAX_TwoKeysMask);
+    }
     if (bounceKeys > 0) {
         controls->enabled_ctrls |= XkbBounceKeysMask;
         controls->debounce_delay = static_cast<unsigned short>(bounceKeys);
@@ -105,7 +111,9 @@ bool setAccessX(int bounceKeys, int slowKeys) {
         controls->enabled_ctrls |= XkbSlowKeysMask;
         controls->slow_keys_delay = static_cast<unsigned short>(slowKeys);
     }
-    const Bool sent = XkbSetControls(display, XkbControlsEnabledMask | XkbBounceKeysMask | XkbSlowKeysMask, xkb);
+    const Bool sent = XkbSetControls(
+        display, XkbControlsEnabledMask | XkbBounceKeysMask | XkbSlowKeysMask | XkbStickyKeysMask | XkbAccessXKeysMask,
+        xkb);
     XkbFreeKeyboard(xkb, 0, True);
     XSync(display, False);
     return sent != False;

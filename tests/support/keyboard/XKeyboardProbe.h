@@ -17,9 +17,10 @@ std::optional<bool> capsLock();
 // Locks or unlocks Caps Lock (the Lock modifier); false without a display.
 bool setCapsLock(bool on);
 
-// Bounce Keys and Slow Keys with their delays in milliseconds, 0 turning one off; false
-// without a display. And the AccessX controls written out for comparison.
-bool setAccessX(int bounceKeys, int slowKeys);
+// Bounce Keys and Slow Keys with their delays in milliseconds, 0 turning one off, and Sticky
+// Keys (turning itself off when two keys are pressed together); false without a display. And
+// the AccessX controls written out for comparison.
+bool setAccessX(int bounceKeys, int slowKeys, bool stickyKeys = false);
 std::optional<std::string> accessX();
 
 // Changes the first symbol of one keycode again and again, on a connection and a thread of its
