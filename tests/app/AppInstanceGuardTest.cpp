@@ -165,7 +165,7 @@ private Q_SLOTS:
         Launch& first = launch(QStringLiteral("veltrune://guard-first"));
         Launch& second = launch(QStringLiteral("veltrune://guard-second"));
         for (Launch* one : {&first, &second}) {
-            QTRY_VERIFY2_WITH_TIMEOUT(one->readLog().contains(fact) || !one->running(), qPrintable(one->log),
+            QTRY_VERIFY2_WITH_TIMEOUT(one->readLog().contains(advice) || !one->running(), qPrintable(one->log),
                                       launchEndsMs);
             QVERIFY2(one->log.contains(named + QLatin1Char(' ') + fact), qPrintable(one->log));
             QVERIFY2(one->log.contains(advice), qPrintable(one->log));
