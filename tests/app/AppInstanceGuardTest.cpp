@@ -223,29 +223,47 @@ private Q_SLOTS:
                                   QStringLiteral("/app.sock")));
     }
 
-    // A launch while the app quits: its link is acted on by whichever app runs, or the launch
-    // ends with status 1; never status 0 with the link lost.
+    // A launch while the app quits: its link is acted on by whichever app runs; once the app
+    // has quit, the launch runs the app itself rather than wait and give up ("does not answer").
+    // Either the launch starts a little before the window is closed, or it connects while the
+    // app is stopped with the close already queued, so that the app goes on into its quit with
+    // the launch's message waiting.
+    void aLaunchWhileTheAppQuitsNeverLosesItsLink_data() {
+        QTest::addColumn<int>("beforeCloseMs");
+        QTest::addRow("while the app is stopped, the close queued") << -1;
+        QTest::addRow("launched 60 ms before the close") << 60;
+        QTest::addRow("launched 30 ms before the close") << 30;
+        QTest::addRow("launched with the close") << 0;
+    }
     void aLaunchWhileTheAppQuitsNeverLosesItsLink() {
-        for (int round = 0; round < 6; ++round) {
-            Launch& first = launch(QStringLiteral("veltrune://quit-first-%1").arg(round));
-            QVERIFY(linkArrives(first, QStringLiteral("veltrune://quit-first-%1").arg(round)));
-            const QString link = QStringLiteral("veltrune://quit-%1").arg(round);
-            Launch& later = launch(link);
-            QTest::qWait(round * 15);
-            QVERIFY(closeWindowsOf(first.process->processId()));
-            QVERIFY2(first.process->waitForFinished(launchEndsMs), qPrintable(first.readLog()));
-            const QString line = QStringLiteral("a link reached the app: ") + link;
-            QTRY_VERIFY_WITH_TIMEOUT(!later.running() || later.readLog().contains(line), launchEndsMs);
-            if (later.running()) {
-                // It runs the app itself, with its own link.
-                later.process->kill();
-                later.process->waitForFinished(5000);
-            } else if (later.process->exitCode() == 0) {
-                QVERIFY2(first.readLog().contains(line), qPrintable(first.log + later.readLog()));
-            } else {
-                QCOMPARE(later.process->exitCode(), 1);
-            }
+        QFETCH(int, beforeCloseMs);
+        Launch& first = launch(QStringLiteral("veltrune://quit-first"));
+        QVERIFY(linkArrives(first, QStringLiteral("veltrune://quit-first")));
+        const QString link = QStringLiteral("veltrune://quit-later");
+        const pid_t app = pid_t(first.process->processId());
+        Launch* later = nullptr;
+        if (beforeCloseMs < 0) {
+            QCOMPARE(::kill(app, SIGSTOP), 0);
+            QVERIFY(closeWindowsOf(app));
+            later = &launch(link);
+            // Connected, sent, and waiting for the stopped app.
+            QTest::qWait(1500);
+            QVERIFY(later->running());
+            QCOMPARE(::kill(app, SIGCONT), 0);
+        } else {
+            later = &launch(link);
+            QTest::qWait(beforeCloseMs);
+            QVERIFY(closeWindowsOf(app));
         }
+        QVERIFY2(first.process->waitForFinished(launchEndsMs), qPrintable(first.readLog()));
+        const QString line = QStringLiteral("a link reached the app: ") + link;
+        QTRY_VERIFY_WITH_TIMEOUT(!later->running() || later->readLog().contains(line), launchEndsMs);
+        if (later->running()) {
+            // It runs the app itself, with its own link.
+            return;
+        }
+        QVERIFY2(later->process->exitCode() == 0, qPrintable(later->readLog()));
+        QVERIFY2(first.readLog().contains(line), qPrintable(first.log + later->readLog()));
     }
 
     // The private folder removed under the running app: later launches still reach it.
