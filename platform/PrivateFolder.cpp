@@ -58,10 +58,10 @@ int openFolderIn(int parent, const QString& name, const QString& path, const QSt
     struct stat info {};
     if (::fstatat(parent, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(info.st_mode)) {
-            fail(PrivateFolderProblem::Fault::link, path, fallbackReason);
+            fail(PrivateFolderProblem::Fault::link, path, fallbackReason, {}, info.st_uid);
         }
         if (!S_ISDIR(info.st_mode)) {
-            fail(PrivateFolderProblem::Fault::notFolder, path, fallbackReason);
+            fail(PrivateFolderProblem::Fault::notFolder, path, fallbackReason, {}, info.st_uid);
         }
     }
     fail(PrivateFolderProblem::Fault::unusable, path, fallbackReason, systemError(error));
@@ -81,11 +81,13 @@ QString userName(uid_t uid) {
 } // namespace
 
 QString PrivateFolderProblem::sentence() const {
+    const QString whose = owner != ::geteuid() ? QStringLiteral(" It belongs to another user (%1).").arg(userName(owner))
+                                               : QString();
     switch (fault) {
     case Fault::link:
-        return QStringLiteral("%1 is a symbolic link, not a folder.").arg(path);
+        return QStringLiteral("%1 is a symbolic link, not a folder.").arg(path) + whose;
     case Fault::notFolder:
-        return QStringLiteral("%1 is not a folder.").arg(path);
+        return QStringLiteral("%1 is not a folder.").arg(path) + whose;
     case Fault::otherOwner:
         return QStringLiteral("%1 belongs to another user (%2).").arg(path, userName(owner));
     case Fault::openToOthers:

@@ -29,7 +29,7 @@ struct PrivateFolderProblem {
     Fault fault = Fault::unusable;
     // The path the fault is about.
     QString path;
-    // The owner found, for `otherOwner`.
+    // Who owns what stands there, for `otherOwner`, `link` and `notFolder`.
     uid_t owner = 0;
     // The system's own words for `unusable`.
     QString detail;

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace veltrune {
 
 namespace {
@@ -35,6 +37,11 @@ QString why(const PrivateFolderProblem& problem) {
 QString LaunchRefusal::advice(const PrivateFolderProblem& problem) {
     using Fault = PrivateFolderProblem::Fault;
     const QString path = shellWord(problem.path);
+    const bool othersOwn = problem.owner != ::geteuid();
+    if (othersOwn && (problem.fault == Fault::link || problem.fault == Fault::notFolder)) {
+        return QStringLiteral("Only that user or an administrator can remove it. Once it is gone, open Veltrune "
+                              "again.");
+    }
     switch (problem.fault) {
     case Fault::link:
         return QStringLiteral("Remove the link (rm %1), then open Veltrune again.").arg(path);

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 using namespace veltrune;
 using namespace veltrune::test;
 
@@ -16,11 +18,12 @@ namespace {
 
 using Fault = PrivateFolderProblem::Fault;
 
-PrivateFolderProblem problemOf(Fault fault, const QString& path, const QString& fallbackReason = {}) {
+PrivateFolderProblem problemOf(Fault fault, const QString& path, const QString& fallbackReason = {},
+                               uid_t owner = ::geteuid()) {
     PrivateFolderProblem problem;
     problem.fault = fault;
     problem.path = path;
-    problem.owner = 65534;
+    problem.owner = owner;
     problem.detail = QStringLiteral("Permission denied");
     problem.fallbackReason = fallbackReason;
     return problem;
@@ -43,28 +46,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("fact");
         QTest::addColumn<QString>("advice");
+        QTest::addColumn<uint>("owner");
+        const uint own = ::geteuid();
         QTest::addRow("a link") << int(Fault::link) << QStringLiteral("/run/user/1000/veltrune") << QString()
                                 << QStringLiteral("/run/user/1000/veltrune is a symbolic link, not a folder.")
-                                << QStringLiteral("Remove the link (rm /run/user/1000/veltrune)");
+                                << QStringLiteral("Remove the link (rm /run/user/1000/veltrune)") << own;
         QTest::addRow("not a folder") << int(Fault::notFolder) << QStringLiteral("/run/user/1000/veltrune") << QString()
                                       << QStringLiteral("/run/user/1000/veltrune is not a folder.")
-                                      << QStringLiteral("remove it (rm /run/user/1000/veltrune)");
+                                      << QStringLiteral("remove it (rm /run/user/1000/veltrune)") << own;
         QTest::addRow("another owner's fallback")
             << int(Fault::otherOwner) << QStringLiteral("/tmp/runtime-ada") << QStringLiteral("XDG_RUNTIME_DIR is not set")
             << QStringLiteral("/tmp/runtime-ada belongs to another user (nobody). Veltrune keeps its folder there "
                               "because XDG_RUNTIME_DIR is not set.")
-            << QStringLiteral("Only that user or an administrator can remove it.");
+            << QStringLiteral("Only that user or an administrator can remove it.") << 65534u;
+        QTest::addRow("another user's link in the temporary folder")
+            << int(Fault::link) << QStringLiteral("/tmp/runtime-ada") << QStringLiteral("XDG_RUNTIME_DIR is not set")
+            << QStringLiteral("/tmp/runtime-ada is a symbolic link, not a folder. It belongs to another user (nobody).")
+            << QStringLiteral("Only that user or an administrator can remove it.") << 65534u;
         QTest::addRow("open to others")
             << int(Fault::openToOthers) << QStringLiteral("/tmp/my runtime") << QStringLiteral("XDG_RUNTIME_DIR is not set")
             << QStringLiteral("/tmp/my runtime can be opened by other users.")
-            << QStringLiteral("Make it private (chmod 700 '/tmp/my runtime')");
+            << QStringLiteral("Make it private (chmod 700 '/tmp/my runtime')") << own;
         QTest::addRow("too long") << int(Fault::tooLong) << QStringLiteral("/tmp/long/veltrune")
                                   << QStringLiteral("XDG_RUNTIME_DIR is not set")
                                   << QStringLiteral("The path /tmp/long/veltrune is too long to hold a socket.")
-                                  << QStringLiteral("TMPDIR set to a folder with a shorter path");
+                                  << QStringLiteral("TMPDIR set to a folder with a shorter path") << own;
         QTest::addRow("unusable") << int(Fault::unusable) << QStringLiteral("/tmp/runtime-ada") << QString()
                                   << QStringLiteral("/tmp/runtime-ada can't be used: Permission denied.")
-                                  << QStringLiteral("Make sure you can create and open this folder");
+                                  << QStringLiteral("Make sure you can create and open this folder") << own;
     }
     void theAlertSaysWhatIsWrongAndWhatHelps() {
         QFETCH(int, fault);
@@ -72,7 +81,8 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QFETCH(QString, fact);
         QFETCH(QString, advice);
-        const PrivateFolderProblem given = problemOf(Fault(fault), path, reason);
+        QFETCH(uint, owner);
+        const PrivateFolderProblem given = problemOf(Fault(fault), path, reason, uid_t(owner));
         const Alert alert = LaunchRefusal::alert(given);
         QCOMPARE(alert.message, QStringLiteral("Veltrune can't start"));
         QCOMPARE(alert.style, Alert::Style::warning);

@@ -146,6 +146,8 @@ private Q_SLOTS:
         QTest::addRow("a file for the folder") << QStringLiteral("file") << false << int(Fault::notFolder);
         QTest::addRow("another user's folder") << QStringLiteral("foreign") << false << int(Fault::otherOwner);
         QTest::addRow("a link for the temporary one") << QStringLiteral("link") << true << int(Fault::link);
+        QTest::addRow("another user's link for the temporary one") << QStringLiteral("foreign link") << true
+                                                                   << int(Fault::link);
         QTest::addRow("another user's temporary one") << QStringLiteral("foreign") << true << int(Fault::otherOwner);
         QTest::addRow("the user's temporary one open") << QStringLiteral("open") << true << int(Fault::openToOthers);
     }
@@ -166,6 +168,13 @@ private Q_SLOTS:
         } else if (arrangement == QLatin1String("file")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (arrangement == QLatin1String("foreign link")) {
+            if (::geteuid() != 0) {
+                QSKIP("giving a link to another user needs root");
+            }
+            QVERIFY(makeFolder(elsewhere, 0700));
+            QVERIFY(QFile::link(elsewhere, path));
+            QCOMPARE(::lchown(name.constData(), 65534, 65534), 0);
         } else if (arrangement == QLatin1String("foreign")) {
             if (::geteuid() != 0) {
                 QSKIP("giving a folder to another user needs root");
@@ -183,8 +192,9 @@ private Q_SLOTS:
             QCOMPARE(error.problem().path, path);
             QVERIFY(error.problem().sentence().contains(path));
             QCOMPARE(error.problem().fallbackReason.isEmpty(), !fallback);
-            if (fault == int(Fault::otherOwner)) {
+            if (arrangement.startsWith(QLatin1String("foreign"))) {
                 QCOMPARE(error.problem().owner, uid_t(65534));
+                QVERIFY(error.problem().sentence().contains(QLatin1String("another user (nobody)")));
             }
         }
         // Nothing was made behind a link, nor a folder changed that is not the user's.
