@@ -136,12 +136,8 @@ private Q_SLOTS:
     void aSocketThatAnswersIsNeverRemoved() {
         QVERIFY(QDir().mkdir(privateFolder()));
         const QByteArray path = QFile::encodeName(QDir(privateFolder()).filePath(QStringLiteral("app.sock")));
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        QCOMPARE(::listen(listener, 4), 0);
+        const int listener = listenAt(path);
+        QVERIFY(listener >= 0);
         const auto closeListener = qScopeGuard([listener] { ::close(listener); });
         struct stat before {};
         QCOMPARE(::stat(path.constData(), &before), 0);
@@ -236,11 +232,7 @@ private Q_SLOTS:
         QVERIFY(holder.listen());
         QSignalSpy received(&holder, &SingleInstance::received);
         QLocalSocket socket;
-        socket.connectToServer(holder.socketPath());
-        QVERIFY(socket.waitForConnected(2000));
-        const QByteArray message = SingleInstance::encode({QStringLiteral("veltrune://pair")});
-        socket.write(message.left(message.size() - 1));
-        socket.flush();
+        QVERIFY(sendAllButTheEnd(socket, holder.socketPath(), {QStringLiteral("veltrune://pair")}));
         QTRY_COMPARE(holder.openConnections(), 1);
         holder.release();
         QVERIFY(!holder.listening());
@@ -268,12 +260,8 @@ private Q_SLOTS:
         QFETCH(int, attempt);
         QVERIFY(QDir().mkdir(privateFolder()));
         const QByteArray path = QFile::encodeName(QDir(privateFolder()).filePath(QStringLiteral("app.sock")));
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        QCOMPARE(::listen(listener, 4), 0);
+        const int listener = listenAt(path);
+        QVERIFY(listener >= 0);
         std::promise<void> launchEnded;
         std::thread app([listener, peer, ended = launchEnded.get_future()]() mutable {
             const int connection = ::accept(listener, nullptr, nullptr);
@@ -474,12 +462,8 @@ private Q_SLOTS:
         QByteArray got;
         std::thread late([&path, &got] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-            if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0) {
-                ::close(listener);
+            const int listener = listenAt(path);
+            if (listener < 0) {
                 return;
             }
             const int peer = ::accept(listener, nullptr, nullptr);
@@ -679,16 +663,12 @@ private Q_SLOTS:
         QVERIFY(first.listen());
         QSignalSpy received(&first, &SingleInstance::received);
         QLocalSocket socket;
-        socket.connectToServer(first.socketPath());
-        QVERIFY(socket.waitForConnected(2000));
-        const QByteArray message = SingleInstance::encode({QStringLiteral("veltrune://pair")});
-        socket.write(message.left(message.size() - 1));
-        socket.flush();
+        QVERIFY(sendAllButTheEnd(socket, first.socketPath(), {QStringLiteral("veltrune://pair")}));
         QTest::qWait(100);
         // Not yet ended: not taken, no answer.
         QCOMPARE(received.count(), 0);
         QCOMPARE(socket.bytesAvailable(), 0);
-        socket.write(message.right(1));
+        socket.write(QByteArray(1, SingleInstance::messageEnd));
         socket.flush();
         QTRY_COMPARE(received.count(), 1);
         QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
@@ -782,6 +762,29 @@ private Q_SLOTS:
     }
 
 private:
+    // A socket listening at `path`, as an app would; -1 when it cannot be made.
+    static int listenAt(const QByteArray& path) {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0) {
+            ::close(listener);
+            return -1;
+        }
+        return listener;
+    }
+    // A launch connected to `path` that has sent its message but for the end byte.
+    static bool sendAllButTheEnd(QLocalSocket& socket, const QString& path, const QStringList& arguments) {
+        socket.connectToServer(path);
+        if (!socket.waitForConnected(2000)) {
+            return false;
+        }
+        const QByteArray message = SingleInstance::encode(arguments);
+        socket.write(message.left(message.size() - 1));
+        return socket.flush();
+    }
+
     // A later launch in a thread of its own, so that this thread goes on serving the running app.
     // `once`: a single attempt (forwardToRunning) instead of the hand-over with its retries.
     // True when the arguments were taken.
