@@ -168,12 +168,13 @@ SingleInstance::Claim SingleInstance::claim() {
     m_path = QDir(m_folderPath).filePath(QLatin1String(socketName));
     m_problem.reset();
     if (::flock(folder->fd(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) {
             return Claim::taken;
         }
         PrivateFolderProblem problem;
         problem.path = m_folderPath;
-        problem.detail = QStringLiteral("it can't be locked (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        problem.detail = QStringLiteral("it can't be locked (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
         return unavailable(problem);
     }
     // Something answers on the socket without holding the lock: it runs, this launch hands
