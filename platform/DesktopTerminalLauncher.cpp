@@ -1,5 +1,7 @@
 #include "platform/DesktopTerminalLauncher.h"
 
+#include "platform/PrivateFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -15,8 +17,6 @@
 namespace veltrune {
 
 namespace {
-
-const QString folderName = QStringLiteral("veltrune");
 
 [[noreturn]] void fail(const std::string& what) {
     throw TerminalLaunchError(what);
@@ -56,57 +56,20 @@ private:
     int m_fd;
 };
 
-// A folder only `owner` can reach: a real folder of theirs without any group or other bits.
-void checkPrivate(const struct stat& info, uid_t owner, const std::string& name) {
-    if (!S_ISDIR(info.st_mode)) {
-        fail(name + " is not a folder");
-    }
-    if (info.st_uid != owner) {
-        fail(name + " belongs to another user");
-    }
-    if ((info.st_mode & 077) != 0) {
-        fail(name + " is open to other users");
-    }
-}
-
-// The private folder, checked on the open descriptor itself, so that what was checked is
-// what the script is written into.
+// The private folder, opened and checked on its descriptor, so that what was checked is what
+// the script is written into.
 int openPrivateFolder(uid_t owner, QString* path) {
-    const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        fail("XDG_RUNTIME_DIR is not set to an absolute folder");
+    try {
+        PrivateFolder::Places places;
+        places.owner = owner;
+        PrivateFolder::Opened folder = PrivateFolder(places).open();
+        if (path != nullptr) {
+            *path = folder.path();
+        }
+        return folder.release();
+    } catch (const PrivateFolderError& error) {
+        fail(error.what());
     }
-    const QByteArray baseName = QFile::encodeName(base);
-    const int baseFd = ::open(baseName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (baseFd < 0) {
-        failErrno("XDG_RUNTIME_DIR cannot be opened", errno);
-    }
-    Descriptor baseFolder(baseFd);
-    struct stat info {};
-    if (::fstat(baseFolder.get(), &info) != 0) {
-        failErrno("XDG_RUNTIME_DIR cannot be read", errno);
-    }
-    checkPrivate(info, owner, "XDG_RUNTIME_DIR");
-
-    const QByteArray name = QFile::encodeName(folderName);
-    if (::mkdirat(baseFolder.get(), name.constData(), 0700) != 0 && errno != EEXIST) {
-        failErrno("The private folder cannot be created", errno);
-    }
-    // O_NOFOLLOW: a symbolic link in the folder's place is refused, not followed.
-    const int fd =
-        ::openat(baseFolder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        failErrno("The private folder cannot be opened", errno);
-    }
-    Descriptor folder(fd);
-    if (::fstat(folder.get(), &info) != 0) {
-        failErrno("The private folder cannot be read", errno);
-    }
-    checkPrivate(info, owner, "The private folder");
-    if (path != nullptr) {
-        *path = QDir(base).filePath(folderName);
-    }
-    return folder.release();
 }
 
 // One file name in the folder: no separators, no control characters, not hidden.

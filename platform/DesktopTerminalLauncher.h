@@ -15,8 +15,9 @@
 
 namespace veltrune {
 
-// The terminal window on a Linux desktop. The script goes into "veltrune" under
-// $XDG_RUNTIME_DIR, a folder that must be the user's own and closed to everyone else (a
+// The terminal window on a Linux desktop. The script goes into the user's private folder
+// (PrivateFolder: "veltrune" in $XDG_RUNTIME_DIR, or in "runtime-<user>" in the temporary
+// folder when that cannot be used), which must be the user's own and closed to everyone else (a
 // folder another user could write to would let them swap the script before it runs); the
 // window is the first terminal emulator found of x-terminal-emulator, gnome-terminal, konsole
 // and xterm, started with an argument vector that names the script, never through a shell.
@@ -43,9 +44,8 @@ public:
     // `path`. Throws TerminalLaunchError when no emulator is installed.
     QStringList commandLine(const QString& path) const;
 
-    // The private folder, created when missing: "veltrune" under $XDG_RUNTIME_DIR, read at
-    // each call. Throws TerminalLaunchError when $XDG_RUNTIME_DIR is unset or not absolute, or
-    // when either folder is not a real folder of the owner closed to group and others.
+    // The private folder (PrivateFolder), created when missing, found again at each call.
+    // Throws TerminalLaunchError when no private folder of the owner's can be had.
     QString privateFolder() const;
 
     // Writes `content` as `fileName` (a plain name) in the private folder, replacing an earlier

@@ -9,6 +9,7 @@
 #include "VeltruneSetup/shell/MainWindow.h"
 #include "VeltruneSetup/shell/RootView.h"
 #include "VeltruneSetup/shell/SingleInstance.h"
+#include "VeltruneSetup/shell/WindowSystem.h"
 #include "hosted/store/SetupStore.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
 
 namespace veltrune {
 
@@ -80,33 +82,45 @@ int runApp(int argc, char** argv, bool testBuild) {
         return InstallRuntimeMode::runForThisApp();
     }
 
-    QApplication app(argc, argv);
+    // Who runs is settled before anything else is built, before any application object: a
+    // launch that hands its arguments over needs no display. The store, the window and every
+    // request exist only in the launch that holds the claim; one that cannot tell who runs says
+    // why and does not run.
+    auto instance = std::make_unique<SingleInstance>();
+    switch (instance->claim()) {
+    case SingleInstance::Claim::taken:
+        switch (instance->handOver(arguments.mid(1))) {
+        case SingleInstance::HandOver::taken:
+            return 0;
+        case SingleInstance::HandOver::unanswered:
+            std::fputs("Veltrune is already running but does not answer.\n", stderr);
+            return 1;
+        case SingleInstance::HandOver::claimed:
+            // The running app quit meanwhile: this launch runs it.
+            break;
+        }
+        break;
+    case SingleInstance::Claim::unavailable: {
+        const PrivateFolderProblem problem = instance->problem().value_or(PrivateFolderProblem{});
+        // Without a display the line on stderr is all there is.
+        const std::unique_ptr<QApplication> app = WindowSystem::open(argc, argv, LaunchRefusal::line(problem));
+        installSystemUiEnv(app.get());
+        return LaunchRefusal::refuse(problem);
+    }
+    case SingleInstance::Claim::holder:
+        break;
+    }
+
+    const std::unique_ptr<QApplication> app = WindowSystem::open(argc, argv, WindowSystem::noDisplayLine());
     QApplication::setApplicationName(QStringLiteral("Veltrune"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltrune"));
     QGuiApplication::setDesktopFileName(QStringLiteral("veltrune"));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    // Who runs is settled before anything else is built: the store, the window and every
-    // request exist only in the launch that holds the claim. Any other launch hands its
-    // arguments over and ends; one that cannot tell who runs says why and does not run.
-    SingleInstance instance;
-    switch (instance.claim()) {
-    case SingleInstance::Claim::taken:
-        if (instance.handOver(arguments.mid(1))) {
-            return 0;
-        }
-        std::fputs("Veltrune is already running but does not answer.\n", stderr);
-        return 1;
-    case SingleInstance::Claim::unavailable:
-        installSystemUiEnv(&app);
-        return LaunchRefusal::refuse(instance.folderPath(), instance.problem());
-    case SingleInstance::Claim::holder:
-        break;
-    }
     // Launches that arrive while the window is still being built wait for it.
     MainWindow* target = nullptr;
     QStringList early;
-    QObject::connect(&instance, &SingleInstance::received, &app, [&target, &early](const QStringList& received) {
+    QObject::connect(instance.get(), &SingleInstance::received, app.get(), [&target, &early](const QStringList& received) {
         if (target == nullptr) {
             early += received;
             return;
@@ -114,9 +128,13 @@ int runApp(int argc, char** argv, bool testBuild) {
         target->raiseToFront();
         handLinks(target->rootView(), received);
     });
-    instance.listen();
+    instance->listen();
+    // Once the app starts to quit it takes no link it could not act on: the socket and the lock
+    // go at once, and a launch arriving now runs the app itself.
+    QObject::connect(app.get(), &QGuiApplication::lastWindowClosed, instance.get(), &SingleInstance::release);
+    QObject::connect(app.get(), &QCoreApplication::aboutToQuit, instance.get(), &SingleInstance::release);
 
-    installSystemUiEnv(&app);
+    installSystemUiEnv(app.get());
     AppActivation::shared().followApplicationState();
 
     const QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
@@ -125,17 +143,21 @@ int runApp(int argc, char** argv, bool testBuild) {
     AppRouter router;
     MainWindow window(store, router);
     target = &window;
-    const auto forget = qScopeGuard([&target] { target = nullptr; });
+    // The instance goes before the window, the store and the application object.
+    const auto forget = qScopeGuard([&target, &instance] {
+        instance.reset();
+        target = nullptr;
+    });
 
     FirstFrameMarker marker;
     if (testBuild && variables.value(QStringLiteral("VELTRUNE_TEST_EXIT_AFTER_FIRST_FRAME")) == QLatin1String("1")) {
-        app.installEventFilter(&marker);
+        app->installEventFilter(&marker);
     }
 
     window.show();
     // Links given to this launch go to the store at once, while it is still launching too.
     handLinks(window.rootView(), arguments.mid(1) + early);
-    return app.exec();
+    return app->exec();
 }
 
 } // namespace veltrune

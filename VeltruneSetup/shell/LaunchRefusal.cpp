@@ -2,53 +2,86 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QRegularExpression>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace veltrune {
 
 namespace {
 
-QString shownFolder(const QString& folder) {
-    return folder.isEmpty() ? QStringLiteral("$XDG_RUNTIME_DIR/veltrune") : folder;
+// The path as one word a shell reads back the same.
+QString shellWord(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
+    if (plain.match(path).hasMatch()) {
+        return path;
+    }
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString sentence(const QString& problem) {
-    QString text = problem.trimmed();
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.'))) {
-        text += QLatin1Char('.');
+// Where the folder lies and, when it is not in $XDG_RUNTIME_DIR, why.
+QString why(const PrivateFolderProblem& problem) {
+    QString text = problem.sentence();
+    if (!problem.fallbackReason.isEmpty()) {
+        text += QStringLiteral(" Veltrune keeps its folder there because %1.").arg(problem.fallbackReason);
     }
     return text;
 }
 
 } // namespace
 
-Alert LaunchRefusal::alert(const QString& folder, const QString& problem) {
-    const QString path = shownFolder(folder);
+QString LaunchRefusal::advice(const PrivateFolderProblem& problem) {
+    using Fault = PrivateFolderProblem::Fault;
+    const QString path = shellWord(problem.path);
+    const bool othersOwn = problem.owner != ::geteuid();
+    if (othersOwn && (problem.fault == Fault::link || problem.fault == Fault::notFolder)) {
+        return QStringLiteral("Only that user or an administrator can remove it. Once it is gone, open Veltrune "
+                              "again.");
+    }
+    switch (problem.fault) {
+    case Fault::link:
+        return QStringLiteral("Remove the link (rm %1), then open Veltrune again.").arg(path);
+    case Fault::notFolder:
+        return QStringLiteral("Move it elsewhere or remove it (rm %1), then open Veltrune again.").arg(path);
+    case Fault::otherOwner:
+        return QStringLiteral("Only that user or an administrator can remove it. Once it is gone, open Veltrune "
+                              "again.");
+    case Fault::openToOthers:
+        return QStringLiteral("Make it private (chmod 700 %1), then open Veltrune again.").arg(path);
+    case Fault::tooLong:
+        return QStringLiteral("Open Veltrune with TMPDIR set to a folder with a shorter path, such as /tmp.");
+    case Fault::unusable:
+        break;
+    }
+    return QStringLiteral("Make sure you can create and open this folder, then open Veltrune again.");
+}
+
+Alert LaunchRefusal::alert(const PrivateFolderProblem& problem) {
     Alert alert;
     alert.style = Alert::Style::warning;
     alert.message = QStringLiteral("Veltrune can't start");
-    alert.informativeText =
-        QStringLiteral("Veltrune can't tell whether it is already running, because it can't use its private "
-                       "folder:\n%1\n\n%2\n\nMake sure this folder is yours and only you can open it (chmod 700), "
-                       "or remove it, then open Veltrune again.")
-            .arg(path, sentence(problem));
+    alert.informativeText = QStringLiteral("Veltrune can't tell whether it is already running, because it can't use "
+                                           "its private folder:\n%1\n\n%2\n\n%3")
+                                .arg(problem.path, why(problem), advice(problem));
     return alert;
 }
 
-QString LaunchRefusal::line(const QString& folder, const QString& problem) {
+QString LaunchRefusal::line(const PrivateFolderProblem& problem) {
     return QStringLiteral("Veltrune can't start: it can't tell whether it is already running, because it can't use "
-                          "its private folder %1. %2 Make sure this folder is yours and only you can open it "
-                          "(chmod 700), or remove it, then open Veltrune again.")
-        .arg(shownFolder(folder), sentence(problem));
+                          "its private folder. %1 %2")
+        .arg(why(problem), advice(problem));
 }
 
-int LaunchRefusal::refuse(const QString& folder, const QString& problem) {
-    std::fprintf(stderr, "%s\n", qPrintable(line(folder, problem)));
+int LaunchRefusal::refuse(const PrivateFolderProblem& problem) {
+    std::fprintf(stderr, "%s\n", qPrintable(line(problem)));
     std::fflush(stderr);
     QEventLoop loop;
     bool closed = false;
-    AlertPresenter::current().present(nullptr, alert(folder, problem), [&loop, &closed](int) {
+    AlertPresenter::current().present(nullptr, alert(problem), [&loop, &closed](int) {
         closed = true;
         loop.quit();
     });

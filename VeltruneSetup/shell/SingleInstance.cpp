@@ -1,22 +1,26 @@
 #include "VeltruneSetup/shell/SingleInstance.h"
 
-#include "platform/DesktopTerminalLauncher.h"
-
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QPointer>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -32,124 +36,110 @@ namespace {
 // Room for the most a peer may send, with its separators and end; more ends the connection.
 constexpr qsizetype messageLimit = SingleInstance::maximumArguments * (SingleInstance::maximumArgumentBytes + 1) + 1;
 constexpr int handOverRetryMs = 50;
+constexpr int listenBacklog = 50;
+// How often the folder is looked at when it cannot be watched.
+constexpr int folderCheckMs = 2000;
+constexpr char socketName[] = "app.sock";
 
 SingleInstance* s_holder = nullptr;
 
-QStringList limited(const QStringList& arguments) {
-    QStringList kept;
-    for (const QString& argument : arguments) {
-        if (argument.toUtf8().size() > SingleInstance::maximumArgumentBytes || argument.contains(QChar(0))) {
-            qCWarning(instanceLog, "an argument longer than 8 KiB was dropped");
-            continue;
-        }
-        if (kept.size() == SingleInstance::maximumArguments) {
-            qCWarning(instanceLog, "arguments past the 16th were dropped");
-            break;
-        }
-        kept.append(argument);
+// The address of the socket at `path`; false when the path does not fit one.
+bool addressOf(const QString& path, sockaddr_un* address) {
+    const QByteArray name = QFile::encodeName(path);
+    *address = sockaddr_un{};
+    if (name.isEmpty() || size_t(name.size()) >= sizeof address->sun_path) {
+        return false;
     }
-    return kept;
+    address->sun_family = AF_UNIX;
+    std::memcpy(address->sun_path, name.constData(), size_t(name.size()));
+    return true;
+}
+
+// A non-blocking connection to the socket at `path`; -1 with errno when none was made (EAGAIN:
+// its queue is full).
+int connectTo(const QString& path) {
+    sockaddr_un address;
+    if (!addressOf(path, &address)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 // Whether something listens on the socket at `path`: a connection is made or its queue is full.
 // A file left by an app that has ended refuses.
 bool socketAnswers(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address {};
-    if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path) {
-        return false;
+    const int fd = connectTo(path);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
     }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return false;
-    }
-    const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const int error = errno;
-    ::close(fd);
-    return result == 0 || error == EAGAIN || error == EINPROGRESS;
+    return errno == EAGAIN;
 }
 
-QString defaultFolder() {
-    const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("veltrune"));
+// Waits until `fd` is ready for `events`; false once `deadline` has passed.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd entry {fd, events, 0};
+        const int result = ::poll(&entry, 1, int(qBound(qint64(0), deadline.remainingTime(), qint64(INT_MAX))));
+        if (result > 0) {
+            return true;
+        }
+        if (result == 0) {
+            return false;
+        }
+        if (errno != EINTR) {
+            // The next call on the socket reports what is wrong.
+            return true;
+        }
+    }
+}
+
+// Says "busy" to a peer without waiting, ahead of closing its connection: what the peer reads
+// before the close.
+void sayBusy(int fd) {
+    const QByteArray& word = SingleInstance::busy;
+    static_cast<void>(::send(fd, word.constData(), size_t(word.size()), MSG_NOSIGNAL | MSG_DONTWAIT));
+}
+
+bool sameFile(const struct stat& one, dev_t device, ino_t inode) {
+    return one.st_dev == device && one.st_ino == inode;
 }
 
 } // namespace
 
-const QByteArray SingleInstance::acknowledgement = QByteArrayLiteral("ok\n");
+// One launch being served.
+struct SingleInstance::Peer {
+    QLocalSocket* socket = nullptr;
+    QByteArray data;
+    bool done = false;
+};
 
-SingleInstance::SingleInstance(FolderProvider folder, PeerCheck peerCheck, QObject* parent)
-    : QObject(parent), m_peerCheck(std::move(peerCheck)) {
+SingleInstance::SingleInstance(PrivateFolder folder, PeerCheck peerCheck, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_peerCheck(std::move(peerCheck)) {
     if (!m_peerCheck) {
         m_peerCheck = &SingleInstance::sameUser;
     }
-    if (!folder) {
-        m_folder = defaultFolder();
-        folder = [] { return DesktopTerminalLauncher().privateFolder(); };
-    }
-    try {
-        m_folder = folder();
-        m_path = QDir(m_folder).filePath(QStringLiteral("app.sock"));
-    } catch (const std::exception& error) {
-        m_problem = QString::fromLocal8Bit(error.what());
-        qCWarning(instanceLog, "no single-instance socket: %s", error.what());
-    }
+    m_folderPath = m_folder.path();
+    m_path = QDir(m_folderPath).filePath(QLatin1String(socketName));
 }
 
 SingleInstance::~SingleInstance() {
     release();
-}
-
-QByteArray SingleInstance::encode(const QStringList& arguments) {
-    QByteArray message;
-    for (const QString& argument : limited(arguments)) {
-        message += argument.toUtf8();
-        message += '\0';
+    for (const auto& [socket, peer] : std::exchange(m_peers, {})) {
+        socket->disconnect(this);
+        delete socket;
     }
-    message += messageEnd;
-    return message;
-}
-
-QStringList SingleInstance::decode(const QByteArray& message) {
-    QStringList arguments;
-    qsizetype start = 0;
-    qsizetype last = message.indexOf(messageEnd);
-    if (last < 0) {
-        last = message.size();
-    }
-    while (start < last) {
-        const qsizetype end = message.indexOf('\0', start);
-        if (end < 0 || end > last) {
-            // A last argument without its end was cut off: not taken.
-            break;
-        }
-        arguments.append(QString::fromUtf8(message.mid(start, end - start)));
-        start = end + 1;
-    }
-    return limited(arguments);
-}
-
-bool SingleInstance::complete(const QByteArray& received) {
-    return received.contains(messageEnd);
-}
-
-SingleInstance::Answer SingleInstance::answer(const QByteArray& received) {
-    if (received == acknowledgement) {
-        return Answer::taken;
-    }
-    return acknowledgement.startsWith(received) ? Answer::incomplete : Answer::wrong;
-}
-
-bool SingleInstance::sameUser(qintptr socketDescriptor) {
-    struct ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-        length != sizeof credentials) {
-        return false;
-    }
-    return credentials.uid == ::geteuid();
 }
 
 SingleInstance* SingleInstance::holderInThisProcess() {
@@ -160,142 +150,213 @@ SingleInstance::Claim SingleInstance::claim() {
     if (m_lock >= 0) {
         return Claim::holder;
     }
-    if (m_path.isEmpty()) {
-        return Claim::unavailable;
-    }
-    const auto unavailable = [this](const QString& why) {
-        m_problem = why;
-        qCWarning(instanceLog, "no single-instance lock: %s", qPrintable(why));
+    const auto unavailable = [this](const PrivateFolderProblem& problem) {
+        m_problem = problem;
+        qCWarning(instanceLog, "no single-instance lock: %s", qPrintable(problem.sentence()));
         return Claim::unavailable;
     };
-    // The lock is the private folder itself, opened without following a link and checked on
-    // the open descriptor: nothing planted in it or beside it can take the lock's place.
-    const QByteArray path = QFile::encodeName(m_folder);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return unavailable(QStringLiteral("The private folder cannot be opened: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    // The lock is the private folder itself, on the descriptor that was checked: nothing
+    // planted in it or beside it can take the lock's place.
+    std::optional<PrivateFolder::Opened> folder;
+    try {
+        folder.emplace(m_folder.open());
+    } catch (const PrivateFolderError& error) {
+        m_folderPath = error.problem().path;
+        return unavailable(error.problem());
     }
-    struct stat info {};
-    QString unsafe;
-    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
-        unsafe = QStringLiteral("The private folder is not a folder");
-    } else if (info.st_uid != ::geteuid()) {
-        unsafe = QStringLiteral("The private folder belongs to another user");
-    } else if ((info.st_mode & 077) != 0) {
-        unsafe = QStringLiteral("The private folder is open to other users");
-    }
-    if (!unsafe.isEmpty()) {
-        ::close(fd);
-        return unavailable(unsafe);
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    m_folderPath = folder->path();
+    m_path = QDir(m_folderPath).filePath(QLatin1String(socketName));
+    m_problem.reset();
+    if (::flock(folder->fd(), LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        ::close(fd);
         if (error == EWOULDBLOCK) {
             return Claim::taken;
         }
-        return unavailable(QStringLiteral("The private folder cannot be locked: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(error))));
+        PrivateFolderProblem problem;
+        problem.path = m_folderPath;
+        problem.detail = QStringLiteral("it can't be locked (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+        return unavailable(problem);
     }
     // Something answers on the socket without holding the lock: it runs, this launch hands
     // over to it.
     if (socketAnswers(m_path)) {
         qCWarning(instanceLog, "an app answers on the socket without the lock; handing over to it");
-        ::close(fd);
         return Claim::taken;
     }
-    m_lock = fd;
+    m_lock = folder->release();
     s_holder = this;
     return Claim::holder;
 }
 
-bool SingleInstance::forwardToRunning(const QStringList& arguments, int timeoutMs) {
-    if (m_path.isEmpty()) {
-        return false;
+SingleInstance::Attempt SingleInstance::forwardToRunning(const QStringList& arguments, int timeoutMs) {
+    const QDeadlineTimer deadline(qMax(timeoutMs, 1));
+    const int fd = connectTo(m_path);
+    if (fd < 0) {
+        // A full queue: the app is there but busy.
+        return errno == EAGAIN ? Attempt::turnedAway : Attempt::unreachable;
     }
-    QLocalSocket socket;
-    socket.connectToServer(m_path);
-    if (!socket.waitForConnected(timeoutMs)) {
-        return false;
+    const auto closeConnection = qScopeGuard([fd] { ::close(fd); });
+    if (!sameUser(fd)) {
+        qCWarning(instanceLog, "the socket is another user's; nothing was handed to it");
+        return Attempt::unreachable;
     }
-    socket.write(encode(arguments));
-    socket.flush();
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(timeoutMs)) {
-            return false;
+    const QByteArray message = encode(arguments);
+    qsizetype sent = 0;
+    while (sent < message.size()) {
+        const ssize_t count = ::send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+        if (count >= 0) {
+            sent += count;
+        } else if (errno == EAGAIN) {
+            if (!waitFor(fd, POLLOUT, deadline)) {
+                return Attempt::unanswered;
+            }
+        } else if (errno != EINTR) {
+            // Closed before it had the whole message.
+            return Attempt::turnedAway;
         }
     }
-    // Taken only when the app says so; a connection closed without its answer was turned away.
-    QElapsedTimer waited;
-    waited.start();
     QByteArray received;
     for (;;) {
-        received += socket.read(acknowledgement.size() - received.size());
-        switch (answer(received)) {
-        case Answer::taken:
-            socket.disconnectFromServer();
-            return true;
-        case Answer::wrong:
-            return false;
-        case Answer::incomplete:
-            break;
-        }
-        const qint64 left = timeoutMs - waited.elapsed();
-        if (left <= 0 || socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(int(left))) {
-            if (socket.bytesAvailable() == 0) {
-                return false;
+        char buffer[16];
+        const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+        if (count > 0) {
+            received.append(buffer, count);
+            switch (answer(received)) {
+            case Answer::taken:
+                return Attempt::taken;
+            case Answer::busy:
+            case Answer::wrong:
+                return Attempt::turnedAway;
+            case Answer::incomplete:
+                continue;
             }
+        }
+        if (count == 0) {
+            // Closed cleanly after the whole message without a word: an app from before the
+            // "busy" answer takes a launch's arguments that way. A word cut short is no answer.
+            return received.isEmpty() ? Attempt::taken : Attempt::turnedAway;
+        }
+        if (errno == EAGAIN) {
+            if (!waitFor(fd, POLLIN, deadline)) {
+                return Attempt::unanswered;
+            }
+        } else if (errno != EINTR) {
+            // Reset: closed with the message unread.
+            return Attempt::turnedAway;
         }
     }
 }
 
-bool SingleInstance::handOver(const QStringList& arguments, int budgetMs) {
+SingleInstance::HandOver SingleInstance::handOver(const QStringList& arguments, int budgetMs) {
     QElapsedTimer elapsed;
     elapsed.start();
     for (;;) {
         const qint64 left = budgetMs - elapsed.elapsed();
-        if (forwardToRunning(arguments, int(qMax(qint64(1), left)))) {
-            return true;
+        switch (forwardToRunning(arguments, int(qMax(qint64(1), left)))) {
+        case Attempt::taken:
+            return HandOver::taken;
+        case Attempt::unanswered:
+            return HandOver::unanswered;
+        case Attempt::turnedAway:
+        case Attempt::unreachable:
+            break;
         }
-        // The holder has its lock but is not listening yet, or it turned this launch away:
-        // again shortly.
+        // Nobody took them: the app has quit (its lock is free then), is still starting, or is
+        // busy. The lock first, then again shortly.
+        if (claim() == Claim::holder) {
+            return HandOver::claimed;
+        }
         if (elapsed.elapsed() + handOverRetryMs > budgetMs) {
-            return false;
+            return HandOver::unanswered;
         }
         QThread::msleep(handOverRetryMs);
     }
 }
 
 bool SingleInstance::listen() {
-    if (m_server) {
+    if (m_listener >= 0) {
         return true;
     }
-    if (claim() != Claim::holder) {
+    if (claim() != Claim::holder || !startListening()) {
         return false;
     }
-    // Only the holder of the lock gets here: a socket file already there belongs to an earlier
-    // holder that has ended. One that answers is left alone, whoever answers on it.
-    if (socketAnswers(m_path)) {
-        qCWarning(instanceLog, "cannot listen for later launches: an app answers on the socket");
-        return false;
-    }
-    QLocalServer::removeServer(m_path);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->setMaxPendingConnections(maximumConnections);
-    if (!m_server->listen(m_path)) {
-        qCWarning(instanceLog, "cannot listen for later launches: %s", qPrintable(m_server->errorString()));
-        m_server.reset();
-        return false;
-    }
-    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
+    watch();
     return true;
 }
 
+bool SingleInstance::startListening() {
+    // Only the holder of the lock gets here. What is found under the socket's name in its
+    // folder was left by an earlier holder that has ended; a socket that answers is left alone,
+    // whoever answers on it.
+    struct stat found {};
+    if (::fstatat(m_lock, socketName, &found, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISSOCK(found.st_mode) && socketAnswers(m_path)) {
+            qCWarning(instanceLog, "cannot listen for later launches: an app answers on the socket");
+            return false;
+        }
+        if (S_ISDIR(found.st_mode)) {
+            // A folder in the socket's place goes when empty, else moves aside whole.
+            if (::unlinkat(m_lock, socketName, AT_REMOVEDIR) != 0) {
+                const QByteArray aside = QByteArray(socketName) + ".moved-" + QByteArray::number(qint64(::getpid()));
+                ::renameat(m_lock, socketName, m_lock, aside.constData());
+            }
+        } else {
+            ::unlinkat(m_lock, socketName, 0);
+        }
+    }
+    sockaddr_un address;
+    if (!addressOf(m_path, &address)) {
+        qCWarning(instanceLog, "cannot listen for later launches: the socket's path is too long");
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, listenBacklog) != 0) {
+        qCWarning(instanceLog, "cannot listen for later launches: %s", std::strerror(errno));
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    struct stat made {};
+    if (::fstatat(m_lock, socketName, &made, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(made.st_mode)) {
+        qCWarning(instanceLog, "cannot listen for later launches: the socket is not in the private folder");
+        ::close(fd);
+        return false;
+    }
+    ::fchmodat(m_lock, socketName, 0600, 0);
+    m_socketDevice = made.st_dev;
+    m_socketInode = made.st_ino;
+    m_listener = fd;
+    m_notifier = std::make_unique<QSocketNotifier>(qintptr(fd), QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &SingleInstance::accept);
+    return true;
+}
+
+void SingleInstance::stopListening() {
+    m_notifier.reset();
+    if (m_listener < 0) {
+        return;
+    }
+    ::close(m_listener);
+    m_listener = -1;
+    // Only the socket file this instance made goes, from the folder it holds: one put in its
+    // place since, or in a new folder under the same name, is another app's.
+    struct stat found {};
+    if (::fstatat(m_lock, socketName, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(found, m_socketDevice, m_socketInode)) {
+        ::unlinkat(m_lock, socketName, 0);
+    }
+}
+
 void SingleInstance::release() {
-    // The server goes first, and its socket file with it, while the lock is still held.
-    m_server.reset();
+    // Nothing is taken any more: the socket and the lock go first, then the launches being
+    // served are told "busy", so that they find the lock free and run the app themselves.
+    if (m_watcher && !m_watcher->directories().isEmpty()) {
+        m_watcher->removePaths(m_watcher->directories());
+    }
+    m_poll.reset();
+    stopListening();
     if (m_lock >= 0) {
         ::close(m_lock);
         m_lock = -1;
@@ -303,62 +364,147 @@ void SingleInstance::release() {
     if (s_holder == this) {
         s_holder = nullptr;
     }
-}
-
-void SingleInstance::accept() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (m_open >= maximumConnections) {
-            qCWarning(instanceLog, "too many launches at once; one was turned away");
-            socket->abort();
-            socket->deleteLater();
-            continue;
+    std::vector<std::shared_ptr<Peer>> serving;
+    for (const auto& [socket, peer] : m_peers) {
+        if (!peer->done) {
+            serving.push_back(peer);
         }
-        if (!m_peerCheck(socket->socketDescriptor())) {
-            qCWarning(instanceLog, "a launch of another user was refused");
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        serve(socket);
+    }
+    for (const auto& peer : serving) {
+        turnAway(peer, nullptr, true);
     }
 }
 
-void SingleInstance::serve(QLocalSocket* socket) {
-    // What one peer has sent; its bytes count towards the shared budget until it goes.
-    struct Pending {
-        QByteArray data;
-        bool done = false;
-    };
-    auto pending = std::make_shared<Pending>();
-    ++m_open;
-    connect(socket, &QObject::destroyed, this, [this, pending] {
-        --m_open;
-        m_buffered -= pending->data.size();
-    });
-    const auto drop = [this, socket, pending](const char* why) {
+void SingleInstance::watch() {
+    if (!m_watcher) {
+        m_watcher = std::make_unique<QFileSystemWatcher>();
+        connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, &SingleInstance::checkFolder);
+    }
+    bool watched = true;
+    for (const QString& path : {m_folderPath, QFileInfo(m_folderPath).path()}) {
+        if (!m_watcher->directories().contains(path) && !m_watcher->addPath(path)) {
+            watched = false;
+        }
+    }
+    // Without a watch (no inotify left), a look now and then.
+    if (!watched && !m_poll) {
+        m_poll = std::make_unique<QTimer>();
+        connect(m_poll.get(), &QTimer::timeout, this, &SingleInstance::checkFolder);
+        m_poll->start(folderCheckMs);
+    }
+}
+
+void SingleInstance::checkFolder() {
+    if (m_lock < 0) {
+        return;
+    }
+    struct stat held {};
+    struct stat found {};
+    const bool folderStays = ::fstat(m_lock, &held) == 0 &&
+                             ::lstat(QFile::encodeName(m_folderPath).constData(), &found) == 0 &&
+                             S_ISDIR(found.st_mode) && sameFile(found, held.st_dev, held.st_ino);
+    if (!folderStays) {
+        // Removed or moved away under the app: a later launch would make a new one and run.
+        // This app claims the fresh folder first and listens there.
+        qCWarning(instanceLog, "the private folder was removed or replaced; listening in a fresh one");
+        release();
+        if (!listen()) {
+            qCWarning(instanceLog, "no fresh private folder could be claimed; later launches will not reach this app");
+        }
+        return;
+    }
+    struct stat socket {};
+    const bool socketStays = m_listener >= 0 && ::fstatat(m_lock, socketName, &socket, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             sameFile(socket, m_socketDevice, m_socketInode);
+    if (!socketStays) {
+        qCWarning(instanceLog, "the socket was removed or replaced; listening again");
+        stopListening();
+        startListening();
+    }
+    watch();
+}
+
+void SingleInstance::accept() {
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EMFILE || errno == ENFILE) {
+                // No descriptor to take it with: it waits in the queue until one is free.
+                m_notifier->setEnabled(false);
+                QTimer::singleShot(100, this, [this] {
+                    if (m_notifier) {
+                        m_notifier->setEnabled(true);
+                    }
+                });
+            }
+            return;
+        }
+        if (openConnections() >= maximumConnections) {
+            qCWarning(instanceLog, "too many launches at once; one was turned away");
+            sayBusy(fd);
+            ::close(fd);
+            continue;
+        }
+        if (!m_peerCheck(fd)) {
+            qCWarning(instanceLog, "a launch of another user was refused");
+            ::close(fd);
+            continue;
+        }
+        serve(fd);
+    }
+}
+
+void SingleInstance::turnAway(const std::shared_ptr<Peer>& peer, const char* why, bool answer) {
+    if (why != nullptr) {
         qCWarning(instanceLog, "%s", why);
-        pending->done = true;
-        m_buffered -= pending->data.size();
-        pending->data = QByteArray();
-        socket->abort();
-        socket->deleteLater();
-    };
-    // Reads what has arrived; a whole message is taken at once, answered and the connection
+    }
+    peer->done = true;
+    m_buffered -= peer->data.size();
+    peer->data = QByteArray();
+    // Straight to the descriptor: abort() drops what Qt still holds to write.
+    if (answer && peer->socket->socketDescriptor() >= 0) {
+        sayBusy(int(peer->socket->socketDescriptor()));
+    }
+    peer->socket->abort();
+    peer->socket->deleteLater();
+}
+
+void SingleInstance::serve(qintptr descriptor) {
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(int(descriptor));
+        delete socket;
+        return;
+    }
+    auto peer = std::make_shared<Peer>();
+    peer->socket = socket;
+    m_peers.emplace(socket, peer);
+    connect(socket, &QObject::destroyed, this, [this, socket, peer] {
+        m_peers.erase(socket);
+        m_buffered -= peer->data.size();
+    });
+    // Reads what has arrived; a whole message is handed on at once, answered and the connection
     // closed.
-    const auto take = [this, socket, pending, drop] {
-        const QByteArray chunk = socket->read(messageLimit + 1 - pending->data.size());
-        pending->data.append(chunk);
+    const auto take = [this, peer] {
+        if (peer->done) {
+            return;
+        }
+        const QByteArray chunk = peer->socket->read(messageLimit + 1 - peer->data.size());
+        peer->data.append(chunk);
         m_buffered += chunk.size();
-        if (pending->data.size() > messageLimit) {
-            drop("a launch sent more than its arguments; ignored");
+        if (peer->data.size() > messageLimit) {
+            turnAway(peer, "a launch sent more than its arguments; ignored", false);
         } else if (m_buffered > maximumBufferedBytes) {
-            drop("launches sent too much at once; one was ignored");
-        } else if (complete(pending->data)) {
-            pending->done = true;
-            Q_EMIT received(decode(pending->data));
-            if (socket->state() == QLocalSocket::ConnectedState) {
-                socket->write(acknowledgement);
-                socket->disconnectFromServer();
+            turnAway(peer, "launches sent too much at once; one was ignored", true);
+        } else if (complete(peer->data)) {
+            peer->done = true;
+            Q_EMIT received(decode(peer->data));
+            if (peer->socket->state() == QLocalSocket::ConnectedState) {
+                peer->socket->write(acknowledgement);
+                peer->socket->disconnectFromServer();
             }
         }
     };
@@ -366,27 +512,26 @@ void SingleInstance::serve(QLocalSocket* socket) {
     socket->setReadBufferSize(messageLimit + 1);
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, socket, [drop, pending] {
-        if (!pending->done) {
-            drop("a launch took too long to send its arguments; ignored");
+    connect(timer, &QTimer::timeout, this, [this, peer] {
+        if (!peer->done) {
+            turnAway(peer, "a launch took too long to send its arguments; ignored", false);
         }
     });
     timer->start(peerTimeoutMs);
-    connect(socket, &QLocalSocket::readyRead, socket, [pending, take] {
-        if (!pending->done) {
-            take();
-        }
-    });
-    connect(socket, &QLocalSocket::disconnected, this, [socket, pending, take] {
-        socket->deleteLater();
+    connect(socket, &QLocalSocket::readyRead, this, take);
+    connect(socket, &QLocalSocket::disconnected, this, [peer, take] {
+        peer->socket->deleteLater();
         // What the peer sent before it went (it may have stopped waiting for the answer).
-        if (!pending->done) {
-            take();
-        }
-        if (!pending->done && !pending->data.isEmpty()) {
+        const bool wasServed = peer->done;
+        take();
+        if (!wasServed && !peer->done && !peer->data.isEmpty()) {
             qCWarning(instanceLog, "a launch ended before sending all its arguments; ignored");
         }
     });
+    // What arrived before the socket was taken over.
+    if (socket->bytesAvailable() > 0) {
+        take();
+    }
 }
 
 } // namespace veltrune

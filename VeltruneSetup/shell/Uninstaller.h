@@ -28,8 +28,8 @@ public:
         std::filesystem::path home;
         // $XDG_DATA_HOME.
         std::filesystem::path dataHome;
-        // Writes a file into the private folder ("veltrune" under $XDG_RUNTIME_DIR, the user's
-        // own and closed to everyone else), exclusively and without following links, mode 0700;
+        // Writes a file into the private folder (PrivateFolder: the user's own and closed to
+        // everyone else), exclusively and without following links, mode 0700;
         // returns its path. Throws on failure.
         std::function<QString(const QString& fileName, const QByteArray& content)> writePrivateFile;
         // Opens a terminal window running the file. Throws when no window could be started.

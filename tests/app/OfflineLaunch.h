@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcessEnvironment>
 #include <QString>
@@ -17,11 +19,16 @@ inline quint16 closedPort() {
 
 // The environment of a test app launched on the display in `home`, with nothing to reach: the
 // hosted service, the release manifest and the agent's health port all refuse at once, and the
-// service manager fails. Its link log is on.
+// service manager fails. Its link log is on. Its temporary folder is "tmp" in `home` (made
+// here), so that a private folder it keeps there is never another run's.
 inline QProcessEnvironment offlineAppEnvironment(const QString& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+    const QString temporary = QDir(home).filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
     environment.insert(QStringLiteral("VELTRUNE_TEST_API_ORIGIN"), nowhere);
     environment.insert(QStringLiteral("VELTRUNE_TEST_RELEASE_MANIFEST"), nowhere + QStringLiteral("/manifest.json"));
     environment.insert(QStringLiteral("VELTRUNE_TEST_AGENT_HEALTH_PORT"), QString::number(closedPort()));

@@ -34,7 +34,8 @@ class SingleInstanceTest : public QObject {
 private Q_SLOTS:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        m_temporary = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid() && m_temporary->isValid());
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -52,7 +53,7 @@ private Q_SLOTS:
 
     void noRunningInstance() {
         SingleInstance lonely(folder());
-        QVERIFY(!lonely.forwardToRunning({QStringLiteral("x")}, 200));
+        QCOMPARE(lonely.forwardToRunning({QStringLiteral("x")}, 200), SingleInstance::Attempt::unreachable);
         // A socket file left behind by an instance that is gone does not stop the next one.
         QVERIFY(lonely.listen());
     }
@@ -79,11 +80,11 @@ private Q_SLOTS:
     // The claim is a lock on the private folder itself: it makes no file there.
     void theClaimIsTheFolderItself() {
         SingleInstance holder(folder());
-        QCOMPARE(holder.folderPath(), m_dir->path());
+        QCOMPARE(holder.folderPath(), privateFolder());
         QCOMPARE(holder.claim(), SingleInstance::Claim::holder);
         QCOMPARE(holder.claim(), SingleInstance::Claim::holder);
-        QVERIFY(holder.problem().isEmpty());
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+        QVERIFY(!holder.problem());
+        QCOMPARE(QDir(privateFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
                  QStringList());
         QCOMPARE(SingleInstance::holderInThisProcess(), &holder);
     }
@@ -95,11 +96,12 @@ private Q_SLOTS:
     }
     void aPlantedLockStillGivesOneHolder() {
         QFETCH(QString, planted);
-        const QString lock = m_dir->filePath(QStringLiteral("app.lock"));
+        const QString lock = QDir(privateFolder()).filePath(QStringLiteral("app.lock"));
         const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
         if (plantingNeedsRoot(planted)) {
             QSKIP("giving a file to another user needs root");
         }
+        QVERIFY(QDir().mkdir(privateFolder()));
         QVERIFY(plant(planted, lock, elsewhere));
         SingleInstance first(folder());
         QCOMPARE(first.claim(), SingleInstance::Claim::holder);
@@ -123,7 +125,7 @@ private Q_SLOTS:
     void removingTheLockFileKeepsTheHolder() {
         SingleInstance first(folder());
         QVERIFY(first.listen());
-        QFile::remove(m_dir->filePath(QStringLiteral("app.lock")));
+        QFile::remove(QDir(privateFolder()).filePath(QStringLiteral("app.lock")));
         SingleInstance second(folder());
         QCOMPARE(second.claim(), SingleInstance::Claim::taken);
         QVERIFY(!second.listen());
@@ -132,13 +134,10 @@ private Q_SLOTS:
 
     // A socket that answers is never removed, whoever listens on it.
     void aSocketThatAnswersIsNeverRemoved() {
-        const QByteArray path = QFile::encodeName(m_dir->filePath(QStringLiteral("app.sock")));
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        QCOMPARE(::listen(listener, 4), 0);
+        QVERIFY(QDir().mkdir(privateFolder()));
+        const QByteArray path = QFile::encodeName(QDir(privateFolder()).filePath(QStringLiteral("app.sock")));
+        const int listener = listenAt(path);
+        QVERIFY(listener >= 0);
         const auto closeListener = qScopeGuard([listener] { ::close(listener); });
         struct stat before {};
         QCOMPARE(::stat(path.constData(), &before), 0);
@@ -182,6 +181,11 @@ private Q_SLOTS:
             QTRY_COMPARE(first.bufferedBytes(), SingleInstance::maximumBufferedBytes);
         }
         const QStringList arguments{QStringLiteral("veltrune://turned-away")};
+        // Turned away with a word: "try again", never taken.
+        auto once = attemptBeside(arguments, 2000);
+        QVERIFY(finished(once));
+        QCOMPARE(once.get(), SingleInstance::Attempt::turnedAway);
+        QVERIFY(!got.contains(arguments));
         auto launch = launchBeside(arguments);
         QTest::qWait(300);
         busy.clear();
@@ -201,10 +205,235 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         // This thread serves the holder's socket only after the launch has given up.
-        QVERIFY(!later.handOver(arguments, 600));
+        QCOMPARE(later.handOver(arguments, 600), SingleInstance::HandOver::unanswered);
         QVERIFY(clock.elapsed() >= 500);
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.first().first().toStringList(), arguments);
+    }
+
+    // The app starts to quit while a launch's message waits, unread: the app takes nothing more,
+    // and the launch finds the lock free and runs the app itself.
+    void aLaunchDuringTheQuitRunsTheAppItself() {
+        auto holder = std::make_unique<SingleInstance>(folder());
+        QVERIFY(holder->listen());
+        QSignalSpy received(holder.get(), &SingleInstance::received);
+        auto launch = handOverBeside({QStringLiteral("veltrune://verify-email?token=quit")});
+        // Connected and sent; this thread serves nothing yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder->release();
+        QVERIFY(finished(launch));
+        QCOMPARE(launch.get(), SingleInstance::HandOver::claimed);
+        QCOMPARE(received.count(), 0);
+    }
+
+    // Launches the quitting app was serving are told "busy" before it closes them.
+    void theQuitTurnsAwayTheLaunchesBeingServed() {
+        SingleInstance holder(folder());
+        QVERIFY(holder.listen());
+        QSignalSpy received(&holder, &SingleInstance::received);
+        QLocalSocket socket;
+        QVERIFY(sendAllButTheEnd(socket, holder.socketPath(), {QStringLiteral("veltrune://pair")}));
+        QTRY_COMPARE(holder.openConnections(), 1);
+        holder.release();
+        QVERIFY(!holder.listening());
+        QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(socket.readAll(), SingleInstance::busy);
+        QCOMPARE(received.count(), 0);
+        QVERIFY(!QFileInfo::exists(holder.socketPath()));
+    }
+
+    // What a launch makes of the peer on the socket. An app from before the "busy" answer takes
+    // a launch's arguments and closes without a word; a frozen one keeps it waiting.
+    void aLaunchReadsThePeersAnswer_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<int>("attempt");
+        QTest::addRow("says ok") << QStringLiteral("ok") << int(SingleInstance::Attempt::taken);
+        QTest::addRow("closes after the message") << QStringLiteral("close") << int(SingleInstance::Attempt::taken);
+        QTest::addRow("says busy") << QStringLiteral("busy") << int(SingleInstance::Attempt::turnedAway);
+        QTest::addRow("says something else") << QStringLiteral("other") << int(SingleInstance::Attempt::turnedAway);
+        QTest::addRow("cuts its word short") << QStringLiteral("cut") << int(SingleInstance::Attempt::turnedAway);
+        QTest::addRow("closes without reading") << QStringLiteral("unread") << int(SingleInstance::Attempt::turnedAway);
+        QTest::addRow("says nothing") << QStringLiteral("nothing") << int(SingleInstance::Attempt::unanswered);
+    }
+    void aLaunchReadsThePeersAnswer() {
+        QFETCH(QString, peer);
+        QFETCH(int, attempt);
+        QVERIFY(QDir().mkdir(privateFolder()));
+        const QByteArray path = QFile::encodeName(QDir(privateFolder()).filePath(QStringLiteral("app.sock")));
+        const int listener = listenAt(path);
+        QVERIFY(listener >= 0);
+        std::promise<void> launchEnded;
+        std::thread app([listener, peer, ended = launchEnded.get_future()]() mutable {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (peer == QLatin1String("unread")) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                ::close(connection);
+                return;
+            }
+            QByteArray got;
+            char buffer[256];
+            for (ssize_t n; !SingleInstance::complete(got) && (n = ::read(connection, buffer, sizeof buffer)) > 0;) {
+                got.append(buffer, n);
+            }
+            const QByteArray word = peer == QLatin1String("ok")     ? SingleInstance::acknowledgement
+                                    : peer == QLatin1String("busy")  ? SingleInstance::busy
+                                    : peer == QLatin1String("other") ? QByteArray("no\n")
+                                    : peer == QLatin1String("cut")   ? QByteArray("bu")
+                                                                     : QByteArray();
+            if (!word.isEmpty() && ::write(connection, word.constData(), size_t(word.size())) < 0) {
+                got.clear();
+            }
+            if (peer == QLatin1String("nothing")) {
+                ended.wait_for(std::chrono::seconds(5));
+            }
+            ::close(connection);
+        });
+        SingleInstance launch(folder());
+        const SingleInstance::Attempt result = launch.forwardToRunning({QStringLiteral("veltrune://pair")}, 500);
+        launchEnded.set_value();
+        app.join();
+        ::close(listener);
+        QCOMPARE(int(result), attempt);
+    }
+
+    // The folder or the socket goes under the running app: it listens again where later
+    // launches look, and stays the only holder.
+    void theAppListensAgainWhenItsFolderGoes_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addRow("folder removed") << QStringLiteral("folder removed");
+        QTest::addRow("folder renamed") << QStringLiteral("folder renamed");
+        QTest::addRow("socket removed") << QStringLiteral("socket removed");
+        QTest::addRow("socket replaced by a file") << QStringLiteral("socket replaced");
+    }
+    void theAppListensAgainWhenItsFolderGoes() {
+        QFETCH(QString, change);
+        SingleInstance holder(folder());
+        QVERIFY(holder.listen());
+        QSignalSpy received(&holder, &SingleInstance::received);
+        const QString socket = holder.socketPath();
+        if (change == QLatin1String("folder removed")) {
+            QVERIFY(QDir(privateFolder()).removeRecursively());
+        } else if (change == QLatin1String("folder renamed")) {
+            QVERIFY(QDir().rename(privateFolder(), m_dir->filePath(QStringLiteral("moved"))));
+        } else {
+            QVERIFY(QFile::remove(socket));
+            if (change == QLatin1String("socket replaced")) {
+                QFile file(socket);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        QTRY_VERIFY(QFileInfo(socket).exists() && !QFileInfo(socket).isFile());
+        QVERIFY(holder.holdsClaim());
+        QCOMPARE(SingleInstance(folder()).claim(), SingleInstance::Claim::taken);
+        auto launch = launchBeside({QStringLiteral("veltrune://after")});
+        QVERIFY(finished(launch));
+        QVERIFY(launch.get());
+        QTRY_COMPARE(received.count(), 1);
+    }
+
+    // An app whose folder went before it noticed, and another app runs in the new one: the
+    // first one's quit leaves the other's socket alone.
+    void aQuitLeavesAnotherAppsSocketAlone() {
+        auto first = std::make_unique<SingleInstance>(folder());
+        QVERIFY(first->listen());
+        QVERIFY(QDir(privateFolder()).removeRecursively());
+        SingleInstance second(folder());
+        QVERIFY(second.listen());
+        QSignalSpy received(&second, &SingleInstance::received);
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(second.socketPath()).constData(), &before), 0);
+        first.reset();
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(second.socketPath()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        auto launch = launchBeside({QStringLiteral("veltrune://second")});
+        QVERIFY(finished(launch));
+        QVERIFY(launch.get());
+        QCOMPARE(received.count(), 1);
+    }
+
+    // Whatever stands under the socket's name when the app starts, it listens there; a
+    // folder's contents are kept.
+    void somethingInTheSocketsPlaceIsReplaced_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("an empty folder") << QStringLiteral("empty folder");
+        QTest::addRow("a folder with a file") << QStringLiteral("folder");
+        QTest::addRow("a file") << QStringLiteral("file");
+    }
+    void somethingInTheSocketsPlaceIsReplaced() {
+        QFETCH(QString, kind);
+        QVERIFY(QDir().mkdir(privateFolder()));
+        const QString socket = QDir(privateFolder()).filePath(QStringLiteral("app.sock"));
+        if (kind == QLatin1String("file")) {
+            QFile file(socket);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkdir(socket));
+            if (kind == QLatin1String("folder")) {
+                QFile file(socket + QStringLiteral("/kept"));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        SingleInstance holder(folder());
+        QVERIFY(holder.listen());
+        QSignalSpy received(&holder, &SingleInstance::received);
+        auto launch = launchBeside({QStringLiteral("veltrune://pair")});
+        QVERIFY(finished(launch));
+        QVERIFY(launch.get());
+        QCOMPARE(received.count(), 1);
+        if (kind == QLatin1String("folder")) {
+            const QStringList aside = QDir(privateFolder()).entryList({QStringLiteral("app.sock.*")}, QDir::Dirs);
+            QCOMPARE(aside.size(), 1);
+            QVERIFY(QFileInfo::exists(QDir(privateFolder()).filePath(aside.first() + QStringLiteral("/kept"))));
+        }
+    }
+
+    // Without a private runtime folder every launch finds the temporary folder's private one:
+    // one holder, and later launches hand over to it.
+    void withoutAPrivateRuntimeTheTemporaryFolderIsShared_data() {
+        QTest::addColumn<QString>("runtime");
+        QTest::addRow("unset") << QStringLiteral("unset");
+        QTest::addRow("open to others") << QStringLiteral("open");
+        QTest::addRow("another user's") << QStringLiteral("foreign");
+        QTest::addRow("too long for a socket") << QStringLiteral("long");
+    }
+    void withoutAPrivateRuntimeTheTemporaryFolderIsShared() {
+        QFETCH(QString, runtime);
+        PrivateFolder::Places places;
+        places.runtimeDirectory = m_dir->path();
+        places.temporaryDirectory = m_temporary->path();
+        const QByteArray runtimeName = QFile::encodeName(m_dir->path());
+        if (runtime == QLatin1String("unset")) {
+            places.runtimeDirectory = QString();
+        } else if (runtime == QLatin1String("open")) {
+            QCOMPARE(::chmod(runtimeName.constData(), 0755), 0);
+        } else if (runtime == QLatin1String("foreign")) {
+            if (::geteuid() != 0) {
+                QSKIP("giving a folder to another user needs root");
+            }
+            QCOMPARE(::chown(runtimeName.constData(), 65534, 65534), 0);
+        } else {
+            QString deep = m_dir->path();
+            while (deep.size() < 100) {
+                deep += QStringLiteral("/deeper");
+                QVERIFY(QDir().mkdir(deep));
+            }
+            places.runtimeDirectory = deep;
+        }
+        const PrivateFolder shared(places);
+        SingleInstance holder(shared);
+        QVERIFY(holder.listen());
+        QVERIFY(holder.socketPath().startsWith(m_temporary->path() + QStringLiteral("/runtime-")));
+        QSignalSpy received(&holder, &SingleInstance::received);
+        auto launch = std::async(std::launch::async, [shared] {
+            SingleInstance later(shared);
+            return later.claim() == SingleInstance::Claim::taken &&
+                   later.handOver({QStringLiteral("veltrune://shared")}, 5000) == SingleInstance::HandOver::taken;
+        });
+        QVERIFY(finished(launch));
+        QVERIFY(launch.get());
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(::chown(runtimeName.constData(), ::geteuid(), ::getegid()), 0);
     }
 
     void releaseLetsTheNextLaunchRun() {
@@ -233,12 +462,8 @@ private Q_SLOTS:
         QByteArray got;
         std::thread late([&path, &got] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-            if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0) {
-                ::close(listener);
+            const int listener = listenAt(path);
+            if (listener < 0) {
                 return;
             }
             const int peer = ::accept(listener, nullptr, nullptr);
@@ -255,9 +480,9 @@ private Q_SLOTS:
         SingleInstance later(folder());
         QCOMPARE(later.claim(), SingleInstance::Claim::taken);
         const QStringList arguments{QStringLiteral("veltrune://verify-email?token=late")};
-        const bool handed = later.handOver(arguments, 5000);
+        const SingleInstance::HandOver handed = later.handOver(arguments, 5000);
         late.join();
-        QVERIFY(handed);
+        QCOMPARE(handed, SingleInstance::HandOver::taken);
         QCOMPARE(SingleInstance::decode(got), arguments);
     }
 
@@ -267,7 +492,7 @@ private Q_SLOTS:
         SingleInstance later(folder());
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!later.handOver({QStringLiteral("x")}, 300));
+        QCOMPARE(later.handOver({QStringLiteral("x")}, 300), SingleInstance::HandOver::unanswered);
         QVERIFY(clock.elapsed() >= 250);
         QVERIFY(clock.elapsed() < 2000);
     }
@@ -348,7 +573,7 @@ private Q_SLOTS:
         QSignalSpy received(&first, &SingleInstance::received);
         QTest::ignoreMessage(QtWarningMsg, "a launch of another user was refused");
         SingleInstance second(folder());
-        second.forwardToRunning({QStringLiteral("veltrune://pair")}, 300);
+        QVERIFY(second.forwardToRunning({QStringLiteral("veltrune://pair")}, 300) != SingleInstance::Attempt::taken);
         QTest::qWait(200);
         QCOMPARE(received.count(), 0);
     }
@@ -369,39 +594,47 @@ private Q_SLOTS:
         QVERIFY(same);
     }
 
-    void anUnsafeFolderGivesNoSocket() {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no single-instance socket: ")));
-        SingleInstance instance([]() -> QString { throw std::runtime_error("the folder is open to others"); });
-        QVERIFY(instance.socketPath().isEmpty());
+    // No private folder can be had (the temporary folder's one is another user's): no claim,
+    // and the problem names that folder.
+    void noPrivateFolderGivesNoClaim() {
+        if (::geteuid() != 0) {
+            QSKIP("giving a folder to another user needs root");
+        }
+        PrivateFolder::Places places;
+        places.runtimeDirectory = QString();
+        places.temporaryDirectory = m_temporary->path();
+        const PrivateFolder nowhere(places);
+        const QByteArray planted = QFile::encodeName(nowhere.fallbackBase());
+        QCOMPARE(::mkdir(planted.constData(), 0700), 0);
+        QCOMPARE(::chown(planted.constData(), 65534, 65534), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no single-instance lock: ")));
+        SingleInstance instance(nowhere);
         QCOMPARE(instance.claim(), SingleInstance::Claim::unavailable);
-        QCOMPARE(instance.problem(), QStringLiteral("the folder is open to others"));
+        QVERIFY(instance.problem());
+        QCOMPARE(instance.problem()->fault, PrivateFolderProblem::Fault::otherOwner);
+        QCOMPARE(instance.problem()->path, nowhere.fallbackBase());
+        QCOMPARE(instance.problem()->fallbackReason, QStringLiteral("XDG_RUNTIME_DIR is not set"));
+        QVERIFY(!instance.holdsClaim());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no single-instance lock: ")));
         QVERIFY(!instance.listen());
-        QVERIFY(!instance.forwardToRunning({}));
     }
 
-    // The folder given is checked again on the descriptor that is locked: a real folder of the
-    // user's, closed to others, not a link.
+    // What stands in the private folder's place is checked on the descriptor that is locked: a
+    // real folder of the user's, not a link.
     void aFolderThatIsNotPrivateIsNotClaimed_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("problem");
-        QTest::addRow("open to others") << QStringLiteral("open to others")
-                                        << QStringLiteral("The private folder is open to other users");
-        QTest::addRow("a link") << QStringLiteral("a link")
-                                << QStringLiteral("The private folder cannot be opened: Not a directory");
-        QTest::addRow("a file") << QStringLiteral("a file")
-                                << QStringLiteral("The private folder cannot be opened: Not a directory");
+        QTest::addColumn<int>("fault");
+        QTest::addRow("a link") << QStringLiteral("a link") << int(PrivateFolderProblem::Fault::link);
+        QTest::addRow("a file") << QStringLiteral("a file") << int(PrivateFolderProblem::Fault::notFolder);
         QTest::addRow("of another user") << QStringLiteral("of another user")
-                                         << QStringLiteral("The private folder belongs to another user");
+                                         << int(PrivateFolderProblem::Fault::otherOwner);
     }
     void aFolderThatIsNotPrivateIsNotClaimed() {
         QFETCH(QString, kind);
-        QFETCH(QString, problem);
-        const QString path = m_dir->filePath(QStringLiteral("veltrune"));
+        QFETCH(int, fault);
+        const QString path = privateFolder();
         const QByteArray name = QFile::encodeName(path);
-        if (kind == QLatin1String("open to others")) {
-            QCOMPARE(::mkdir(name.constData(), 0755), 0);
-            QCOMPARE(::chmod(name.constData(), 0755), 0);
-        } else if (kind == QLatin1String("a link")) {
+        if (kind == QLatin1String("a link")) {
             QCOMPARE(::mkdir(QFile::encodeName(m_dir->filePath(QStringLiteral("real"))).constData(), 0700), 0);
             QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("real")), path));
         } else if (kind == QLatin1String("a file")) {
@@ -414,12 +647,14 @@ private Q_SLOTS:
             QCOMPARE(::mkdir(name.constData(), 0700), 0);
             QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
         }
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("no single-instance lock: ") + problem));
-        SingleInstance instance([path] { return path; });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no single-instance lock: ")));
+        SingleInstance instance(folder());
         QCOMPARE(instance.claim(), SingleInstance::Claim::unavailable);
-        QCOMPARE(instance.problem(), problem);
+        QCOMPARE(int(instance.problem()->fault), fault);
+        QCOMPARE(instance.problem()->path, path);
         QCOMPARE(instance.folderPath(), path);
         QVERIFY(!instance.holdsClaim());
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("real/app.sock"))));
     }
 
     // The running app answers a whole message once it has taken it, and closes.
@@ -428,16 +663,12 @@ private Q_SLOTS:
         QVERIFY(first.listen());
         QSignalSpy received(&first, &SingleInstance::received);
         QLocalSocket socket;
-        socket.connectToServer(first.socketPath());
-        QVERIFY(socket.waitForConnected(2000));
-        const QByteArray message = SingleInstance::encode({QStringLiteral("veltrune://pair")});
-        socket.write(message.left(message.size() - 1));
-        socket.flush();
+        QVERIFY(sendAllButTheEnd(socket, first.socketPath(), {QStringLiteral("veltrune://pair")}));
         QTest::qWait(100);
         // Not yet ended: not taken, no answer.
         QCOMPARE(received.count(), 0);
         QCOMPARE(socket.bytesAvailable(), 0);
-        socket.write(message.right(1));
+        socket.write(QByteArray(1, SingleInstance::messageEnd));
         socket.flush();
         QTRY_COMPARE(received.count(), 1);
         QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
@@ -531,16 +762,56 @@ private Q_SLOTS:
     }
 
 private:
+    // A socket listening at `path`, as an app would; -1 when it cannot be made.
+    static int listenAt(const QByteArray& path) {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0) {
+            ::close(listener);
+            return -1;
+        }
+        return listener;
+    }
+    // A launch connected to `path` that has sent its message but for the end byte.
+    static bool sendAllButTheEnd(QLocalSocket& socket, const QString& path, const QStringList& arguments) {
+        socket.connectToServer(path);
+        if (!socket.waitForConnected(2000)) {
+            return false;
+        }
+        const QByteArray message = SingleInstance::encode(arguments);
+        socket.write(message.left(message.size() - 1));
+        return socket.flush();
+    }
+
     // A later launch in a thread of its own, so that this thread goes on serving the running app.
     // `once`: a single attempt (forwardToRunning) instead of the hand-over with its retries.
+    // True when the arguments were taken.
     std::future<bool> launchBeside(const QStringList& arguments, int budgetMs = 5000, bool once = false) const {
         return std::async(std::launch::async, [folder = folder(), arguments, budgetMs, once] {
             SingleInstance launch(folder);
-            return once ? launch.forwardToRunning(arguments, budgetMs) : launch.handOver(arguments, budgetMs);
+            return once ? launch.forwardToRunning(arguments, budgetMs) == SingleInstance::Attempt::taken
+                        : launch.handOver(arguments, budgetMs) == SingleInstance::HandOver::taken;
+        });
+    }
+    // How one try of a later launch ends, in a thread of its own.
+    std::future<SingleInstance::Attempt> attemptBeside(const QStringList& arguments, int timeoutMs) const {
+        return std::async(std::launch::async, [folder = folder(), arguments, timeoutMs] {
+            SingleInstance launch(folder);
+            return launch.forwardToRunning(arguments, timeoutMs);
+        });
+    }
+    // How a later launch's hand-over ends, in a thread of its own.
+    std::future<SingleInstance::HandOver> handOverBeside(const QStringList& arguments, int budgetMs = 5000) const {
+        return std::async(std::launch::async, [folder = folder(), arguments, budgetMs] {
+            SingleInstance launch(folder);
+            return launch.handOver(arguments, budgetMs);
         });
     }
     // Serves events until the launch has ended.
-    static bool finished(std::future<bool>& launch) {
+    template<typename T>
+    static bool finished(std::future<T>& launch) {
         QElapsedTimer clock;
         clock.start();
         while (launch.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
@@ -552,12 +823,17 @@ private:
         return true;
     }
 
-    SingleInstance::FolderProvider folder() const {
-        const QString path = m_dir->path();
-        return [path] { return path; };
+    // The private folder in this test's runtime folder, with a temporary folder of its own.
+    PrivateFolder folder() const {
+        PrivateFolder::Places places;
+        places.runtimeDirectory = m_dir->path();
+        places.temporaryDirectory = m_temporary->path();
+        return PrivateFolder(places);
     }
+    QString privateFolder() const { return m_dir->filePath(QStringLiteral("veltrune")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_temporary;
 };
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -49,7 +52,10 @@ class UninstallerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { m_temporary = qgetenv("TMPDIR"); }
+
     void init() {
+        qputenv("TMPDIR", m_temporary);
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_root = m_dir->path().toStdString();
@@ -57,6 +63,11 @@ private Q_SLOTS:
         fs::create_directories(m_runtime);
         fs::permissions(m_runtime, fs::perms::owner_all);
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_runtime.string()));
+        // The temporary folder, where the private folder goes without a private runtime folder,
+        // is this test's own.
+        fs::create_directories(m_root / "tmp");
+        fs::permissions(m_root / "tmp", fs::perms::owner_all);
+        qputenv("TMPDIR", QByteArray::fromStdString((m_root / "tmp").string()));
         m_tree = m_root / "Ada's Apps" / "Veltrune";
         m_program = m_tree / "bin" / "Veltrune";
         m_opened.clear();
@@ -163,15 +174,39 @@ private Q_SLOTS:
                  QByteArray("#!/bin/sh\necho installed\n"));
     }
 
-    void sharedRuntimeFolderIsRefused() {
+    // A runtime folder others can write to is not used: the files go to the user's private
+    // folder in the temporary folder.
+    void sharedRuntimeFolderIsNotUsed() {
         RecordingAlertPresenter alerts;
         bundledScript();
         fs::permissions(m_runtime, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
         start(options());
         QVERIFY(alerts.choose(QStringLiteral("Uninstall")));
         settle();
+        QVERIFY(!fs::exists(m_runtime / "veltrune"));
+        const fs::path folder = fallbackFolder() / "veltrune";
+        QCOMPARE(mode(QString::fromStdString(folder.string())), 0700u);
+        QCOMPARE(m_opened, QStringList{QString::fromStdString((folder / "Uninstall Veltrune.command").string())});
+        QCOMPARE(m_quits, 1);
+    }
+
+    // No private folder can be had (the temporary one is another user's): nothing is written,
+    // and the person is told the command to run.
+    void noPrivateFolderIsRefused() {
+        if (::geteuid() != 0) {
+            QSKIP("giving a folder to another user needs root");
+        }
+        RecordingAlertPresenter alerts;
+        bundledScript();
+        qunsetenv("XDG_RUNTIME_DIR");
+        fs::create_directories(fallbackFolder());
+        QCOMPARE(::chown(fallbackFolder().c_str(), 65534, 65534), 0);
+        start(options());
+        QVERIFY(alerts.choose(QStringLiteral("Uninstall")));
+        settle();
         expectFailureAlert(alerts);
-        QVERIFY(!fs::exists(m_runtime / "veltrune" / "uninstall.sh"));
+        QVERIFY(!fs::exists(fallbackFolder() / "veltrune"));
+        QCOMPARE(m_quits, 0);
     }
 
     void linkPlantedInThePrivateFolderIsNotFollowed() {
@@ -201,6 +236,12 @@ private Q_SLOTS:
     }
 
 private:
+    // "runtime-<user>" in this test's temporary folder.
+    fs::path fallbackFolder() const {
+        const passwd* entry = ::getpwuid(::geteuid());
+        return m_root / "tmp" / (std::string("runtime-") + entry->pw_name);
+    }
+
     void bundledScript() {
         writeFile(m_tree / "lib" / "veltrune" / "runtime" / "scripts" / "uninstall.sh", "#!/bin/sh\necho bye\n",
                   fs::perms::owner_all);
@@ -254,6 +295,8 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // TMPDIR as the test found it.
+    QByteArray m_temporary;
     fs::path m_root;
     fs::path m_runtime;
     fs::path m_tree;

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as what a second launch sends the running app over its socket, and as
 // what the running app answers a launch: never a crash, never more than 16 arguments nor one over
 // 8 KiB, no argument holding a NUL, nothing after the end byte counted, what was read goes out
-// and comes back the same, and only the exact acknowledgement counts as taken.
+// and comes back the same, only the exact acknowledgement counts as taken and only the exact
+// "busy" as turned away.
 #include "VeltruneSetup/shell/SingleInstance.h"
 
 #include <QByteArray>
@@ -42,9 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The launch's side.
     const SingleInstance::Answer answer = SingleInstance::answer(message);
     const QByteArray& ok = SingleInstance::acknowledgement;
+    const QByteArray& busy = SingleInstance::busy;
     if ((answer == SingleInstance::Answer::taken) != (message == ok))
         std::abort();
-    if ((answer == SingleInstance::Answer::incomplete) != (message.size() < ok.size() && ok.startsWith(message)))
+    if ((answer == SingleInstance::Answer::busy) != (message == busy))
+        std::abort();
+    const bool begun = (message.size() < ok.size() && ok.startsWith(message)) ||
+                       (message.size() < busy.size() && busy.startsWith(message));
+    if ((answer == SingleInstance::Answer::incomplete) != begun)
         std::abort();
     return 0;
 }

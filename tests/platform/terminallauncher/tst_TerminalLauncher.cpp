@@ -8,8 +8,10 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +59,8 @@ private Q_SLOTS:
     void launchReplacesAndNeverFollowsLinks();
     void unsafeFolders_data();
     void unsafeFolders();
+    void scriptsFollowTheFolderWithoutAPrivateRuntime_data();
+    void scriptsFollowTheFolderWithoutAPrivateRuntime();
     void foreignOwnedFolderRefused();
     void badFileNames_data();
     void badFileNames();
@@ -64,17 +68,30 @@ private Q_SLOTS:
 
 private:
     DesktopTerminalLauncher launcher(QStringList installed = {QStringLiteral("xterm")});
+    // "runtime-<user>" in this test's temporary folder.
+    QString fallbackFolder() const;
 
     std::unique_ptr<QTemporaryDir> m_runtime;
+    std::unique_ptr<QTemporaryDir> m_temporary;
+    // TMPDIR as the test found it.
+    std::optional<QByteArray> m_original;
     std::shared_ptr<std::vector<Started>> m_started;
     bool m_startSucceeds = true;
 };
 
 void TerminalLauncherTest::init() {
+    if (!m_original) {
+        m_original = qgetenv("TMPDIR");
+    }
+    qputenv("TMPDIR", *m_original);
     m_runtime = std::make_unique<QTemporaryDir>();
     QVERIFY(m_runtime->isValid());
     QVERIFY(QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", m_runtime->path().toUtf8());
+    // The temporary folder's "runtime-<user>" is this test's own.
+    m_temporary = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_temporary->isValid());
+    qputenv("TMPDIR", m_temporary->path().toUtf8());
     m_started = std::make_shared<std::vector<Started>>();
     m_startSucceeds = true;
 }
@@ -89,6 +106,11 @@ DesktopTerminalLauncher TerminalLauncherTest::launcher(QStringList installed) {
         return succeeds;
     };
     return DesktopTerminalLauncher(options);
+}
+
+QString TerminalLauncherTest::fallbackFolder() const {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return m_temporary->filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(entry->pw_name));
 }
 
 void TerminalLauncherTest::commandLine_data() {
@@ -199,11 +221,8 @@ void TerminalLauncherTest::launchReplacesAndNeverFollowsLinks() {
 void TerminalLauncherTest::unsafeFolders_data() {
     QTest::addColumn<QString>("arrangement");
     QTest::addRow("symlinked folder") << QStringLiteral("symlink");
-    QTest::addRow("folder open to others") << QStringLiteral("open folder");
-    QTest::addRow("runtime folder open to others") << QStringLiteral("open runtime");
     QTest::addRow("a file in the folder's place") << QStringLiteral("file");
-    QTest::addRow("runtime folder unset") << QStringLiteral("unset");
-    QTest::addRow("runtime folder relative") << QStringLiteral("relative");
+    QTest::addRow("the temporary folder's open to others") << QStringLiteral("open fallback");
 }
 
 void TerminalLauncherTest::unsafeFolders() {
@@ -214,18 +233,13 @@ void TerminalLauncherTest::unsafeFolders() {
     if (arrangement == QLatin1String("symlink")) {
         // Another folder of ours, private too: still refused, never written into.
         QVERIFY(QFile::link(elsewhere.path(), folder));
-    } else if (arrangement == QLatin1String("open folder")) {
-        QVERIFY(QDir().mkdir(folder));
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
-    } else if (arrangement == QLatin1String("open runtime")) {
-        QVERIFY(::chmod(QFile::encodeName(m_runtime->path()).constData(), 0755) == 0);
     } else if (arrangement == QLatin1String("file")) {
         QFile file(folder);
         QVERIFY(file.open(QIODevice::WriteOnly));
-    } else if (arrangement == QLatin1String("unset")) {
+    } else if (arrangement == QLatin1String("open fallback")) {
         qunsetenv("XDG_RUNTIME_DIR");
-    } else if (arrangement == QLatin1String("relative")) {
-        qputenv("XDG_RUNTIME_DIR", "run/user");
+        const QByteArray fallback = QFile::encodeName(fallbackFolder());
+        QVERIFY(::mkdir(fallback.constData(), 0700) == 0 && ::chmod(fallback.constData(), 0755) == 0);
     }
     DesktopTerminalLauncher terminal = launcher();
     QVERIFY_THROWS_EXCEPTION(TerminalLaunchError, terminal.launch(sample()));
@@ -233,6 +247,34 @@ void TerminalLauncherTest::unsafeFolders() {
     QVERIFY(m_started->empty());
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
     QVERIFY(!QFile::exists(folder + QStringLiteral("/sign-in-codex.command")));
+}
+
+// Without a private $XDG_RUNTIME_DIR the script goes where the app keeps its private folder
+// then: "veltrune" in "runtime-<user>" in the temporary folder.
+void TerminalLauncherTest::scriptsFollowTheFolderWithoutAPrivateRuntime_data() {
+    QTest::addColumn<QString>("arrangement");
+    QTest::addRow("runtime folder unset") << QStringLiteral("unset");
+    QTest::addRow("runtime folder relative") << QStringLiteral("relative");
+    QTest::addRow("runtime folder open to others") << QStringLiteral("open runtime");
+}
+
+void TerminalLauncherTest::scriptsFollowTheFolderWithoutAPrivateRuntime() {
+    QFETCH(QString, arrangement);
+    if (arrangement == QLatin1String("unset")) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else if (arrangement == QLatin1String("relative")) {
+        qputenv("XDG_RUNTIME_DIR", "run/user");
+    } else {
+        QVERIFY(::chmod(QFile::encodeName(m_runtime->path()).constData(), 0755) == 0);
+    }
+    DesktopTerminalLauncher terminal = launcher();
+    terminal.launch(sample());
+    const QString folder = fallbackFolder() + QStringLiteral("/veltrune");
+    QCOMPARE(terminal.privateFolder(), folder);
+    QCOMPARE(modeOf(fallbackFolder()), mode_t(0700));
+    QCOMPARE(modeOf(folder), mode_t(0700));
+    QCOMPARE(readAll(folder + QStringLiteral("/sign-in-codex.command")), DesktopTerminalLauncher::scriptText(sample()));
+    QVERIFY(!QFileInfo::exists(m_runtime->filePath(QStringLiteral("veltrune"))));
 }
 
 void TerminalLauncherTest::foreignOwnedFolderRefused() {
@@ -248,12 +290,24 @@ void TerminalLauncherTest::foreignOwnedFolderRefused() {
     QVERIFY(m_started->empty());
     QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
 
-    // A runtime folder of another user is refused the same way.
+    // A runtime folder of another user is not used: the script goes to the temporary folder's
+    // private one, and nothing into theirs.
     QVERIFY(QDir().rmdir(folder));
     QVERIFY(::chown(QFile::encodeName(m_runtime->path()).constData(), 65534, 65534) == 0);
-    QVERIFY_THROWS_EXCEPTION(TerminalLaunchError, terminal.launch(sample()));
+    terminal.launch(sample());
     QVERIFY(!QFile::exists(folder));
+    QVERIFY(QFile::exists(fallbackFolder() + QStringLiteral("/veltrune/sign-in-codex.command")));
     QVERIFY(::chown(QFile::encodeName(m_runtime->path()).constData(), 0, 0) == 0);
+
+    // A temporary folder's private one of another user is refused.
+    const QByteArray fallback = QFile::encodeName(fallbackFolder());
+    QVERIFY(QDir(fallbackFolder()).removeRecursively());
+    QVERIFY(::mkdir(fallback.constData(), 0700) == 0 && ::chown(fallback.constData(), 65534, 65534) == 0);
+    qunsetenv("XDG_RUNTIME_DIR");
+    m_started->clear();
+    QVERIFY_THROWS_EXCEPTION(TerminalLaunchError, terminal.launch(sample()));
+    QVERIFY(m_started->empty());
+    QVERIFY(!QFile::exists(fallbackFolder() + QStringLiteral("/veltrune")));
 }
 
 void TerminalLauncherTest::badFileNames_data() {
