@@ -1,5 +1,6 @@
 #include "VeltruneSetup/dashboard/ThisMacKeepAwakeSection.h"
 
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTErrorSlot.h"
@@ -54,6 +55,13 @@ ThisMacKeepAwakeSection::ThisMacKeepAwakeSection(SetupStore& store, QWidget* par
     connect(m_extendButton, &QAbstractButton::clicked, this, &ThisMacKeepAwakeSection::sheetRequested);
     connect(m_stopButton, &QAbstractButton::clicked, this,
             [this] { launchTask(m_store.stopKeepAwake(), "stop keeping this Mac awake"); });
+    // Keeping awake replaces "Keep awake…" with Extend and Stop; stopping brings it back.
+    FocusKeeper::lead(m_keepAwakeButton, [this]() -> QWidget* { return m_extendButton->isVisible() ? m_extendButton : nullptr; });
+    FocusKeeper::lead(m_extendButton, [this]() -> QWidget* { return m_extendButton->isVisible() ? m_extendButton : nullptr; });
+    FocusKeeper::lead(m_stopButton, [this]() -> QWidget* {
+        if (m_keepAwakeButton->isVisible()) return m_keepAwakeButton;
+        return m_stopButton->isVisible() ? m_stopButton : nullptr;
+    });
     connect(&m_store, &SetupStore::changed, this, &ThisMacKeepAwakeSection::sync);
     sync();
 }

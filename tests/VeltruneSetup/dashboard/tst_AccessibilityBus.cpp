@@ -14,6 +14,8 @@
 #include "VeltruneSetup/dashboard/ThisMacPage.h"
 #include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
 
+#include "hosted/format/VTTime.h"
+
 #include <QPointer>
 #include <QTest>
 
@@ -100,6 +102,34 @@ private Q_SLOTS:
         QVERIFY2(radios >= 4, qPrintable(atspiDump(elements)));
         QCOMPARE(checked, 3);
         sheet->reject();
+    }
+
+    // The setup command reaches the bus as text (and as the description), under its name, and
+    // takes the focus as a Tab stop does.
+    void setupCommandReadsAsText() {
+        GatedHarness g;
+        Latch tokens = g.gate(tokensPath);
+        const QString command =
+            QStringLiteral("curl -fsSL https://veltrune.com/install.sh | sh -s -- --setup-token vt_8f3kQ2");
+        g.store().setMintedCommand(MintedSetupCommand{QStringLiteral("t1"), command,
+                                                      VTTime::iso(referenceNow().addSecs(14 * 60)), QStringLiteral("r1")});
+        auto* host = new QWidget;
+        g.h.show(host, QSize(760, 720));
+        QPointer<AddComputerSheet> sheet = new AddComputerSheet(g.store(), host);
+        sheet->setWindowTitle(QStringLiteral("Add computer sheet"));
+        sheet->open();
+        g.h.settle();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        const QList<AtspiElement> elements = atspiBelow(atspiTree(), QStringLiteral("Add computer sheet"));
+        const AtspiElement* shown = nullptr;
+        for (const AtspiElement& e : elements) {
+            if (e.name == QLatin1String("Setup command") && e.role != QLatin1String("heading")) shown = &e;
+        }
+        QVERIFY2(shown, qPrintable(atspiDump(elements)));
+        QCOMPARE(shown->text, command);
+        QCOMPARE(shown->description, command);
+        QVERIFY2(shown->has(QStringLiteral("focusable")), qPrintable(atspiDump(elements)));
+        sheet->QDialog::reject();
     }
 
     void userCardIsOneElement() {
