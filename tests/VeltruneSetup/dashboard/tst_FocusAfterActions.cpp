@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -256,6 +257,10 @@ private Q_SLOTS:
         QVERIFY2(destination, qPrintable(QStringLiteral("no destination; the focus went ") + trail.describeAll()));
         QCOMPARE(describe(QApplication::focusWidget()), describe(destination));
         QVERIFY(isShown(destination));
+        // A picture with the ring where the focus ended, light and dark.
+        QString tag = QString::fromUtf8(QTest::currentDataTag()).toLower();
+        tag.replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"));
+        s.d->g.h.snapshot(QStringLiteral("focus-after-") + tag);
         // Nothing else had the focus on the way.
         for (const auto& w : trail.seen) {
             QVERIFY2(!w || w == s.pressed || w == destination,
@@ -288,10 +293,10 @@ private Q_SLOTS:
         for (const auto& w : trail.seen) {
             QVERIFY2(!w || w == sheet->createButton() || w == sheet->commandText(), qPrintable(trail.describeAll()));
         }
+        g.h.snapshot(sheet, QStringLiteral("focus-after-create-setup-command"));
         // The command is a Tab stop; Tab goes on to Copy.
         QTest::keyClick(sheet->commandText(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet->copyButton()));
-        g.h.snapshot(sheet, QStringLiteral("focus-after-create-setup-command"));
         sheet->QDialog::reject();
     }
 
