@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -101,6 +102,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (isKeyToHiddenControl(watched, event)) {
+            // A control that keeps the focus while hidden acts on no key but Tab.
+            return true;
+        }
         if (m_actions.empty()) return false;
         switch (event->type()) {
         case QEvent::Hide:
@@ -140,6 +145,16 @@ protected:
     }
 
 private:
+    bool isKeyToHiddenControl(QObject* watched, QEvent* event) const {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) ||
+            !m_kept || watched != m_kept || m_kept->isVisible()) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    }
+
     Action& actionOf(QWidget* window) {
         for (Action& action : m_actions) {
             if (action.window == window) return action;

@@ -38,6 +38,18 @@ VTKeepAwakeSheet* openKeepAwakeSheet(ScreenHarness& h) {
     return sheet;
 }
 
+// The add-computer sheet open over a window, titled for the bus; its elements on the bus.
+QList<AtspiElement> openAddComputerSheet(GatedHarness& g, QPointer<AddComputerSheet>& sheet) {
+    auto* host = new QWidget;
+    g.h.show(host, QSize(760, 720));
+    sheet = new AddComputerSheet(g.store(), host);
+    sheet->setWindowTitle(QStringLiteral("Add computer sheet"));
+    sheet->open();
+    g.h.settle();
+    if (!QTest::qWaitForWindowExposed(sheet)) return {};
+    return atspiBelow(atspiTree(), QStringLiteral("Add computer sheet"));
+}
+
 } // namespace
 
 class DashboardAccessibilityBusTest : public QObject {
@@ -80,14 +92,8 @@ private Q_SLOTS:
 
     void addComputerHeadingsAndPickers() {
         GatedHarness g;
-        auto* host = new QWidget;
-        g.h.show(host, QSize(760, 720));
-        QPointer<AddComputerSheet> sheet = new AddComputerSheet(g.store(), host);
-        sheet->setWindowTitle(QStringLiteral("Add computer sheet"));
-        sheet->open();
-        g.h.settle();
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        const QList<AtspiElement> elements = atspiBelow(atspiTree(), QStringLiteral("Add computer sheet"));
+        QPointer<AddComputerSheet> sheet;
+        const QList<AtspiElement> elements = openAddComputerSheet(g, sheet);
         QVERIFY2(atspiFind(elements, QStringLiteral("heading"), QStringLiteral("Add a computer")), qPrintable(atspiDump(elements)));
         // The segmented pickers' segments are radio buttons, the chosen one checked.
         int radios = 0;
@@ -113,14 +119,8 @@ private Q_SLOTS:
             QStringLiteral("curl -fsSL https://veltrune.com/install.sh | sh -s -- --setup-token vt_8f3kQ2");
         g.store().setMintedCommand(MintedSetupCommand{QStringLiteral("t1"), command,
                                                       VTTime::iso(referenceNow().addSecs(14 * 60)), QStringLiteral("r1")});
-        auto* host = new QWidget;
-        g.h.show(host, QSize(760, 720));
-        QPointer<AddComputerSheet> sheet = new AddComputerSheet(g.store(), host);
-        sheet->setWindowTitle(QStringLiteral("Add computer sheet"));
-        sheet->open();
-        g.h.settle();
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        const QList<AtspiElement> elements = atspiBelow(atspiTree(), QStringLiteral("Add computer sheet"));
+        QPointer<AddComputerSheet> sheet;
+        const QList<AtspiElement> elements = openAddComputerSheet(g, sheet);
         const AtspiElement* shown = nullptr;
         for (const AtspiElement& e : elements) {
             if (e.name == QLatin1String("Setup command") && e.role != QLatin1String("heading")) shown = &e;

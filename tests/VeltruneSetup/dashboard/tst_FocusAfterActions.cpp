@@ -9,6 +9,7 @@
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/dashboard/AddComputerSheet.h"
 #include "VeltruneSetup/dashboard/AppRouter.h"
+#include "VeltruneSetup/dashboard/DashboardSection.h"
 #include "VeltruneSetup/dashboard/DashboardView.h"
 #include "VeltruneSetup/dashboard/DevicesPage.h"
 #include "VeltruneSetup/dashboard/ThisMacHealthSection.h"
@@ -31,8 +32,6 @@
 using namespace veltrune;
 using namespace veltrune::test;
 using namespace veltrune::test::dashboard;
-
-Q_DECLARE_METATYPE(veltrune::DashboardSection)
 
 namespace {
 
@@ -331,49 +330,47 @@ private Q_SLOTS:
         d.settle();
         QWidget* extend = byObjectName(section, QStringLiteral("extendKeepAwakeButton"));
         QCOMPARE(describe(QApplication::focusWidget()), describe(extend));
+        // The row's new state is no control: it is spoken.
+        QVERIFY(!d.g.h.ui().announcements().isEmpty());
+        QVERIFY2(d.g.h.ui().announcements().last().text.startsWith(QStringLiteral("Kept awake until")),
+                 qPrintable(d.g.h.ui().announcements().last().text));
         for (const auto& w : trail.seen) {
             QVERIFY2(!w || w == ask || w == extend, qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
         }
         d.g.h.snapshot(QStringLiteral("focus-after-keep-awake"));
     }
 
-    // Over every dashboard page and its sheets: no two shown buttons share an accessible name.
-    void buttonNamesAreUniquePerPage_data() {
-        QTest::addColumn<DashboardSection>("section");
-        QTest::addRow("this Mac") << DashboardSection::thisMac;
-        QTest::addRow("folders") << DashboardSection::folders;
-        QTest::addRow("providers") << DashboardSection::providers;
-        QTest::addRow("devices") << DashboardSection::devices;
-        QTest::addRow("account") << DashboardSection::account;
-    }
+    // One check over every dashboard page and the sheets they open: no two shown buttons of one
+    // page or sheet share an accessible name (each "Restart" says what it restarts).
     void buttonNamesAreUniquePerPage() {
-        QFETCH(DashboardSection, section);
-        Dashboard d(section, [](TestStore& store) {
-            store.setLocal(withFolders(threeFolders));
-            store.setSetupCommands(threeSetupCommands());
-            store.setSecurity(fullSecurity());
-        });
-        checkUniqueButtonNames(d.page());
-        // The sheets the page opens.
-        if (section == DashboardSection::thisMac) {
-            pressWithSpace(byObjectName(static_cast<ThisMacPage*>(d.page())->keepAwakeSection(),
-                                        QStringLiteral("keepAwakeButton")));
-            d.settle();
-            auto* sheet = d.page()->findChild<VTKeepAwakeSheet*>();
-            QVERIFY(sheet);
-            checkUniqueButtonNames(sheet);
-            sheet->reject();
-        }
-        if (section == DashboardSection::devices) {
-            auto* sheet = new AddComputerSheet(d.store(), d.window());
-            sheet->open();
-            d.settle();
-            checkUniqueButtonNames(sheet);
-            d.store().setMintedCommand(MintedSetupCommand{QStringLiteral("t1"), QStringLiteral("curl … --setup-token vt"),
-                                                          VTTime::iso(referenceNow().addSecs(600)), QStringLiteral("r1")});
-            d.settle();
-            checkUniqueButtonNames(sheet);
-            sheet->QDialog::reject();
+        for (const DashboardSection section : DashboardSections::allCases) {
+            Dashboard d(section, [](TestStore& store) {
+                store.setLocal(withFolders(threeFolders));
+                store.setSetupCommands(threeSetupCommands());
+                store.setSecurity(fullSecurity());
+            });
+            checkUniqueButtonNames(d.page());
+            if (section == DashboardSection::thisMac) {
+                pressWithSpace(byObjectName(static_cast<ThisMacPage*>(d.page())->keepAwakeSection(),
+                                            QStringLiteral("keepAwakeButton")));
+                d.settle();
+                auto* sheet = d.page()->findChild<VTKeepAwakeSheet*>();
+                QVERIFY(sheet);
+                checkUniqueButtonNames(sheet);
+                sheet->reject();
+            }
+            if (section == DashboardSection::devices) {
+                auto* sheet = new AddComputerSheet(d.store(), d.window());
+                sheet->open();
+                d.settle();
+                checkUniqueButtonNames(sheet);
+                d.store().setMintedCommand(MintedSetupCommand{QStringLiteral("t1"), QStringLiteral("curl … --setup-token vt"),
+                                                              VTTime::iso(referenceNow().addSecs(600)), QStringLiteral("r1")});
+                d.settle();
+                checkUniqueButtonNames(sheet);
+                sheet->QDialog::reject();
+            }
+            if (QTest::currentTestFailed()) return;
         }
     }
 

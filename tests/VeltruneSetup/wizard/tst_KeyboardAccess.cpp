@@ -63,6 +63,15 @@ bool hasText(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) != nullptr;
 }
 
+// A pairing code on screen.
+PairingState codeShown() {
+    PairingState pairing;
+    pairing.visible = true;
+    pairing.link = QStringLiteral("https://app.veltrune.example/pair#code=K7Q2-M9XD");
+    pairing.expiresAt = QDateTime(QDate(2025, 3, 4), QTime(5, 16, 7), Qt::UTC);
+    return pairing;
+}
+
 } // namespace
 
 class KeyboardAccessTest : public QObject {
@@ -191,11 +200,7 @@ private Q_SLOTS:
         ScreenHarness h;
         arriveAt(h, SetupStep::phone);
         h.show(new WizardView(h.store()));
-        PairingState pairing;
-        pairing.visible = true;
-        pairing.link = QStringLiteral("https://app.veltrune.example/pair#code=K7Q2-M9XD");
-        pairing.expiresAt = QDateTime(QDate(2025, 3, 4), QTime(5, 16, 7), Qt::UTC);
-        h.store().setPairing(pairing);
+        h.store().setPairing(codeShown());
         h.settle();
         activate(h.window());
         QWidget* copy = button(h.window(), QStringLiteral("Copy pairing link"));
@@ -257,11 +262,7 @@ private Q_SLOTS:
             h.settle();
         }
         if (step == SetupStep::phone) {
-            PairingState pairing;
-            pairing.visible = true;
-            pairing.link = QStringLiteral("https://app.veltrune.example/pair#code=K7Q2-M9XD");
-            pairing.expiresAt = QDateTime(QDate(2025, 3, 4), QTime(5, 16, 7), Qt::UTC);
-            h.store().setPairing(pairing);
+            h.store().setPairing(codeShown());
             h.settle();
         }
         disconnect(connection);
