@@ -191,6 +191,30 @@ private Q_SLOTS:
         sheet->reject();
     }
 
+    // "Keep awake" going busy keeps the focus: no other control of the sheet takes it, so a
+    // screen reader hears nothing ("30 min" was spoken as the focus passed on).
+    void keepAwakeGoingBusySpeaksNoOtherControl() {
+        ScreenHarness h;
+        VTKeepAwakeSheet* sheet = openKeepAwakeSheet(h);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        atspiBelow(atspiTree(), QStringLiteral("Keep awake sheet"));
+        auto* ask = sheet->findChild<QAbstractButton*>(QStringLiteral("keepAwakeButton"));
+        QVERIFY(ask);
+        sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        ask->setFocus(Qt::TabFocusReason);
+        h.settle();
+        const QString events = atspiEventsDuring({QStringLiteral("object:state-changed:focused")}, [&] {
+            QTest::keyClick(ask, Qt::Key_Space);
+            h.store().setActivities({StoreActivity::keepAwake});
+            h.settle();
+            atspiSpin(500);
+        });
+        QVERIFY(!ask->isEnabled());
+        QVERIFY2(!events.contains(QStringLiteral("focused\t1")), qPrintable(events));
+        sheet->reject();
+    }
+
     // No description repeats its element's name: the health values of a full reading, the
     // page's buttons.
     void descriptionsDoNotRepeatNames() {
