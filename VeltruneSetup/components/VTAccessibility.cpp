@@ -1,6 +1,7 @@
 #include "VeltruneSetup/components/VTAccessibility.h"
 
 #include "VeltruneSetup/components/AccessibleStateEvents.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTFocusRing.h"
 #include "VeltruneSetup/components/VTRadioGroup.h"
@@ -364,6 +365,7 @@ protected:
 
 void installKeyboardActivation() {
     VTFocusRing::install();
+    FocusKeeper::install();
     static QPointer<QObject> filter;
     if (filter || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
         return;

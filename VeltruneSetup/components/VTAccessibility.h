@@ -70,7 +70,8 @@ void installAccessibilityFactory();
 
 // Return and Enter press the focused button (the desktop's rule); a window-wide Return shortcut
 // (a step's primary action) then fires only while focus is in a field or on no button. Installs
-// the focus ring (VTFocusRing) with it. Idempotent; needs the QApplication.
+// the focus ring (VTFocusRing) and the focus keeper (FocusKeeper) with it. Idempotent; needs the
+// QApplication.
 void installKeyboardActivation();
 
 } // namespace veltrune

@@ -20,8 +20,8 @@
 namespace veltrune {
 
 namespace {
-constexpr qreal padX = 8;
-constexpr qreal padY = 3;
+constexpr qreal pillPadX = 8;
+constexpr qreal pillPadY = 3;
 constexpr qreal gap = 4;
 constexpr qreal minHeight = 22;
 
@@ -96,11 +96,11 @@ qreal VTStatusPill::markWidth() const {
 }
 
 QSize VTStatusPill::sizeHint() const {
-    qreal width = padX * 2 + markWidth() + QFontMetricsF(labelFont()).horizontalAdvance(m_status.label());
+    qreal width = pillPadX * 2 + markWidth() + QFontMetricsF(labelFont()).horizontalAdvance(m_status.label());
     if (m_asOf) {
         width += gap + QFontMetricsF(suffixFont()).horizontalAdvance(QStringLiteral("\u00B7 as of ") + asOfSuffix());
     }
-    const qreal height = qMax(minHeight, QFontMetricsF(labelFont()).height() + padY * 2);
+    const qreal height = qMax(minHeight, QFontMetricsF(labelFont()).height() + pillPadY * 2);
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
 
@@ -109,7 +109,7 @@ QSize VTStatusPill::minimumSizeHint() const {
 }
 
 void VTStatusPill::placePulse() {
-    m_pulse->move(visualRect(this, QRect(int(padX), (height() - 8) / 2, 8, 8)).topLeft());
+    m_pulse->move(visualRect(this, QRect(int(pillPadX), (height() - 8) / 2, 8, 8)).topLeft());
 }
 
 void VTStatusPill::resizeEvent(QResizeEvent* event) {
@@ -129,7 +129,7 @@ VTStatusPill::Content VTStatusPill::contentRects() const {
     const qreal h = height();
     // Laid out from the left, then placed from the leading edge.
     Content content;
-    qreal x = padX;
+    qreal x = pillPadX;
     if (showsPulse()) {
         content.mark = QRectF(x, (h - 8) / 2, 8, 8);
     } else if (showsSymbol()) {

@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AlertPresenter.h"
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
@@ -37,17 +38,26 @@ namespace {
 
 constexpr int sheetWidth = 520;
 
-// The command, selectable, in a monospaced font on the field colour.
+// The command, selectable with the mouse and the keyboard, in a monospaced font on the field
+// colour. A Tab stop; a screen reader reads the command as its text (and its description) under
+// the name "Setup command".
 class CommandLabel : public QLabel {
 public:
     CommandLabel() {
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFocusPolicy(Qt::StrongFocus);
         setWordWrap(true);
         setMargin(12);
         setFont(vtFont(FontSpec{TextStyle::body, FontWeight::regular, true}));
         setAccessibleName(QStringLiteral("Setup command"));
         setObjectName(QStringLiteral("setupCommandText"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        makeAccessibilityElement(this, QAccessible::StaticText);
+    }
+
+    void setCommand(const QString& command) {
+        setText(command);
+        setAccessibleValue(this, command);
     }
 
 protected:
@@ -188,6 +198,11 @@ QWidget* AddComputerSheet::buildForm() {
     });
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::close);
     connect(m_create, &QAbstractButton::clicked, this, &AddComputerSheet::create);
+    // The command replaces the form: the focus goes to the command.
+    FocusKeeper::lead(m_create, [this]() -> QWidget* {
+        if (m_commandText->isVisible()) return m_commandText;
+        return FocusKeeper::firstControlIn(m_commandView);
+    });
     return form;
 }
 
@@ -306,7 +321,7 @@ void AddComputerSheet::sync() {
     }
     setShown(m_commandBody, face == CommandFace::command);
     if (m_commandText->text() != minted->command) {
-        m_commandText->setText(minted->command);
+        static_cast<CommandLabel*>(m_commandText)->setCommand(minted->command);
         m_copy->setCopyText(minted->command);
     }
     const VTButton::Style copyStyle = pending ? VTButton::Style::borderedProminent : VTButton::Style::bordered;
@@ -364,6 +379,7 @@ void AddComputerSheet::reject() {
 }
 
 bool AddComputerSheet::focusNextPrevChild(bool next) {
+    if (FocusKeeper::keep()) return true;
     followReadingOrder(this);
     return QDialog::focusNextPrevChild(next);
 }

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/dashboard/DashboardView.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/IdentityHolder.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/ViewLifecycle.h"
@@ -66,6 +67,7 @@ DashboardView::DashboardView(SetupStore& store, AppRouter& router, QWidget* pare
 }
 
 bool DashboardView::focusNextPrevChild(bool next) {
+    if (FocusKeeper::keep()) return true;
     followReadingOrder(this);
     return QSplitter::focusNextPrevChild(next);
 }

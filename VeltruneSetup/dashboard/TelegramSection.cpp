@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AlertPresenter.h"
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/IdentityHolder.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTInlineError.h"
@@ -13,6 +14,7 @@
 #include "hosted/client/HostedError.h"
 #include "hosted/store/SetupStore.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QMetaObject>
 #include <QVBoxLayout>
@@ -165,6 +167,29 @@ void TelegramSection::syncContent() {
         break;
     }
     m_content->setVisible(m_content->current() != nullptr);
+    leadThroughContent();
+}
+
+void TelegramSection::leadThroughContent() {
+    QWidget* content = m_content->current();
+    if (!content || content == m_ledContent) {
+        return;
+    }
+    m_ledContent = content;
+    const QPointer<IdentityHolder> holder(m_content);
+    for (QAbstractButton* button : content->findChildren<QAbstractButton*>()) {
+        const QPointer<QAbstractButton> self(button);
+        FocusKeeper::lead(
+            button,
+            [self, holder]() -> QWidget* {
+                if (self && self->isVisible() && self->isEnabled()) return self.data();
+                return holder && holder->current() ? FocusKeeper::firstControlIn(holder->current()) : nullptr;
+            },
+            [holder]() -> QString {
+                const VTText* first = holder && holder->current() ? holder->current()->findChild<VTText*>() : nullptr;
+                return first ? first->text() : QString();
+            });
+    }
 }
 
 void TelegramSection::syncFailure() {

@@ -64,6 +64,10 @@ private:
 
     void sync();
     void syncContent();
+    // Each button of the content keeps the focus while it stays, and hands it to the first control
+    // of the content that replaces it (the Telegram steps after "Connect Telegram"), announcing
+    // that content's first line.
+    void leadThroughContent();
     void syncFailure();
     void syncPoll();
 
@@ -109,6 +113,8 @@ private:
     VTStatusPill* m_connectedPill;
     IdentityHolder* m_content;
     IdentityHolder* m_errorCard;
+    // The content whose buttons lead the focus on (leadThroughContent()).
+    QPointer<QWidget> m_ledContent;
     KeyedViewTask m_poll;
 };
 

@@ -1,5 +1,6 @@
 #include "VeltruneSetup/dashboard/ThisMacKeepAwakeSection.h"
 
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTErrorSlot.h"
@@ -7,6 +8,7 @@
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSection.h"
 #include "VeltruneSetup/components/VTSpinner.h"
+#include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/dashboard/DashboardParts.h"
 #include "VeltruneSetup/dashboard/ThisMacPresenter.h"
@@ -54,6 +56,19 @@ ThisMacKeepAwakeSection::ThisMacKeepAwakeSection(SetupStore& store, QWidget* par
     connect(m_extendButton, &QAbstractButton::clicked, this, &ThisMacKeepAwakeSection::sheetRequested);
     connect(m_stopButton, &QAbstractButton::clicked, this,
             [this] { launchTask(m_store.stopKeepAwake(), "stop keeping this Mac awake"); });
+    // Keeping awake replaces "Keep awake…" with Extend and Stop; stopping brings it back. The
+    // row's new state (no control) is spoken as the focus lands.
+    const auto rowState = [this] { return m_row->titleText()->text(); };
+    const auto extendOnceShown = [this]() -> QWidget* { return m_extendButton->isVisible() ? m_extendButton : nullptr; };
+    FocusKeeper::lead(m_keepAwakeButton, extendOnceShown, rowState);
+    FocusKeeper::lead(m_extendButton, extendOnceShown, rowState);
+    FocusKeeper::lead(
+        m_stopButton,
+        [this]() -> QWidget* {
+            if (m_keepAwakeButton->isVisible()) return m_keepAwakeButton;
+            return m_stopButton->isVisible() ? m_stopButton : nullptr;
+        },
+        rowState);
     connect(&m_store, &SetupStore::changed, this, &ThisMacKeepAwakeSection::sync);
     sync();
 }

@@ -62,6 +62,8 @@ ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
     m_serviceSpinner = smallSpinner(QStringLiteral("serviceSpinner"));
     m_restartButton = new VTButton(QStringLiteral("Restart"));
     m_restartButton->setObjectName(QStringLiteral("restartServiceButton"));
+    // Two "Restart" buttons on the page: each says what it restarts.
+    m_restartButton->setSpokenLabel(QStringLiteral("Restart Veltrune service"));
     m_moreButton = new VTButton(QString(), VTButton::Style::plain);
     m_moreButton->setSymbol(QStringLiteral("ellipsis"));
     m_moreButton->setObjectName(QStringLiteral("moreServiceActionsButton"));
@@ -73,6 +75,7 @@ ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
     stop->setObjectName(QStringLiteral("stopServiceAction"));
     m_startButton = new VTButton(QStringLiteral("Start"), VTButton::Style::borderedProminent);
     m_startButton->setObjectName(QStringLiteral("startServiceButton"));
+    m_startButton->setSpokenLabel(QStringLiteral("Start Veltrune service"));
     for (QWidget* widget : {static_cast<QWidget*>(m_servicePill), static_cast<QWidget*>(m_serviceSpinner),
                             static_cast<QWidget*>(m_restartButton), static_cast<QWidget*>(m_moreButton),
                             static_cast<QWidget*>(m_startButton)}) {
@@ -162,8 +165,12 @@ void ThisMacServiceSection::sync() {
         helperControl(m_store.isBusy(StoreActivity::restartHelper), m_store.helperJob());
     setShown(m_helperSpinner, control == HelperControl::spinner);
     setShown(m_helperButton, control == HelperControl::restart || control == HelperControl::start);
-    setButtonTitle(m_helperButton,
-                   control == HelperControl::restart ? QStringLiteral("Restart") : QStringLiteral("Start"));
+    const bool restarts = control == HelperControl::restart;
+    setButtonTitle(m_helperButton, restarts ? QStringLiteral("Restart") : QStringLiteral("Start"));
+    const QString spoken = restarts ? QStringLiteral("Restart recovery helper") : QStringLiteral("Start recovery helper");
+    if (m_helperButton->accessibleName() != spoken) {
+        m_helperButton->setSpokenLabel(spoken);
+    }
 
     const LoginItemState login = m_store.loginItemState();
     setRowSubtitle(m_loginRow, loginItemSubtitle(login));

@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AlertPresenter.h"
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTEmptyState.h"
@@ -70,6 +71,10 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
     addLayout->addStretch(1);
     layout->addWidget(addLine);
     connect(m_addButton, &QAbstractButton::clicked, this, &FoldersPanel::addFolders);
+    // Adding leads to the new row; the "any folder" switch below is never where the focus lands.
+    for (VTButton* add : {m_addButton, m_empty->actionButton()}) {
+        if (add) FocusKeeper::lead(add, [this] { return addedRow(); });
+    }
 
     m_error = new VTErrorSlot;
     m_error->setObjectName(QStringLiteral("foldersErrorSlot"));
@@ -93,6 +98,10 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
 }
 
 void FoldersPanel::addFolders() {
+    m_idsBeforeAdd.clear();
+    for (const auto& scope : m_store.approvedFolders()) {
+        m_idsBeforeAdd.insert(scope.id);
+    }
     FolderPicker::current().choose(this, [self = QPointer(this)](const QStringList& paths) {
         if (!self) {
             return;
@@ -127,6 +136,30 @@ void FoldersPanel::toggleShareAll(bool on) {
             launchTask(self->m_store.setShareAllFolders(true), "share every folder");
         }
     });
+}
+
+QWidget* FoldersPanel::removeButtonOf(const QString& id) const {
+    const auto found = m_rows.find(id);
+    return found == m_rows.end() ? nullptr : found->second->trailing();
+}
+
+QWidget* FoldersPanel::addedRow() const {
+    for (const auto& scope : m_store.approvedFolders()) {
+        if (!m_idsBeforeAdd.contains(scope.id)) {
+            return removeButtonOf(scope.id);
+        }
+    }
+    return nullptr;
+}
+
+QWidget* FoldersPanel::rowAfterRemoval() const {
+    // Not removed (it failed): the row keeps the focus.
+    for (const QString& id : {m_removing, m_removingNext, m_removingPrevious}) {
+        if (QWidget* button = id.isEmpty() ? nullptr : removeButtonOf(id); button && button->isVisible()) {
+            return button;
+        }
+    }
+    return m_empty->isVisible() && m_empty->actionButton() ? m_empty->actionButton() : m_addButton;
 }
 
 void FoldersPanel::sync() {
@@ -191,13 +224,18 @@ void FoldersPanel::syncRows() {
             row->setObjectName(QStringLiteral("folderRow"));
             const QString id = scope.id;
             connect(remove, &QAbstractButton::clicked, this, [this, id] {
-                for (const auto& current : m_store.approvedFolders()) {
-                    if (current.id == id) {
-                        launchTask(m_store.removeFolder(current), "remove folder");
+                const std::vector<LocalAgentStatus::Scope> listed = m_store.approvedFolders();
+                for (std::size_t i = 0; i < listed.size(); ++i) {
+                    if (listed[i].id == id) {
+                        m_removing = id;
+                        m_removingNext = i + 1 < listed.size() ? listed[i + 1].id : QString();
+                        m_removingPrevious = i > 0 ? listed[i - 1].id : QString();
+                        launchTask(m_store.removeFolder(listed[i]), "remove folder");
                         return;
                     }
                 }
             });
+            FocusKeeper::lead(remove, [this] { return rowAfterRemoval(); });
         }
         auto* remove = static_cast<VTButton*>(row->trailing());
         const QString spoken = QStringLiteral("Remove ") + scope.label;

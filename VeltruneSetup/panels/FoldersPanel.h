@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QWidget>
 
 #include <map>
@@ -35,6 +36,12 @@ private:
     void sync();
     void syncRows();
     void toggleShareAll(bool on);
+    // Where the focus goes after adding folders: the first row added (nothing: it stays).
+    QWidget* addedRow() const;
+    // Where the focus goes after removing a folder: the row that followed it, else the one before,
+    // else the add button.
+    QWidget* rowAfterRemoval() const;
+    QWidget* removeButtonOf(const QString& id) const;
 
     SetupStore& m_store;
     VTSection* m_approved;
@@ -50,6 +57,12 @@ private:
     VTErrorSlot* m_error;
     QAbstractButton* m_shareAllSwitch;
     bool m_confirmsShareAll = false;
+    // The folders listed when "Add folder…" was pressed.
+    QSet<QString> m_idsBeforeAdd;
+    // The folder being removed and its neighbours then.
+    QString m_removing;
+    QString m_removingNext;
+    QString m_removingPrevious;
 };
 
 } // namespace veltrune

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/panels/PairingPanel.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTAnnounce.h"
@@ -24,6 +25,7 @@
 #include "hosted/local/VeltruneLinks.h"
 #include "hosted/store/SetupStore.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -168,6 +170,16 @@ void PairingPanel::setNeedsApp(bool needsApp) {
     sync();
 }
 
+void PairingPanel::leadToCodeCard(QWidget* opener) {
+    // The code card's first control (the copy button once there is a code, else "Hide"); the
+    // code itself is no control, so it is announced.
+    FocusKeeper::lead(
+        opener, [this]() -> QWidget* { return m_codeCard->isVisible() ? FocusKeeper::firstControlIn(m_codeCard) : nullptr; },
+        [this] {
+            return m_qrCode->isVisible() ? m_qrCode->accessibleName() : m_placeholder->accessibleName();
+        });
+}
+
 void PairingPanel::showPairing() {
     launchTask(m_store.showPairing(), "show pairing code");
 }
@@ -188,6 +200,7 @@ QWidget* PairingPanel::buildStartCard() {
     show->setObjectName(QStringLiteral("showPairingButton"));
     show->setToolTip(QStringLiteral("Show Pairing Code (Ctrl+Shift+P)"));
     connect(show, &QAbstractButton::clicked, this, &PairingPanel::showPairing);
+    leadToCodeCard(show);
     row->addWidget(show, 0, Qt::AlignVCenter);
     VTCard* card = makeCard(content);
     card->setObjectName(QStringLiteral("startCard"));
@@ -220,6 +233,7 @@ QWidget* PairingPanel::buildConnectedCard() {
     auto* again = new VTButton(QStringLiteral("Pair another phone"), VTButton::Style::bordered);
     again->setObjectName(QStringLiteral("pairAnotherButton"));
     connect(again, &QAbstractButton::clicked, this, &PairingPanel::showPairing);
+    leadToCodeCard(again);
     row->addWidget(again, 0, Qt::AlignVCenter);
     VTCard* card = makeCard(content);
     card->setObjectName(QStringLiteral("connectedCard"));
@@ -287,6 +301,13 @@ QWidget* PairingPanel::buildCodeCard() {
     auto* hide = new VTButton(QStringLiteral("Hide"), VTButton::Style::bordered);
     hide->setObjectName(QStringLiteral("hideButton"));
     connect(hide, &QAbstractButton::clicked, this, [this] { m_store.hidePairing(); });
+    // The card that comes back in its place.
+    FocusKeeper::lead(hide, [this]() -> QWidget* {
+        for (QWidget* card : {m_startCard, m_connectedCard}) {
+            if (card->isVisible()) return FocusKeeper::firstControlIn(card);
+        }
+        return nullptr;
+    });
     buttons->addWidget(hide);
     buttons->addStretch(1);
     side->addLayout(buttons);
@@ -379,6 +400,11 @@ void PairingPanel::syncCodeCard(bool inView) {
     const bool hasLink = pairing.link.has_value();
     if (hasLink && m_qrCode->text() != *pairing.link) {
         m_qrCode->setText(*pairing.link);
+    }
+    // A code arriving while the keyboard is on its card is spoken: the code is no control.
+    const QWidget* focus = QApplication::focusWidget();
+    if (hasLink && inView && m_placeholder->isVisible() && focus && m_codeCard->isAncestorOf(focus)) {
+        VTAnnounce::post(m_qrCode->accessibleName(), AnnouncementPriority::medium);
     }
     m_qrCode->setVisible(hasLink);
     m_placeholder->setVisible(!hasLink);

@@ -36,6 +36,7 @@ public:
 private:
     void sync();
     void showPairing();
+    void leadToCodeCard(QWidget* opener);
     QWidget* buildStartCard();
     QWidget* buildConnectedCard();
     QWidget* buildCodeCard();

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/panels/SheetDialog.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 
@@ -20,6 +21,7 @@ void SheetDialog::paintEvent(QPaintEvent*) {
 }
 
 bool SheetDialog::focusNextPrevChild(bool next) {
+    if (FocusKeeper::keep()) return true;
     followReadingOrder(this);
     return QDialog::focusNextPrevChild(next);
 }

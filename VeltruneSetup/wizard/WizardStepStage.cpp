@@ -1,5 +1,6 @@
 #include "VeltruneSetup/wizard/WizardStepStage.h"
 
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/IdentityHolder.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
@@ -38,6 +39,7 @@ void WizardStepStage::resizeEvent(QResizeEvent* event) {
 }
 
 bool WizardStepStage::focusNextPrevChild(bool next) {
+    if (FocusKeeper::keep()) return true;
     if (QWidget* screen = m_holder->current()) {
         followReadingOrder(screen);
     }

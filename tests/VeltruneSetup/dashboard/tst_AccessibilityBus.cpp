@@ -14,6 +14,8 @@
 #include "VeltruneSetup/dashboard/ThisMacPage.h"
 #include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
 
+#include "hosted/format/VTTime.h"
+
 #include <QPointer>
 #include <QTest>
 
@@ -34,6 +36,18 @@ VTKeepAwakeSheet* openKeepAwakeSheet(ScreenHarness& h) {
     sheet->open();
     h.settle();
     return sheet;
+}
+
+// The add-computer sheet open over a window, titled for the bus; its elements on the bus.
+QList<AtspiElement> openAddComputerSheet(GatedHarness& g, QPointer<AddComputerSheet>& sheet) {
+    auto* host = new QWidget;
+    g.h.show(host, QSize(760, 720));
+    sheet = new AddComputerSheet(g.store(), host);
+    sheet->setWindowTitle(QStringLiteral("Add computer sheet"));
+    sheet->open();
+    g.h.settle();
+    if (!QTest::qWaitForWindowExposed(sheet)) return {};
+    return atspiBelow(atspiTree(), QStringLiteral("Add computer sheet"));
 }
 
 } // namespace
@@ -78,14 +92,8 @@ private Q_SLOTS:
 
     void addComputerHeadingsAndPickers() {
         GatedHarness g;
-        auto* host = new QWidget;
-        g.h.show(host, QSize(760, 720));
-        QPointer<AddComputerSheet> sheet = new AddComputerSheet(g.store(), host);
-        sheet->setWindowTitle(QStringLiteral("Add computer sheet"));
-        sheet->open();
-        g.h.settle();
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        const QList<AtspiElement> elements = atspiBelow(atspiTree(), QStringLiteral("Add computer sheet"));
+        QPointer<AddComputerSheet> sheet;
+        const QList<AtspiElement> elements = openAddComputerSheet(g, sheet);
         QVERIFY2(atspiFind(elements, QStringLiteral("heading"), QStringLiteral("Add a computer")), qPrintable(atspiDump(elements)));
         // The segmented pickers' segments are radio buttons, the chosen one checked.
         int radios = 0;
@@ -100,6 +108,28 @@ private Q_SLOTS:
         QVERIFY2(radios >= 4, qPrintable(atspiDump(elements)));
         QCOMPARE(checked, 3);
         sheet->reject();
+    }
+
+    // The setup command reaches the bus as text (and as the description), under its name, and
+    // takes the focus as a Tab stop does.
+    void setupCommandReadsAsText() {
+        GatedHarness g;
+        Latch tokens = g.gate(tokensPath);
+        const QString command =
+            QStringLiteral("curl -fsSL https://veltrune.com/install.sh | sh -s -- --setup-token vt_8f3kQ2");
+        g.store().setMintedCommand(MintedSetupCommand{QStringLiteral("t1"), command,
+                                                      VTTime::iso(referenceNow().addSecs(14 * 60)), QStringLiteral("r1")});
+        QPointer<AddComputerSheet> sheet;
+        const QList<AtspiElement> elements = openAddComputerSheet(g, sheet);
+        const AtspiElement* shown = nullptr;
+        for (const AtspiElement& e : elements) {
+            if (e.name == QLatin1String("Setup command") && e.role != QLatin1String("heading")) shown = &e;
+        }
+        QVERIFY2(shown, qPrintable(atspiDump(elements)));
+        QCOMPARE(shown->text, command);
+        QCOMPARE(shown->description, command);
+        QVERIFY2(shown->has(QStringLiteral("focusable")), qPrintable(atspiDump(elements)));
+        sheet->QDialog::reject();
     }
 
     void userCardIsOneElement() {
@@ -158,6 +188,30 @@ private Q_SLOTS:
         QVERIFY2(events.contains(QStringLiteral("object:state-changed:selected\t1\tpush button\t30 min\t")), qPrintable(events));
         QVERIFY2(events.contains(QStringLiteral("object:state-changed:selected\t0\tpush button\t1 h\t")), qPrintable(events));
         QVERIFY2(events.contains(QStringLiteral("object:state-changed:expanded\t1\tpush button\tAdd a note\t")), qPrintable(events));
+        sheet->reject();
+    }
+
+    // "Keep awake" going busy keeps the focus: no other control of the sheet takes it, so a
+    // screen reader hears nothing ("30 min" was spoken as the focus passed on).
+    void keepAwakeGoingBusySpeaksNoOtherControl() {
+        ScreenHarness h;
+        VTKeepAwakeSheet* sheet = openKeepAwakeSheet(h);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        atspiBelow(atspiTree(), QStringLiteral("Keep awake sheet"));
+        auto* ask = sheet->findChild<QAbstractButton*>(QStringLiteral("keepAwakeButton"));
+        QVERIFY(ask);
+        sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        ask->setFocus(Qt::TabFocusReason);
+        h.settle();
+        const QString events = atspiEventsDuring({QStringLiteral("object:state-changed:focused")}, [&] {
+            QTest::keyClick(ask, Qt::Key_Space);
+            h.store().setActivities({StoreActivity::keepAwake});
+            h.settle();
+            atspiSpin(500);
+        });
+        QVERIFY(!ask->isEnabled());
+        QVERIFY2(!events.contains(QStringLiteral("focused\t1")), qPrintable(events));
         sheet->reject();
     }
 

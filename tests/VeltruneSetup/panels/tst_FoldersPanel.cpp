@@ -2,6 +2,7 @@
 // folders from one pick (relative paths never reach the agent), a cancelled pick, the "any folder"
 // switch with its confirmation, the blocked add button without the service, and pictures.
 #include "tests/VeltruneSetup/panels/PanelFixtures.h"
+#include "tests/support/screens/FakeFolderPicker.h"
 
 #include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/VTButton.h"
@@ -21,19 +22,6 @@ using namespace veltrune;
 using namespace veltrune::test;
 
 namespace {
-
-// Hands the panel's completion to the test, which answers (or cancels by never calling it).
-class FakeFolderPicker final : public FolderPicker {
-public:
-    FakeFolderPicker() { FolderPicker::install(this); }
-    ~FakeFolderPicker() override { FolderPicker::install(nullptr); }
-    void choose(QWidget*, Chosen chosen) override {
-        ++opened;
-        pending = std::move(chosen);
-    }
-    int opened = 0;
-    Chosen pending;
-};
 
 LocalAgentStatus statusWith(std::vector<std::pair<QString, QString>> folders, bool browseAll = false) {
     LocalAgentStatus status = enrolledStatus(QStringLiteral("online"));

@@ -18,6 +18,8 @@
 #include "VeltruneSetup/wizard/WizardStepStage.h"
 #include "VeltruneSetup/wizard/WizardView.h"
 
+#include "tests/support/screens/FakeFolderPicker.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
@@ -59,6 +61,15 @@ QAccessibleInterface* accessible(QWidget* widget) {
 
 bool hasText(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) != nullptr;
+}
+
+// A pairing code on screen.
+PairingState codeShown() {
+    PairingState pairing;
+    pairing.visible = true;
+    pairing.link = QStringLiteral("https://app.veltrune.example/pair#code=K7Q2-M9XD");
+    pairing.expiresAt = QDateTime(QDate(2025, 3, 4), QTime(5, 16, 7), Qt::UTC);
+    return pairing;
 }
 
 } // namespace
@@ -189,11 +200,7 @@ private Q_SLOTS:
         ScreenHarness h;
         arriveAt(h, SetupStep::phone);
         h.show(new WizardView(h.store()));
-        PairingState pairing;
-        pairing.visible = true;
-        pairing.link = QStringLiteral("https://app.veltrune.example/pair#code=K7Q2-M9XD");
-        pairing.expiresAt = QDateTime(QDate(2025, 3, 4), QTime(5, 16, 7), Qt::UTC);
-        h.store().setPairing(pairing);
+        h.store().setPairing(codeShown());
         h.settle();
         activate(h.window());
         QWidget* copy = button(h.window(), QStringLiteral("Copy pairing link"));
@@ -207,6 +214,69 @@ private Q_SLOTS:
         skip->setFocus(Qt::TabFocusReason);
         const QList<QWidget*> afterSkip = tabs(h.window(), 1);
         QVERIFY2(afterSkip.first() != copy, qPrintable(names(afterSkip)));
+    }
+
+    // On the folders step, removing a folder or adding one leaves the focus in the list (never on
+    // "Let my phone open any folder on this Mac"); on the phone step, showing the code leaves it on
+    // the code card's first control (not on Back), and the code is announced when it comes.
+    void theFocusGoesWhereTheActionLed_data() {
+        QTest::addColumn<SetupStep>("step");
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QString>("destination");
+        QTest::addRow("folders: remove") << SetupStep::folders << QStringLiteral("Remove dotfiles")
+                                         << QStringLiteral("Remove notes");
+        QTest::addRow("folders: add") << SetupStep::folders << QStringLiteral("Add folder…")
+                                      << QStringLiteral("Remove research");
+        QTest::addRow("phone: show the code") << SetupStep::phone << QStringLiteral("Show pairing code")
+                                              << QStringLiteral("Hide");
+    }
+    void theFocusGoesWhereTheActionLed() {
+        QFETCH(SetupStep, step);
+        QFETCH(QString, pressed);
+        QFETCH(QString, destination);
+        ScreenHarness h;
+        FakeFolderPicker picker;
+        arriveAt(h, step);
+        const LocalAgentStatus::Scope app{QStringLiteral("s-1"), QStringLiteral("app")};
+        const LocalAgentStatus::Scope dotfiles{QStringLiteral("s-2"), QStringLiteral("dotfiles")};
+        const LocalAgentStatus::Scope notes{QStringLiteral("s-3"), QStringLiteral("notes")};
+        const LocalAgentStatus::Scope research{QStringLiteral("s-4"), QStringLiteral("research")};
+        h.store().setLocal(sharedMac({app, dotfiles, notes}));
+        h.fixture.agent->answer(QStringLiteral("revoke"), sharedMac({app, notes}));
+        h.fixture.agent->answer(QStringLiteral("approve"), sharedMac({app, dotfiles, notes, research}));
+        h.show(new WizardView(h.store()));
+        activate(h.window());
+        QWidget* control = button(h.window(), pressed);
+        QVERIFY(control);
+        QList<QWidget*> trail;
+        const auto connection = connect(qApp, &QApplication::focusChanged, this, [&trail](QWidget*, QWidget* now) {
+            if (now) trail << now;
+        });
+        control->setFocus(Qt::TabFocusReason);
+        trail.clear();
+        h.ui().announcements().clear();
+        QTest::keyClick(control, Qt::Key_Space);
+        h.settle();
+        if (picker.pending) {
+            picker.pending({QStringLiteral("/home/ada/research")});
+            h.settle();
+        }
+        if (step == SetupStep::phone) {
+            h.store().setPairing(codeShown());
+            h.settle();
+        }
+        disconnect(connection);
+        QWidget* expected = button(h.window(), destination);
+        QVERIFY(expected);
+        QCOMPARE(names({h.window()->focusWidget()}), names({expected}));
+        for (QWidget* w : trail) {
+            QVERIFY2(w == expected, qPrintable(names(trail)));
+        }
+        if (step == SetupStep::phone) {
+            QVERIFY(!h.ui().announcements().isEmpty());
+            QCOMPARE(h.ui().announcements().first().text, QStringLiteral("Preparing a pairing code"));
+            QCOMPARE(h.ui().announcements().last().text, QStringLiteral("Pairing code. Scan it with your phone's camera."));
+        }
     }
 
     // Return on a focused button presses that button, not the step's primary action.

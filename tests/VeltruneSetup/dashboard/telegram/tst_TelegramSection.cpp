@@ -11,6 +11,8 @@
 #include "tests/support/screens/ScreenHarness.h"
 
 #include <QRegularExpression>
+#include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 using namespace veltrune;
@@ -231,6 +233,36 @@ private Q_SLOTS:
         QCOMPARE(f.calls.last().method, QStringLiteral("GET"));
         QCOMPARE(f.calls.last().path, QStringLiteral("/v1/account/telegram/pairings/p1"));
         QCOMPARE(f.calls.last().key, std::nullopt);
+    }
+
+    // "Connect Telegram" from the keyboard: the steps replace the button, and the focus goes to
+    // their first control ("Open Telegram"), never staying on the button gone or passing on; the
+    // step is announced.
+    void connectLeadsToTheSteps() {
+        Fixture f;
+        f.h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.h.window()));
+        f.answer(notLinked);
+        QAbstractButton* connect = f.shownButton(QStringLiteral("Connect Telegram"));
+        QVERIFY(connect);
+        connect->setFocus(Qt::TabFocusReason);
+        QList<QPointer<QWidget>> trail;
+        const auto watch = QObject::connect(qApp, &QApplication::focusChanged, [&trail](QWidget*, QWidget* now) {
+            if (now) trail << now;
+        });
+        f.h.ui().announcements().clear();
+        QTest::keyClick(connect, Qt::Key_Space);
+        f.h.settle();
+        f.answer(pairing(QStringLiteral("p1"), QStringLiteral("pending"), validUrl));
+        QObject::disconnect(watch);
+        QAbstractButton* open = f.shownButton(QStringLiteral("Open Telegram"));
+        QVERIFY(open);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+        for (const auto& w : trail) {
+            QVERIFY(!w || w == open);
+        }
+        QVERIFY(!f.h.ui().announcements().isEmpty());
+        QCOMPARE(f.h.ui().announcements().last().text, QStringLiteral("1. Open the bot and press Start"));
     }
 
     // Without a usable address: no QR code, no "Open Telegram", no "Copy link"; the rest stays.

@@ -1,0 +1,336 @@
+#include "VeltruneSetup/components/FocusKeeper.h"
+
+#include "VeltruneSetup/components/UiEnv.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/VTAnnounce.h"
+#include "VeltruneSetup/components/VTRadioGroup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <vector>
+
+namespace veltrune {
+
+namespace {
+
+struct Lead {
+    FocusKeeper::Destination destination;
+    std::function<QString()> announcement;
+};
+
+// The lead a screen named for a control, kept on the control as a child object.
+class LeadHolder : public QObject {
+public:
+    LeadHolder(QWidget* control, Lead lead) : QObject(control), m_lead(std::move(lead)) {
+        setObjectName(QStringLiteral("vtFocusLead"));
+    }
+    const Lead& lead() const { return m_lead; }
+    void setLead(Lead lead) { m_lead = std::move(lead); }
+
+private:
+    Lead m_lead;
+};
+
+LeadHolder* holderOf(const QWidget* widget) {
+    return widget->findChild<LeadHolder*>(QStringLiteral("vtFocusLead"), Qt::FindDirectChildrenOnly);
+}
+
+bool canTakeFocus(const QWidget* widget) {
+    return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
+}
+
+// Without a lead: the control itself once it is back; when it is gone for good (deleted), the
+// first control of the nearest part of the screen still shown around it.
+Lead fallbackLead(QWidget* control) {
+    QPointer<QWidget> self(control);
+    QPointer<QWidget> parent(control->parentWidget());
+    return Lead{[self, parent]() -> QWidget* {
+                    if (self) return canTakeFocus(self) ? self.data() : nullptr;
+                    for (QWidget* w = parent; w && !w->isWindow(); w = w->parentWidget()) {
+                        if (!w->isVisible()) continue;
+                        if (QWidget* first = FocusKeeper::firstControlIn(w)) return first;
+                    }
+                    return nullptr;
+                },
+                {}};
+}
+
+// The action whose control lost (or may lose) the focus, until the focus is placed.
+struct Action {
+    QPointer<QWidget> control;
+    QPointer<QWidget> window;
+    Lead lead;
+    // The control lost the focus (or could not keep it): the focus goes where the lead says.
+    bool waiting = false;
+};
+
+// One action per window: the page under a sheet keeps its opener's action while the sheet has
+// one of its own.
+class Keeper : public QObject {
+public:
+    explicit Keeper(QObject* parent) : QObject(parent) {
+        connect(qApp, &QApplication::focusChanged, this, &Keeper::focusChanged);
+    }
+
+    void started(QWidget* control) {
+        const LeadHolder* holder = holderOf(control);
+        if (!holder) return;
+        Action& action = actionOf(control->window());
+        action = Action{control, control->window(), holder->lead(), false};
+    }
+
+    bool keep() {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) return false;
+        const bool enabled = focus->isEnabled();
+        const bool visible = focus->isVisible();
+        if (enabled && visible) return false;
+        // A Tab press from a control that kept the focus: it moves on as usual.
+        if (m_kept == focus && m_keptEnabled == enabled && m_keptVisible == visible) return false;
+        m_kept = focus;
+        m_keptEnabled = enabled;
+        m_keptVisible = visible;
+        wait(focus);
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (isKeyToHiddenControl(watched, event)) {
+            // A control that keeps the focus while hidden acts on no key but Tab.
+            return true;
+        }
+        if (m_actions.empty()) return false;
+        switch (event->type()) {
+        case QEvent::Hide:
+            for (Action& action : m_actions) {
+                // The control of a window in the back (under a sheet) went away: that window
+                // gets the focus back where the action led.
+                if (!action.waiting && action.control && !action.control->isVisible() && action.window &&
+                    action.window->focusWidget() == action.control) {
+                    action.waiting = true;
+                    queueResolve();
+                }
+            }
+            break;
+        case QEvent::Show:
+        case QEvent::EnabledChange:
+            // What an action leads to may have appeared, or its control come back.
+            queueResolve();
+            break;
+        case QEvent::WindowActivate:
+            // A window coming back to the front: the focus goes where the action led before Qt
+            // gives the window its first control; while that is not on screen yet, to the window.
+            for (Action& action : m_actions) {
+                if (action.window != watched || !action.waiting) continue;
+                QPointer<QWidget> window = action.window;
+                resolve();
+                if (window && hasAction(window)) {
+                    QWidget* focus = window->focusWidget();
+                    if (!focus || !focus->isVisible()) window->setFocus(Qt::OtherFocusReason);
+                }
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool isKeyToHiddenControl(QObject* watched, QEvent* event) const {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) ||
+            !m_kept || watched != m_kept || m_kept->isVisible()) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    }
+
+    Action& actionOf(QWidget* window) {
+        for (Action& action : m_actions) {
+            if (action.window == window) return action;
+        }
+        m_actions.push_back(Action{nullptr, window, {}, false});
+        return m_actions.back();
+    }
+    bool hasAction(const QWidget* window) const {
+        for (const Action& action : m_actions) {
+            if (action.window == window) return true;
+        }
+        return false;
+    }
+    void drop(const QWidget* window) {
+        std::erase_if(m_actions, [window](const Action& action) { return !action.window || action.window == window; });
+    }
+
+    // `control` cannot hold the focus any more: its action (or its own lead) decides where the
+    // focus goes.
+    void wait(QWidget* control) {
+        Action& action = actionOf(control->window());
+        if (action.control != control) {
+            const LeadHolder* holder = nullptr;
+            for (QWidget* w = control; w && !holder && !w->isWindow(); w = w->parentWidget()) holder = holderOf(w);
+            action = Action{control, control->window(), holder ? holder->lead() : fallbackLead(control), false};
+        }
+        action.waiting = true;
+        queueResolve();
+    }
+
+    void focusChanged(QWidget* old, QWidget* now) {
+        if (!now) {
+            // The focus was cleared: the control deleted, or its parent disabled.
+            for (Action& action : m_actions) {
+                if (old && old == action.control) {
+                    action.waiting = true;
+                    queueResolve();
+                }
+            }
+            return;
+        }
+        for (const Action& action : m_actions) {
+            if (now->window() == action.window && now != action.control) {
+                // Moved on (by the person, or placed): the action no longer decides.
+                drop(action.window);
+                break;
+            }
+        }
+    }
+
+    void queueResolve() {
+        if (m_queued) return;
+        m_queued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_queued = false;
+            resolve();
+        });
+    }
+
+    void resolve() {
+        std::erase_if(m_actions, [](const Action& action) { return !action.window; });
+        // Placing the focus changes the list: start over after each.
+        for (bool again = true; again;) {
+            again = false;
+            for (Action& action : m_actions) {
+                if (resolve(action)) {
+                    again = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Places the focus for `action` when its destination is on screen; true when it is done
+    // (the action is then gone).
+    bool resolve(Action& action) {
+        QWidget* window = action.window;
+        QWidget* focus = window->focusWidget();
+        if (!action.waiting) {
+            // The control still has the focus, and what its action led to appeared (a folder
+            // row added while the add button stayed as it was): the focus goes there.
+            if (!action.control || focus != action.control || !canTakeFocus(focus) || !action.lead.destination) {
+                return false;
+            }
+            QWidget* destination = action.lead.destination();
+            if (destination == action.control || !canTakeFocus(destination) || destination->window() != window) {
+                return false;
+            }
+            return place(action, destination);
+        }
+        if (focus && focus != action.control && canTakeFocus(focus)) {
+            drop(window);
+            return true;
+        }
+        // Busy: the control keeps the focus until it is enabled again.
+        if (action.control && action.control->isVisible() && !action.control->isEnabled()) return false;
+        QWidget* destination = action.lead.destination ? action.lead.destination() : nullptr;
+        if (!destination && canTakeFocus(action.control)) destination = action.control;
+        if (!canTakeFocus(destination) || destination->window() != window) return false;
+        return place(action, destination);
+    }
+
+    bool place(Action& action, QWidget* destination) {
+        QWidget* window = action.window;
+        const std::function<QString()> announcement = action.lead.announcement;
+        drop(window);
+        if (m_kept && m_kept->window() == window) m_kept = nullptr;
+        if (window->focusWidget() != destination) {
+            destination->setFocus(Qt::OtherFocusReason);
+        }
+        if (announcement) {
+            const QString text = announcement();
+            if (!text.isEmpty()) VTAnnounce::post(text, AnnouncementPriority::medium);
+        }
+        return true;
+    }
+
+    std::vector<Action> m_actions;
+    QPointer<QWidget> m_kept;
+    bool m_keptEnabled = false;
+    bool m_keptVisible = false;
+    bool m_queued = false;
+};
+
+QPointer<Keeper> g_keeper;
+
+} // namespace
+
+namespace FocusKeeper {
+
+void install() {
+    if (g_keeper || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    g_keeper = new Keeper(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(g_keeper);
+}
+
+void lead(QWidget* control, Destination destination, std::function<QString()> announcement) {
+    install();
+    Lead lead{std::move(destination), std::move(announcement)};
+    if (LeadHolder* holder = holderOf(control)) {
+        holder->setLead(std::move(lead));
+        return;
+    }
+    new LeadHolder(control, std::move(lead));
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        QObject::connect(button, &QAbstractButton::clicked, button, [button] {
+            if (g_keeper) g_keeper->started(button);
+        });
+    }
+}
+
+bool keep() {
+    return g_keeper && g_keeper->keep();
+}
+
+QWidget* firstControlIn(QWidget* container) {
+    if (!container) return nullptr;
+    followReadingOrder(container);
+    QWidget* window = container->window();
+    QWidget* widget = window;
+    for (int guard = 0; guard < 10000; ++guard) {
+        widget = widget->nextInFocusChain();
+        if (!widget || widget == window) break;
+        if (!container->isAncestorOf(widget)) continue;
+        if (!canTakeFocus(widget) || !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) continue;
+        if (isInRadioGroup(widget)) {
+            const auto* button = qobject_cast<const QAbstractButton*>(widget);
+            if (button && !button->isChecked()) continue;
+        }
+        return widget;
+    }
+    return nullptr;
+}
+
+} // namespace FocusKeeper
+
+} // namespace veltrune

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace veltrune {
+
+// Where the keyboard focus goes after an action that takes away the control that started it.
+//
+// Qt moves the focus of a control that is hidden or disabled on to the next control in the tab
+// chain (which can be anything: the widest permission of a page is one Space away), clears it
+// when the control's parent is disabled or the control is deleted, and gives a window that comes
+// back to the front its first control when the one it had is gone. The app's rule instead:
+//
+// - a focused control that is only disabled (busy) keeps the focus; once it is enabled again the
+//   focus is where it was, unless its action led somewhere (below);
+// - a focused control that is hidden, replaced or removed by what it started hands the focus to
+//   where its action led, as the screen names it with lead(): the first control of the card that
+//   appeared, the control that replaced it, the row added or the one after the row removed. What
+//   the action led to that cannot take the focus itself is announced. Until the destination is on
+//   screen nothing has the focus (so nothing is spoken);
+// - a sheet closing gives the focus back to its opener, or to where the opener's action led when
+//   the opener was replaced meanwhile;
+// - Tab from a control that kept the focus that way moves on as usual.
+//
+// The screens' roots (the dashboard, the wizard's stage, the sheets) call keep() first in their
+// focusNextPrevChild(), which Qt calls when it moves the focus away from a control that lost it.
+namespace FocusKeeper {
+
+// Where `control`'s action leads: `destination` is asked once the control (or what held it) is
+// hidden or removed, or enabled again after it was busy; it returns the control that takes the
+// focus, or nothing while the destination is not on screen yet (asked again as widgets show).
+// For a control that comes back as it was, return the control itself. `announcement`, when
+// given, is spoken once the focus is placed (what appeared, where that is not focusable itself).
+using Destination = std::function<QWidget*()>;
+void lead(QWidget* control, Destination destination, std::function<QString()> announcement = {});
+
+// True when Qt is moving the focus off a control that was hidden or disabled (not a Tab press);
+// the rule above is then applied and the caller returns true without moving the focus.
+bool keep();
+
+// The first control inside `container` a person could reach with Tab: shown, enabled, taking Tab
+// focus, in reading order. Nothing when there is none.
+QWidget* firstControlIn(QWidget* container);
+
+// Installs the rule for the application; idempotent; needs the QApplication. Installed with the
+// keyboard activation (installKeyboardActivation()).
+void install();
+
+} // namespace FocusKeeper
+
+} // namespace veltrune

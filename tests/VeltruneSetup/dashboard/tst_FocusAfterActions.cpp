@@ -1,0 +1,397 @@
+// Where the keyboard focus goes after an action that hides, disables or replaces the control that
+// started it, on the real dashboard: pressed with Space, the action runs (its store state set
+// step by step), and the focus ends where the action led, never passing over another control on
+// the way (no "Let my phone open any folder on this Mac", no "30 min" as a sheet closes). Also:
+// no two buttons of one page or sheet share an accessible name.
+#include "tests/VeltruneSetup/dashboard/DashboardPageHarness.h"
+#include "tests/support/screens/FakeFolderPicker.h"
+
+#include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/dashboard/AddComputerSheet.h"
+#include "VeltruneSetup/dashboard/AppRouter.h"
+#include "VeltruneSetup/dashboard/DashboardSection.h"
+#include "VeltruneSetup/dashboard/DashboardView.h"
+#include "VeltruneSetup/dashboard/DevicesPage.h"
+#include "VeltruneSetup/dashboard/ThisMacHealthSection.h"
+#include "VeltruneSetup/dashboard/ThisMacKeepAwakeSection.h"
+#include "VeltruneSetup/dashboard/ThisMacPage.h"
+#include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
+
+#include "hosted/format/VTTime.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace veltrune;
+using namespace veltrune::test;
+using namespace veltrune::test::dashboard;
+
+namespace {
+
+QString describe(const QWidget* widget) {
+    if (!widget) return QStringLiteral("(nothing)");
+    return widget->metaObject()->className() + QStringLiteral(" '") +
+           (widget->accessibleName().isEmpty() ? widget->objectName() : widget->accessibleName()) +
+           QLatin1Char('\'');
+}
+
+// The dashboard on a signed-in store with a healthy Mac, on one section, its window active.
+struct Dashboard {
+    GatedHarness g;
+    AppRouter router;
+    DashboardView* view = nullptr;
+
+    explicit Dashboard(DashboardSection section, const std::function<void(TestStore&)>& arrange = {}) {
+        healthyMac(g.store());
+        g.store().setDevices(twelveDevices());
+        if (arrange) arrange(g.store());
+        router.setSection(section);
+        view = new DashboardView(g.store(), router);
+        g.h.show(view, QSize(980, 900));
+        activate(window());
+    }
+    static void activate(QWidget* window) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+    QWidget* window() const { return g.h.window(); }
+    QWidget* page() const { return view->currentPage(); }
+    TestStore& store() { return g.store(); }
+    void settle() { g.h.settle(); }
+};
+
+// Every widget that took the focus while an action ran.
+struct FocusTrail {
+    QList<QPointer<QWidget>> seen;
+    QMetaObject::Connection connection;
+    FocusTrail() {
+        connection = QObject::connect(qApp, &QApplication::focusChanged, [this](QWidget*, QWidget* now) {
+            if (now) seen << now;
+        });
+    }
+    ~FocusTrail() { QObject::disconnect(connection); }
+    QString describeAll() const {
+        QStringList out;
+        for (const auto& w : seen) out << describe(w);
+        return out.join(QStringLiteral(" → "));
+    }
+};
+
+// A person pressing `control` from the keyboard: Tab brought the focus there, Space presses it.
+void pressWithSpace(QWidget* control) {
+    QVERIFY(control);
+    QVERIFY2(isShown(control) && control->isEnabled(), qPrintable(describe(control)));
+    control->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), control);
+    QTest::keyClick(control, Qt::Key_Space);
+}
+
+QWidget* shownButton(QWidget* root, const QString& name) {
+    QAbstractButton* found = button(root, name);
+    return found && isShown(found) ? found : nullptr;
+}
+
+LocalAgentStatus withFolders(const QStringList& labels) {
+    LocalAgentStatus local = sharedLocal(StoreFixture::defaultUser());
+    for (const QString& label : labels) {
+        local.scopes.push_back(LocalAgentStatus::Scope{QStringLiteral("s-") + label, label});
+    }
+    return local;
+}
+
+const QStringList threeFolders{QStringLiteral("veltrune-app"), QStringLiteral("dotfiles"),
+                               QStringLiteral("research-notes")};
+
+PairingState codeShown() {
+    PairingState pairing;
+    pairing.visible = true;
+    pairing.link = QStringLiteral("https://veltrune.com/pair#code-1");
+    pairing.expiresAt = referenceNow().addSecs(5 * 60);
+    return pairing;
+}
+
+// One case: the screen, the control pressed, the action's steps after the press (each followed
+// by settling) and where the focus must end; no other control may have the focus on the way.
+struct Scene {
+    std::unique_ptr<Dashboard> d;
+    QPointer<QWidget> pressed;
+    // The focus, checked after each step but the last: where it stays while the action runs.
+    std::function<QWidget*()> meanwhile;
+    QList<std::function<void()>> steps;
+    std::function<QWidget*()> destination;
+    std::shared_ptr<void> keep;
+};
+using SceneMaker = std::function<void(Scene&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(SceneMaker)
+
+class FocusAfterActionsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theFocusGoesWhereTheActionLed_data() {
+        QTest::addColumn<SceneMaker>("make");
+
+        QTest::addRow("folders: add folder → the new row") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::folders,
+                                              [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
+            auto picker = std::make_shared<FakeFolderPicker>();
+            s.keep = picker;
+            s.pressed = byObjectName(s.d->page(), QStringLiteral("addFolderButton"));
+            Latch approve;
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("approve"), approve);
+            s.d->g.h.fixture.agent->answer(QStringLiteral("approve"),
+                                            withFolders(threeFolders + QStringList{QStringLiteral("notes")}));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [picker] { picker->pending({QStringLiteral("/home/ada/notes")}); }
+                    << [approve]() mutable { approve.open(); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Remove notes")); };
+        });
+
+        QTest::addRow("folders: remove → the row after") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::folders,
+                                              [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Remove dotfiles"));
+            Latch revoke;
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("revoke"), revoke);
+            s.d->g.h.fixture.agent->answer(QStringLiteral("revoke"),
+                                            withFolders({QStringLiteral("veltrune-app"), QStringLiteral("research-notes")}));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [] {} << [revoke]() mutable { revoke.open(); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Remove research-notes")); };
+        });
+
+        QTest::addRow("folders: remove the last row → the row before") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::folders,
+                                              [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Remove research-notes"));
+            s.d->g.h.fixture.agent->answer(QStringLiteral("revoke"),
+                                            withFolders({QStringLiteral("veltrune-app"), QStringLiteral("dotfiles")}));
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Remove dotfiles")); };
+        });
+
+        QTest::addRow("folders: remove the only row → add folder") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::folders, [](TestStore& store) {
+                store.setLocal(withFolders({QStringLiteral("veltrune-app")}));
+            });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Remove veltrune-app"));
+            s.d->g.h.fixture.agent->answer(QStringLiteral("revoke"), withFolders({}));
+            s.destination = [&s]() -> QWidget* {
+                for (QWidget* add : allByAccessibleName(s.d->page(), QStringLiteral("Add folder…"))) {
+                    if (isShown(add)) return add;
+                }
+                return nullptr;
+            };
+        });
+
+        // The card comes at once, its code a moment later: the focus goes to the card's first
+        // control then ("Hide"), and stays there as the code and its copy button arrive.
+        QTest::addRow("devices: pair another phone → the code card") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices, [](TestStore& store) {
+                PairingState pairing;
+                pairing.connectedDevice = QStringLiteral("iPhone");
+                store.setPairing(pairing);
+            });
+            s.keep = std::make_shared<Latch>(s.d->g.gate(QStringLiteral("/v1/account/phone-pairings")));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Pair another phone"));
+            s.steps << [&s] { s.d->store().setPairing(codeShown()); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Hide")); };
+        });
+
+        QTest::addRow("devices: hide the code → the card back") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices,
+                                              [](TestStore& store) { store.setPairing(codeShown()); });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Hide"));
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Show pairing code")); };
+        });
+
+        QTest::addRow("this Mac: stop keeping awake → keep awake…") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
+                                              [](TestStore& store) { healthyMac(store, true); });
+            auto* section = static_cast<ThisMacPage*>(s.d->page())->keepAwakeSection();
+            s.pressed = byObjectName(section, QStringLiteral("stopKeepAwakeButton"));
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::keepAwake}); }
+                    << [&s] {
+                           s.d->store().setActivities({});
+                           s.d->store().setOps(fullOps(false));
+                       };
+            s.destination = [section] { return byObjectName(section, QStringLiteral("keepAwakeButton")); };
+        });
+
+        QTest::addRow("this Mac: refresh health → refresh health again") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Refresh health"));
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::telemetry}); }
+                    << [&s] { s.d->store().setActivities({}); };
+            s.destination = [p = s.pressed] { return p.data(); };
+        });
+    }
+
+    void theFocusGoesWhereTheActionLed() {
+        QFETCH(SceneMaker, make);
+        Scene s;
+        make(s);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(s.pressed);
+        FocusTrail trail;
+        pressWithSpace(s.pressed);
+        s.d->settle();
+        for (int i = 0; i < s.steps.size(); ++i) {
+            if (s.meanwhile) {
+                QCOMPARE(describe(QApplication::focusWidget()), describe(s.meanwhile()));
+            }
+            s.steps[i]();
+            s.d->settle();
+        }
+        QWidget* destination = s.destination();
+        QVERIFY2(destination, qPrintable(QStringLiteral("no destination; the focus went ") + trail.describeAll()));
+        QCOMPARE(describe(QApplication::focusWidget()), describe(destination));
+        QVERIFY(isShown(destination));
+        // A picture with the ring where the focus ended, light and dark.
+        QString tag = QString::fromUtf8(QTest::currentDataTag()).toLower();
+        tag.replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"));
+        s.d->g.h.snapshot(QStringLiteral("focus-after-") + tag);
+        // Nothing else had the focus on the way.
+        for (const auto& w : trail.seen) {
+            QVERIFY2(!w || w == s.pressed || w == destination,
+                     qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
+        }
+    }
+
+    // "Create setup command": the form goes, the command comes, the focus is on the command.
+    void createSetupCommandLeadsToTheCommand() {
+        GatedHarness g;
+        Latch tokens = g.gate(tokensPath);
+        auto* host = new QWidget;
+        g.h.show(host, QSize(760, 720));
+        QPointer<AddComputerSheet> sheet = new AddComputerSheet(g.store(), host);
+        sheet->open();
+        g.h.settle();
+        Dashboard::activate(sheet);
+        FocusTrail trail;
+        pressWithSpace(sheet->createButton());
+        g.store().setActivities({StoreActivity::setupCommand});
+        g.h.settle();
+        // Busy: the button keeps the focus (it does not pass on to the name).
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet->createButton()));
+        g.store().setActivities({});
+        g.store().setMintedCommand(MintedSetupCommand{
+            QStringLiteral("t1"), QStringLiteral("curl -fsSL https://veltrune.com/install.sh | sh -s -- --setup-token vt_8f3kQ2"),
+            VTTime::iso(referenceNow().addSecs(14 * 60)), QStringLiteral("r1")});
+        g.h.settle();
+        QCOMPARE(describe(QApplication::focusWidget()), describe(sheet->commandText()));
+        for (const auto& w : trail.seen) {
+            QVERIFY2(!w || w == sheet->createButton() || w == sheet->commandText(), qPrintable(trail.describeAll()));
+        }
+        g.h.snapshot(sheet, QStringLiteral("focus-after-create-setup-command"));
+        // The command is a Tab stop; Tab goes on to Copy.
+        QTest::keyClick(sheet->commandText(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet->copyButton()));
+        sheet->QDialog::reject();
+    }
+
+    // The keep-awake sheet: "Keep awake" goes busy (keeping the focus, no "30 min"), the sheet
+    // closes, and the page's focus is on Extend, which replaced the sheet's opener.
+    void keepAwakeSheetClosesOntoExtend() {
+        Dashboard d(DashboardSection::thisMac);
+        Latch keepAwake = d.g.gate(QStringLiteral("/v1/machines/mac-1/keep-awake"));
+        auto* section = static_cast<ThisMacPage*>(d.page())->keepAwakeSection();
+        QWidget* opener = byObjectName(section, QStringLiteral("keepAwakeButton"));
+        FocusTrail trail;
+        pressWithSpace(opener);
+        d.settle();
+        auto* sheet = d.page()->findChild<VTKeepAwakeSheet*>();
+        QVERIFY(sheet && sheet->isVisible());
+        Dashboard::activate(sheet);
+        QWidget* ask = byObjectName(sheet, QStringLiteral("keepAwakeButton"));
+        QWidget* firstChoice = byAccessibleName(sheet, QStringLiteral("30 min"));
+        QVERIFY(firstChoice);
+        trail.seen.clear();
+        pressWithSpace(ask);
+        d.settle();
+        QVERIFY(d.store().isBusy(StoreActivity::keepAwake));
+        QVERIFY(!ask->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), ask);
+        // Kept awake: the sheet closes as the flow closes it, the page shows Extend and Stop.
+        d.store().setActivities({});
+        d.store().setOps(fullOps(true));
+        sheet->accept();
+        d.settle();
+        Dashboard::activate(d.window());
+        d.settle();
+        QWidget* extend = byObjectName(section, QStringLiteral("extendKeepAwakeButton"));
+        QCOMPARE(describe(QApplication::focusWidget()), describe(extend));
+        // The row's new state is no control: it is spoken.
+        QVERIFY(!d.g.h.ui().announcements().isEmpty());
+        QVERIFY2(d.g.h.ui().announcements().last().text.startsWith(QStringLiteral("Kept awake until")),
+                 qPrintable(d.g.h.ui().announcements().last().text));
+        for (const auto& w : trail.seen) {
+            QVERIFY2(!w || w == ask || w == extend, qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
+        }
+        d.g.h.snapshot(QStringLiteral("focus-after-keep-awake"));
+    }
+
+    // One check over every dashboard page and the sheets they open: no two shown buttons of one
+    // page or sheet share an accessible name (each "Restart" says what it restarts).
+    void buttonNamesAreUniquePerPage() {
+        for (const DashboardSection section : DashboardSections::allCases) {
+            Dashboard d(section, [](TestStore& store) {
+                store.setLocal(withFolders(threeFolders));
+                store.setSetupCommands(threeSetupCommands());
+                store.setSecurity(fullSecurity());
+            });
+            checkUniqueButtonNames(d.page());
+            if (section == DashboardSection::thisMac) {
+                pressWithSpace(byObjectName(static_cast<ThisMacPage*>(d.page())->keepAwakeSection(),
+                                            QStringLiteral("keepAwakeButton")));
+                d.settle();
+                auto* sheet = d.page()->findChild<VTKeepAwakeSheet*>();
+                QVERIFY(sheet);
+                checkUniqueButtonNames(sheet);
+                sheet->reject();
+            }
+            if (section == DashboardSection::devices) {
+                auto* sheet = new AddComputerSheet(d.store(), d.window());
+                sheet->open();
+                d.settle();
+                checkUniqueButtonNames(sheet);
+                d.store().setMintedCommand(MintedSetupCommand{QStringLiteral("t1"), QStringLiteral("curl … --setup-token vt"),
+                                                              VTTime::iso(referenceNow().addSecs(600)), QStringLiteral("r1")});
+                d.settle();
+                checkUniqueButtonNames(sheet);
+                sheet->QDialog::reject();
+            }
+            if (QTest::currentTestFailed()) return;
+        }
+    }
+
+private:
+    static void checkUniqueButtonNames(QWidget* root) {
+        QHash<QString, QWidget*> named;
+        for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+            if (!isShown(b) || isHiddenFromAccessibility(b) || b->window() != root->window()) continue;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(b);
+            QVERIFY(iface);
+            if (iface->role() != QAccessible::Button) continue;
+            const QString name = iface->text(QAccessible::Name);
+            if (QWidget* other = named.value(name)) {
+                QFAIL(qPrintable(QStringLiteral("two buttons named '") + name + QStringLiteral("': ") + describe(b) +
+                                 QStringLiteral(", ") + describe(other)));
+            }
+            named.insert(name, b);
+        }
+        QVERIFY(!named.isEmpty());
+    }
+};
+
+QTEST_MAIN(FocusAfterActionsTest)
+#include "tst_FocusAfterActions.moc"
