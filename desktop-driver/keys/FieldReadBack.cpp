@@ -118,7 +118,7 @@ bool caughtUp(const Field& field, long atLeast, Typing& typing, Stall stall) {
             return false;
         }
         if (length && *length != checkedAt &&
-            (quiet >= std::chrono::milliseconds(100) || *length >= checkedAt + textCheckEvery) && !check()) {
+            (quiet >= textCheckPause || *length >= checkedAt + textCheckEvery) && !check()) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(8));

@@ -56,11 +56,13 @@ struct Typing {
 };
 
 // Reads the field's length until at least `atLeast`, for as long as it keeps changing; false
-// once it has not changed for `stall`. Now and then (when the length pauses, and every
-// `textCheckEvery` characters) it reads the text too: false at once when the field shows other
-// text than typed (`differs`).
+// once it has not changed for `stall`. Now and then (when the length has paused for
+// `textCheckPause`, and every `textCheckEvery` characters) it reads the text too: false at once
+// when the field shows other text than typed (`differs`). Reading a long text keeps the app
+// busy, so not more often.
 bool caughtUp(const Field& field, long atLeast, Typing& typing, Stall stall);
-constexpr long textCheckEvery = 500;
+constexpr long textCheckEvery = 2000;
+constexpr std::chrono::milliseconds textCheckPause{1000};
 
 } // namespace fieldReadBack
 

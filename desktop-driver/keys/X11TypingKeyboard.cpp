@@ -205,8 +205,9 @@ struct X11TypingKeyboard::State {
     std::vector<std::pair<KeyCode, bool>> eventsOf(const Stroke& stroke) const;
     // Lets go of every key of typing's own still held down.
     void releaseAll();
-    // Waits outside a grab until Bounce Keys lets every press of `stroke` through.
-    void waitForBounceKeys(const Stroke& stroke);
+    // When Bounce Keys lets every press of `stroke` through at the earliest; absent while that
+    // depends on a release still on its way.
+    std::optional<Clock::time_point> pressableAt(const Stroke& stroke) const;
     // Holds the server grabbed and checks the focus and the keyboard's state: whether keys may
     // go out now. Throws when the focus left the app (the grab let go); false when the
     // state could not be read (the grab let go). `checkModifiers` false while typing holds a
@@ -479,13 +480,13 @@ void X11TypingKeyboard::State::releaseAll() {
     }
 }
 
-void X11TypingKeyboard::State::waitForBounceKeys(const Stroke& stroke) {
-    for (const KeyCode keycode : {stroke.shift ? shift : KeyCode{0}, KeyCode{stroke.keycode}}) {
-        const auto allowed = keycode != 0 ? pacing.pressAllowedAt(keycode) : std::nullopt;
-        if (allowed && *allowed > Clock::now()) {
-            std::this_thread::sleep_until(*allowed);
-        }
+std::optional<Clock::time_point> X11TypingKeyboard::State::pressableAt(const Stroke& stroke) const {
+    std::optional<Clock::time_point> at = pacing.pressAllowedAt(stroke.keycode);
+    if (stroke.shift) {
+        const std::optional<Clock::time_point> shiftAt = pacing.pressAllowedAt(shift);
+        at = at && shiftAt ? std::optional(std::max(*at, *shiftAt)) : std::nullopt;
     }
+    return at;
 }
 
 X11TypingKeyboard::State::Gate X11TypingKeyboard::State::grab(bool checkModifiers) {
@@ -564,17 +565,11 @@ bool X11TypingKeyboard::flush() {
     // typing waits a little for it to be released).
     const auto heldUntil = Clock::now() + heldLimit;
     std::size_t next = 0;
-    const auto pressable = [&state](const Stroke& stroke) {
-        for (const KeyCode keycode : {stroke.shift ? state.shift : KeyCode{0}, KeyCode{stroke.keycode}}) {
-            const auto allowed = keycode != 0 ? state.pacing.pressAllowedAt(keycode) : std::nullopt;
-            if (keycode != 0 && (!allowed || *allowed > Clock::now())) {
-                return false;
-            }
-        }
-        return true;
-    };
     while (next < state.queued.size()) {
-        state.waitForBounceKeys(state.queued[next]);
+        // Outside a grab: the wait for Bounce Keys (every release before has been settled).
+        if (const auto pressable = state.pressableAt(state.queued[next])) {
+            std::this_thread::sleep_until(*pressable);
+        }
         const State::Gate gate = state.grab(true);
         if (gate == State::Gate::held && Clock::now() < heldUntil) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -591,7 +586,8 @@ bool X11TypingKeyboard::flush() {
             for (std::size_t sent = 0; next < state.queued.size() && sent < burstStrokes; ++sent, ++next) {
                 const Stroke& stroke = state.queued[next];
                 // A press Bounce Keys would ignore waits for a burst of its own.
-                if (sent > 0 && state.pacing.paced() && !pressable(stroke)) {
+                const auto pressable = state.pacing.paced() ? state.pressableAt(stroke) : std::nullopt;
+                if (sent > 0 && state.pacing.paced() && (!pressable || *pressable > Clock::now())) {
                     break;
                 }
                 for (const auto& [keycode, press] : state.eventsOf(stroke)) {
