@@ -37,7 +37,8 @@ void writeStartFailure(const std::exception& error) {
 
 [[noreturn]] void shutDownAndExit(const DriverServer& server) {
     server.shutdown();
-    // Spare keycodes bound for typing that may still be under way get their own mapping back.
+    // Spare keycodes bound for typing that may still be under way get their own mapping back,
+    // and the keyboard the locks typing let go of.
     X11TypingKeyboard::restoreOnExit();
     // In-flight requests are not waited for.
     std::_Exit(0);
@@ -83,6 +84,8 @@ int runDriver(int argc, char** argv, DriverOptions options) {
     }
 
     accessibilityPrompt::promptOnce(server->directory(), *trust);
+    // Spare keycodes a killed driver left bound get their own mapping back.
+    X11TypingKeyboard::recordBindingsIn(server->directory());
 
     // A display that goes away ends the driver as a signal does, after every open gate has
     // had its automatic decision as an answer.

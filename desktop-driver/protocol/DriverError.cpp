@@ -135,6 +135,10 @@ DriverError DriverError::composerBusy() {
 }
 DriverError DriverError::composeFailed() { return {"compose-failed", "Claude Desktop did not accept the message text"}; }
 DriverError DriverError::titleNotAccepted() { return {"compose-failed", "Claude Desktop did not accept the new title"}; }
+DriverError DriverError::keyboardChangedWhileTyping() {
+    return {"compose-failed",
+            "The keyboard layout changed while Veltrune was typing (another layout locked or latched); nothing was sent"};
+}
 DriverError DriverError::guardChanged() {
     return {"guard-changed",
             "Claude Desktop changed to another session or folder while Veltrune was typing; nothing was sent"};

@@ -81,6 +81,8 @@ public:
     static DriverError composeFailed();
     // The title field of a rename did not take the new title; the edit was cancelled.
     static DriverError titleNotAccepted();
+    // The keyboard layout group, or a latch, changed while keys were being typed.
+    static DriverError keyboardChangedWhileTyping();
     static DriverError guardChanged();
     static DriverError sendUnconfirmed();
     static DriverError notRunning(const std::string& title);

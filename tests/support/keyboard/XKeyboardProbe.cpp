@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdio>
 
@@ -81,6 +82,50 @@ bool setCapsLock(bool on) {
     const Bool sent = XkbLockModifiers(display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
     XSync(display, False);
     return sent != False;
+}
+
+std::optional<int> lockedGroup() {
+    Display* const display = open();
+    if (!display) {
+        return std::nullopt;
+    }
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
+        return std::nullopt;
+    }
+    return state.locked_group;
+}
+
+bool lockGroup(int group) {
+    Display* const display = open();
+    if (!display) {
+        return false;
+    }
+    const Bool sent = XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned int>(group));
+    XSync(display, False);
+    return sent != False;
+}
+
+bool key(unsigned long keysym, bool down) {
+    Display* const display = open();
+    const KeyCode keycode = display ? XKeysymToKeycode(display, keysym) : 0;
+    if (keycode == 0) {
+        return false;
+    }
+    XTestFakeKeyEvent(display, keycode, down ? True : False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool setKeysym(int keycode, unsigned long keysym) {
+    Display* const display = open();
+    if (!display) {
+        return false;
+    }
+    KeySym symbol = keysym;
+    XChangeKeyboardMapping(display, keycode, 1, &symbol, 1);
+    XSync(display, False);
+    return true;
 }
 
 } // namespace xKeyboardProbe
