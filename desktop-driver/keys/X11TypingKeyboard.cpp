@@ -2,6 +2,7 @@
 
 #include "desktop-driver/keys/BoundKeysRecord.h"
 #include "desktop-driver/keys/KeyboardState.h"
+#include "desktop-driver/server/DriverDirectory.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -557,6 +558,12 @@ void X11TypingKeyboard::restoreOnExit() {
 }
 
 void X11TypingKeyboard::recordBindingsIn(const std::filesystem::path& directory) {
+    // Only in a directory that is the user's own; the server's start fails on another.
+    try {
+        driverDirectory::prepare(directory);
+    } catch (const std::exception&) {
+        return;
+    }
     boundKeysRecord::keepIn(directory);
     const Connection display = openDisplay();
     if (!display) {

@@ -34,9 +34,9 @@ public:
     // locks typing let go of, on a connection of its own, from any thread; typing binds and
     // sends nothing after it.
     static void restoreOnExit();
-    // Keeps a record of the spare keycodes typing holds bound in `directory` (the driver's own)
-    // from now on, after giving back what drivers that no longer run left bound on this
-    // display (see boundKeysRecord).
+    // Keeps a record of the spare keycodes typing holds bound in `directory` (the driver's own,
+    // prepared here; nothing when it cannot be) from now on, after giving back what drivers
+    // that no longer run left bound on this display (see boundKeysRecord).
     static void recordBindingsIn(const std::filesystem::path& directory);
 
     ~X11TypingKeyboard() override;

@@ -77,6 +77,9 @@ int runDriver(int argc, char** argv, DriverOptions options) {
     DriverServer* server = nullptr;
     try {
         server = new DriverServer(directory, std::move(services), options.receiveTimeout);
+        // Spare keycodes a killed driver left bound get their own mapping back before a
+        // request can type.
+        X11TypingKeyboard::recordBindingsIn(server->directory());
         server->start();
     } catch (const std::exception& error) {
         writeStartFailure(error);
@@ -84,8 +87,6 @@ int runDriver(int argc, char** argv, DriverOptions options) {
     }
 
     accessibilityPrompt::promptOnce(server->directory(), *trust);
-    // Spare keycodes a killed driver left bound get their own mapping back.
-    X11TypingKeyboard::recordBindingsIn(server->directory());
 
     // A display that goes away ends the driver as a signal does, after every open gate has
     // had its automatic decision as an answer.
