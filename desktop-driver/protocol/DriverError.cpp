@@ -139,6 +139,11 @@ DriverError DriverError::keyboardChangedWhileTyping() {
     return {"compose-failed",
             "The keyboard layout changed while Veltrune was typing (another layout locked or latched); nothing was sent"};
 }
+DriverError DriverError::inputMethodChangedTheText(const std::string& inputMethod) {
+    return {"compose-failed", "Claude Desktop's composer shows other text than Veltrune typed: its input method (" +
+                                  inputMethod + ") turns typed keys into a composition; switch it to direct input. "
+                                                "Nothing was sent"};
+}
 DriverError DriverError::guardChanged() {
     return {"guard-changed",
             "Claude Desktop changed to another session or folder while Veltrune was typing; nothing was sent"};

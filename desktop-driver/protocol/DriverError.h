@@ -83,6 +83,9 @@ public:
     static DriverError titleNotAccepted();
     // The keyboard layout group, or a latch, changed while keys were being typed.
     static DriverError keyboardChangedWhileTyping();
+    // The field showed other text than was typed, and the app types through an input method
+    // (inputMethod::ofProcess), named here.
+    static DriverError inputMethodChangedTheText(const std::string& inputMethod);
     static DriverError guardChanged();
     static DriverError sendUnconfirmed();
     static DriverError notRunning(const std::string& title);
