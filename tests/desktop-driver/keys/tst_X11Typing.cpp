@@ -34,14 +34,6 @@ QString cjk(int count, int step) {
     return text;
 }
 
-// Compiles a keymap for the display with setxkbmap's arguments.
-bool setLayout(const QStringList& arguments) {
-    QProcess setxkbmap;
-    setxkbmap.start("setxkbmap", arguments);
-    return setxkbmap.waitForFinished(20000) && setxkbmap.exitStatus() == QProcess::NormalExit &&
-           setxkbmap.exitCode() == 0;
-}
-
 // Waits until the app has taken every key sent so far: its text has not changed for a while.
 void settled(const XFakeApp& app) {
     std::string last = app.text();
@@ -110,7 +102,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        QVERIFY(setLayout({"-layout", "us", "-option", ""}));
+        QVERIFY(xKeyboardProbe::setLayout({"-layout", "us", "-option", ""}));
         QVERIFY(xKeyboardProbe::setCapsLock(false));
         QVERIFY(xKeyboardProbe::lockGroup(0));
     }
@@ -169,7 +161,11 @@ private Q_SLOTS:
         QFETCH(bool, completes);
         QFETCH(bool, capsAfter);
         QFETCH(int, groupAfter);
-        QVERIFY(setLayout(layout));
+        std::vector<std::string> arguments;
+        for (const QString& argument : layout) {
+            arguments.push_back(argument.toStdString());
+        }
+        QVERIFY(xKeyboardProbe::setLayout(arguments));
         QVERIFY(xKeyboardProbe::setCapsLock(capsBefore));
         QVERIFY(xKeyboardProbe::lockGroup(groupBefore));
         const auto mapBefore = xKeyboardProbe::keymap();

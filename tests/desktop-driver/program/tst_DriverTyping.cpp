@@ -23,13 +23,6 @@ namespace {
 
 QString driverProgram() { return qEnvironmentVariable("VELTRUNE_DESKTOP_DRIVER_TESTABLE"); }
 
-bool setLayout(const QStringList& arguments) {
-    QProcess setxkbmap;
-    setxkbmap.start("setxkbmap", arguments);
-    return setxkbmap.waitForFinished(20000) && setxkbmap.exitStatus() == QProcess::NormalExit &&
-           setxkbmap.exitCode() == 0;
-}
-
 QStringList linesOf(const std::optional<std::string>& keymap) {
     return QString::fromStdString(keymap.value_or(std::string())).split('\n');
 }
@@ -84,7 +77,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        QVERIFY(setLayout({"-layout", "us", "-option", ""}));
+        QVERIFY(xKeyboardProbe::setLayout({"-layout", "us", "-option", ""}));
         QVERIFY(xKeyboardProbe::setCapsLock(false));
         QVERIFY(xKeyboardProbe::lockGroup(0));
     }
@@ -100,7 +93,7 @@ private Q_SLOTS:
     void theKeyboardIsGivenBackHoweverTheDriverEnds() {
         QFETCH(int, signal);
         QFETCH(bool, changedMeanwhile);
-        QVERIFY(setLayout({"-layout", "us,ru", "-option", ""}));
+        QVERIFY(xKeyboardProbe::setLayout({"-layout", "us,ru", "-option", ""}));
         QVERIFY(xKeyboardProbe::setCapsLock(true));
         QVERIFY(xKeyboardProbe::lockGroup(1));
         const auto mapBefore = xKeyboardProbe::keymap();

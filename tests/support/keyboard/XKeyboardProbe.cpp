@@ -6,6 +6,10 @@
 
 #include <cstdio>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace xKeyboardProbe {
 
 namespace {
@@ -62,16 +66,25 @@ std::optional<std::string> keymap() {
     return text;
 }
 
-std::optional<bool> capsLock() {
+namespace {
+
+std::optional<XkbStateRec> keyboardState() {
     Display* const display = open();
-    if (!display) {
-        return std::nullopt;
-    }
     XkbStateRec state{};
-    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
+    if (!display || XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
         return std::nullopt;
     }
-    return (state.locked_mods & LockMask) != 0;
+    return state;
+}
+
+} // namespace
+
+std::optional<bool> capsLock() {
+    const auto state = keyboardState();
+    if (!state) {
+        return std::nullopt;
+    }
+    return (state->locked_mods & LockMask) != 0;
 }
 
 bool setCapsLock(bool on) {
@@ -85,15 +98,11 @@ bool setCapsLock(bool on) {
 }
 
 std::optional<int> lockedGroup() {
-    Display* const display = open();
-    if (!display) {
+    const auto state = keyboardState();
+    if (!state) {
         return std::nullopt;
     }
-    XkbStateRec state{};
-    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
-        return std::nullopt;
-    }
-    return state.locked_group;
+    return state->locked_group;
 }
 
 bool lockGroup(int group) {
@@ -126,6 +135,20 @@ bool setKeysym(int keycode, unsigned long keysym) {
     XChangeKeyboardMapping(display, keycode, 1, &symbol, 1);
     XSync(display, False);
     return true;
+}
+
+bool setLayout(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>("setxkbmap")};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "setxkbmap", nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace xKeyboardProbe

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The X display's keyboard as the tests look at it, through a connection of their own to the
 // display in DISPLAY: the whole keyboard map written out for comparison, Caps Lock, the layout
@@ -24,6 +25,8 @@ bool lockGroup(int group);
 // Presses or releases the first key of the map with `keysym`, as a person would (X Test);
 // false without a display or such a key.
 bool key(unsigned long keysym, bool down);
+// Compiles a keymap for the display with setxkbmap and these arguments; false when it fails.
+bool setLayout(const std::vector<std::string>& arguments);
 // Makes `keycode` type `keysym` alone (the core map's one column); false without a display.
 bool setKeysym(int keycode, unsigned long keysym);
 
