@@ -118,7 +118,8 @@ std::optional<Entry> entryOf(const nlohmann::json& object) {
 } // namespace
 
 bool boundByTyping(std::uint32_t keysym) {
-    return (keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF) ||
+    // Never the space: typing on X Test needs the map's own space key, so it never binds one.
+    return (keysym >= 0x21 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF) ||
            (keysym >= 0x01000100 && keysym <= 0x0110FFFF);
 }
 

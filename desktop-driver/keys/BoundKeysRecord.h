@@ -42,8 +42,8 @@ struct Record {
 // The largest record read; one of 248 keycodes is some 30 KiB.
 inline constexpr std::size_t maxBytes = 65536;
 
-// Whether typing ever binds `keysym`: that of a printable Latin-1 character, or the Unicode
-// keysym of a character from U+0100 up.
+// Whether typing ever binds `keysym`: that of a printable Latin-1 character but the space
+// (typing needs the map's own space key), or the Unicode keysym of a character from U+0100 up.
 bool boundByTyping(std::uint32_t keysym);
 
 std::string serialize(const Record& record);

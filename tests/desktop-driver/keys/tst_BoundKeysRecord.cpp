@@ -70,6 +70,7 @@ private Q_SLOTS:
         QTest::addRow("no display") << "{\"bound\": []}";
         QTest::addRow("a zero byte") << QString::fromStdString(recordWith(entry)) + QChar(0);
         QTest::addRow("a key typing never binds (Escape)") << withMember("keysym", "65307");
+        QTest::addRow("the space, which typing needs on its own key") << withMember("keysym", "32");
         QTest::addRow("a control character's keysym") << withMember("keysym", "16777355");
         QTest::addRow("a keycode below 8") << withMember("keycode", "7");
         QTest::addRow("a keycode past 255") << withMember("keycode", "256");
