@@ -172,10 +172,16 @@ AtspiTyping::Keys AtspiTyping::registryKeys(std::int32_t pid) {
 }
 
 bool AtspiTyping::typeable(const std::string& text) {
-    return std::none_of(text.begin(), text.end(), [](char byte) {
-        const auto value = static_cast<unsigned char>(byte);
-        return (value < 0x20 && value != '\n') || value == 0x7F;
-    });
+    // A C1 control (U+0080 to U+009F) is the two bytes 0xC2 0x80 to 0xC2 0x9F.
+    const auto c1 = [](char lead, char next) {
+        return static_cast<unsigned char>(lead) == 0xC2 && static_cast<unsigned char>(next) >= 0x80 &&
+               static_cast<unsigned char>(next) <= 0x9F;
+    };
+    return std::adjacent_find(text.begin(), text.end(), c1) == text.end() &&
+           std::none_of(text.begin(), text.end(), [](char byte) {
+               const auto value = static_cast<unsigned char>(byte);
+               return (value < 0x20 && value != '\n') || value == 0x7F;
+           });
 }
 
 bool AtspiTyping::type(const std::string& text, const Field& field, const Keys& keys) {

@@ -64,7 +64,8 @@ public:
     // all of them: only a field that shows no change for this long has stopped taking keys.
     static constexpr std::chrono::milliseconds stallLimit{30000};
 
-    // Whether the text can be typed: it holds no control character but line feeds.
+    // Whether the text can be typed: it holds no control character but line feeds, C1
+    // controls (U+0080 to U+009F) included.
     static bool typeable(const std::string& text);
     // Whether every event was handed to the registry and the field showed the whole text in
     // the end. The field must be empty, or all its text selected.

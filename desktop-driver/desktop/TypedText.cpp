@@ -5,9 +5,16 @@
 namespace veltrune::driver::typedText {
 
 std::optional<char32_t> firstControlCharacter(std::string_view text, bool message) {
-    // Bytes below 0x80 are always whole characters in UTF-8, so a byte scan finds them.
-    for (const char byte : text) {
-        const auto value = static_cast<unsigned char>(byte);
+    // Bytes below 0x80 are always whole characters in UTF-8, so a byte scan finds them; the
+    // C1 controls U+0080 to U+009F are the two bytes 0xC2 0x80 to 0xC2 0x9F.
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto value = static_cast<unsigned char>(text[index]);
+        if (value == 0xC2 && index + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[index + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                return static_cast<char32_t>(next);
+            }
+        }
         if (value >= 0x20 && value != 0x7F) {
             continue;
         }

@@ -8,7 +8,8 @@ namespace veltrune::driver {
 
 // What the driver types into Claude Desktop, checked before any key goes out: a message may
 // hold tabs and line breaks, a title neither; no text holds another control character
-// (below U+0020, or U+007F), which a field would take as a key such as Escape or Delete.
+// (below U+0020, U+007F, or a C1 control U+0080 to U+009F), which a field would take as a
+// key such as Escape or Delete, or which no key types.
 namespace typedText {
 
 // The first control character of `text` that it may not hold, as its code point; absent when

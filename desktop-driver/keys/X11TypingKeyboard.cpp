@@ -1,8 +1,11 @@
 #include "desktop-driver/keys/X11TypingKeyboard.h"
 
 #include "desktop-driver/keys/AccessXPacing.h"
+#include "desktop-driver/keys/BoundKeysRecord.h"
+#include "desktop-driver/keys/KeyboardState.h"
 #include "desktop-driver/keys/X11ProcessWindows.h"
 #include "desktop-driver/protocol/DriverError.h"
+#include "desktop-driver/server/DriverDirectory.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -17,6 +20,7 @@
 #include <unordered_map>
 
 #include <poll.h>
+#include <unistd.h>
 
 namespace veltrune::driver {
 
@@ -166,6 +170,61 @@ bool restoreBound(Display* display, std::map<std::uint8_t, std::pair<std::uint32
     return last < 0 || sendRange(display, map.get(), first, last);
 }
 
+// Keeps the record of what `bound` holds, for a driver that starts after this one ends
+// without giving the keycodes back. Call with the ledger locked.
+void recordBound(Display* display, const std::map<std::uint8_t, std::pair<std::uint32_t, Original>>& bound) {
+    boundKeysRecord::Record record;
+    record.display = DisplayString(display);
+    for (const auto& [keycode, binding] : bound) {
+        boundKeysRecord::Entry entry;
+        entry.keycode = keycode;
+        entry.keysym = binding.first;
+        std::copy(std::begin(binding.second.types), std::end(binding.second.types), entry.types.begin());
+        entry.groups = binding.second.groups;
+        entry.width = binding.second.width;
+        entry.symbols.assign(binding.second.symbols.begin(), binding.second.symbols.end());
+        record.entries.push_back(std::move(entry));
+    }
+    boundKeysRecord::write(record);
+}
+
+// The keycodes of `record` that hold exactly what typing binds (its keysym alone, one level of
+// one group) and are no modifier key, each with its own mapping where the map can take it.
+std::map<std::uint8_t, std::pair<std::uint32_t, Original>> stillBound(Display* display,
+                                                                     const boundKeysRecord::Record& record) {
+    std::map<std::uint8_t, std::pair<std::uint32_t, Original>> found;
+    const KeyboardMap map = readMap(display);
+    XModifierKeymap* modifiers = XGetModifierMapping(display);
+    if (!map || modifiers == nullptr) {
+        if (modifiers != nullptr) {
+            XFreeModifiermap(modifiers);
+        }
+        return found;
+    }
+    std::vector<bool> modifierKey(256, false);
+    for (int index = 0; index < 8 * modifiers->max_keypermod; ++index) {
+        modifierKey[modifiers->modifiermap[index]] = true;
+    }
+    XFreeModifiermap(modifiers);
+    for (const boundKeysRecord::Entry& entry : record.entries) {
+        const int keycode = entry.keycode;
+        if (keycode < map->min_key_code || keycode > map->max_key_code || modifierKey[keycode] ||
+            XkbKeyNumGroups(map.get(), keycode) != 1 || XkbKeyKeyTypeIndex(map.get(), keycode, 0) != XkbOneLevelIndex ||
+            !holdsOnly(map.get(), keycode, entry.keysym) ||
+            std::any_of(entry.types.begin(), entry.types.end(),
+                        [&](std::uint8_t type) { return type >= map->map->num_types; })) {
+            continue;
+        }
+        Original original;
+        std::copy(entry.types.begin(), entry.types.end(), std::begin(original.types));
+        original.groups = entry.groups;
+        original.width = entry.width;
+        original.symbols.assign(entry.symbols.begin(), entry.symbols.end());
+        found.emplace(entry.keycode, std::make_pair(entry.keysym, std::move(original)));
+    }
+    return found;
+}
+
 } // namespace
 
 struct X11TypingKeyboard::State {
@@ -179,9 +238,6 @@ struct X11TypingKeyboard::State {
     std::vector<std::uint8_t> spare;
     std::map<std::uint8_t, Original> originals;
     KeyCode shift = 0;
-    unsigned int heldMask = 0;  // modifiers a held key must not add to typed keys
-    unsigned int unlocked = 0;  // locked modifiers let go while typing
-    std::optional<int> lockedGroup;  // the locked group, when another than the first
     std::vector<Stroke> queued;  // keys not yet sent
     long stamp = 0;
     bool restored = false;
@@ -193,10 +249,6 @@ struct X11TypingKeyboard::State {
     // Keys of typing's own held down now, in the order pressed.
     std::vector<KeyCode> down;
 
-    // The one point where a burst asks whether the keyboard's state lets its keys type what
-    // they are meant to: no modifier key held down. Caps Lock locked again meanwhile is let
-    // go. Absent when the state could not be read.
-    std::optional<bool> keysMayGoOut();
     // Sends a key event and notes it.
     void send(KeyCode keycode, bool press);
     // The key events of a stroke, in order: Shift held around the key, or with Sticky Keys on
@@ -209,8 +261,8 @@ struct X11TypingKeyboard::State {
     // depends on a release still on its way.
     std::optional<Clock::time_point> pressableAt(const Stroke& stroke) const;
     // Holds the server grabbed and checks the focus and the keyboard's state: whether keys may
-    // go out now. Throws when the focus left the app (the grab let go); false when the
-    // state could not be read (the grab let go). `checkModifiers` false while typing holds a
+    // go out now. Throws when the focus left the app or the layout changed while typing (the
+    // grab let go); `failed` when the state could not be read (the grab let go). `checkModifiers` false while typing holds a
     // modifier of its own down.
     enum class Gate { open, held, failed };
     Gate grab(bool checkModifiers);
@@ -277,36 +329,27 @@ std::unique_ptr<X11TypingKeyboard> X11TypingKeyboard::open(std::int32_t pid) {
             state->originals.emplace(static_cast<std::uint8_t>(keycode), originalOf(map.get(), keycode));
         }
     }
+    // Shift is whichever key the modifier map gives it: Shift_L, else Shift_R (a layout may
+    // make the left one switch groups), else any other key of the Shift row that is no lock
+    // or group switch.
+    const auto levelOne = [&](KeyCode keycode) {
+        return keycode >= minimum && keycode <= maximum ? core[(keycode - minimum) * width] : NoSymbol;
+    };
+    for (const KeySym wanted : {KeySym(XK_Shift_L), KeySym(XK_Shift_R), KeySym(NoSymbol)}) {
+        for (int index = 0; index < modifiers->max_keypermod && state->shift == 0; ++index) {
+            const KeyCode keycode = modifiers->modifiermap[ShiftMapIndex * modifiers->max_keypermod + index];
+            const KeySym symbol = keycode != 0 ? levelOne(keycode) : NoSymbol;
+            const bool shiftKey = symbol == XK_Shift_L || symbol == XK_Shift_R;
+            const bool lockOrGroup = symbol == XK_Caps_Lock || symbol == XK_Shift_Lock ||
+                                     (symbol >= XK_ISO_Lock && symbol <= XK_ISO_Last_Group_Lock);
+            if (symbol != NoSymbol && (wanted != NoSymbol ? symbol == wanted : !shiftKey && !lockOrGroup)) {
+                state->shift = keycode;
+            }
+        }
+    }
     XFree(core);
     XFreeModifiermap(modifiers);
-    const auto shift = state->strokes.find(XK_Shift_L);
-    if (shift == state->strokes.end() || shift->second.shift) {
-        return nullptr;
-    }
-    state->shift = shift->second.keycode;
-
-    // Num Lock only changes the keypad, which typing never uses.
-    const unsigned int numLock = XkbKeysymToModifiers(display, XK_Num_Lock);
-    state->heldMask = (ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask) & ~numLock;
-    XkbStateRec keyboardState{};
-    if (XkbGetState(display, XkbUseCoreKbd, &keyboardState) != Success) {
-        return nullptr;
-    }
-    state->unlocked = keyboardState.locked_mods & ~numLock;
-    if (state->unlocked != 0) {
-        XkbLockModifiers(display, XkbUseCoreKbd, state->unlocked, 0);
-    }
-    if (keyboardState.latched_mods != 0) {
-        XkbLatchModifiers(display, XkbUseCoreKbd, keyboardState.latched_mods, 0);
-    }
-    if (keyboardState.locked_group != 0) {
-        state->lockedGroup = keyboardState.locked_group;
-        XkbLockGroup(display, XkbUseCoreKbd, 0);
-    }
-    if (keyboardState.latched_group != 0) {
-        XkbLatchGroup(display, XkbUseCoreKbd, 0);
-    }
-    if (!synced(display)) {
+    if (state->shift == 0 || !keyboardState::take(display) || !synced(display)) {
         return nullptr;
     }
 
@@ -398,6 +441,7 @@ bool X11TypingKeyboard::bind(const std::vector<keyBatches::Binding>& bindings) {
     for (const keyBatches::Binding& binding : bindings) {
         book.bound[binding.keycode] = {binding.keysym, m_state->originals.at(binding.keycode)};
     }
+    recordBound(display, book.bound);
     return sendRange(display, map.get(), first, last);
 }
 
@@ -412,13 +456,9 @@ bool X11TypingKeyboard::restore() {
         Ledger& book = ledger();
         const std::lock_guard lock(book.mutex);
         restored = restoreBound(display, book.bound);
+        recordBound(display, book.bound);
     }
-    if (m_state->unlocked != 0) {
-        XkbLockModifiers(display, XkbUseCoreKbd, m_state->unlocked, m_state->unlocked);
-    }
-    if (m_state->lockedGroup) {
-        XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned int>(*m_state->lockedGroup));
-    }
+    restored = keyboardState::giveBack(display) && restored;
     return synced(display) && restored;
 }
 
@@ -439,20 +479,6 @@ bool keyDown(Display* display, KeyCode keycode) {
 }
 
 } // namespace
-
-std::optional<bool> X11TypingKeyboard::State::keysMayGoOut() {
-    Display* const connection = display.get();
-    XkbStateRec keyboardState{};
-    if (XkbGetState(connection, XkbUseCoreKbd, &keyboardState) != Success) {
-        return std::nullopt;
-    }
-    if ((keyboardState.locked_mods & LockMask) != 0) {
-        // Caps Lock locked again while typing: let go of it until typing ends.
-        unlocked |= LockMask;
-        XkbLockModifiers(connection, XkbUseCoreKbd, LockMask, 0);
-    }
-    return (keyboardState.base_mods & heldMask) == 0;
-}
 
 void X11TypingKeyboard::State::send(KeyCode keycode, bool press) {
     XTestFakeKeyEvent(display.get(), keycode, press ? True : False, CurrentTime);
@@ -508,12 +534,23 @@ X11TypingKeyboard::State::Gate X11TypingKeyboard::State::grab(bool checkModifier
     if (!checkModifiers) {
         return Gate::open;
     }
-    const std::optional<bool> mayGoOut = keysMayGoOut();
-    if (!mayGoOut || !*mayGoOut) {
+    // The whole keyboard state: no modifier or group-switch key held, the layout as typing
+    // left it.
+    switch (keyboardState::now(connection)) {
+    case keyboardState::Keys::go:
+        return Gate::open;
+    case keyboardState::Keys::held:
         letGo();
-        return mayGoOut ? Gate::held : Gate::failed;
+        return Gate::held;
+    case keyboardState::Keys::changed:
+        letGo();
+        queued.clear();
+        throw DriverError::keyboardChangedWhileTyping();
+    case keyboardState::Keys::ended:
+        break;
     }
-    return Gate::open;
+    letGo();
+    return Gate::failed;
 }
 
 bool X11TypingKeyboard::State::holdStroke(const Stroke& stroke) {
@@ -681,12 +718,37 @@ void X11TypingKeyboard::restoreOnExit() {
         return;
     }
     book.closed = true;
-    if (book.bound.empty()) {
+    const bool locksOwed = keyboardState::close();
+    if (book.bound.empty() && !locksOwed) {
         return;
     }
     const Connection display = openDisplay();
     if (display) {
         restoreBound(display.get(), book.bound);
+        recordBound(display.get(), book.bound);
+        keyboardState::giveBack(display.get());
+    }
+}
+
+void X11TypingKeyboard::recordBindingsIn(const std::filesystem::path& directory) {
+    // Only in a directory that is the user's own; the server's start fails on another.
+    try {
+        driverDirectory::prepare(directory);
+    } catch (const std::exception&) {
+        return;
+    }
+    boundKeysRecord::keepIn(directory);
+    const Connection display = openDisplay();
+    if (!display) {
+        return;
+    }
+    Ledger& book = ledger();
+    const std::lock_guard lock(book.mutex);
+    for (const auto& left : boundKeysRecord::leftBehind(directory, DisplayString(display.get()))) {
+        auto bound = stillBound(display.get(), left.record);
+        if (restoreBound(display.get(), bound)) {
+            ::unlink(left.file.c_str());
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 namespace veltrune::driver {
@@ -13,13 +14,14 @@ namespace veltrune::driver {
 // range from the lowest to the highest keycode it changes; the map is read just before, so
 // the keycodes between keep what they hold then. Every binding is also noted process-wide, so
 // that a driver ending on a signal while it types still gives the spare keycodes their own
-// mapping back (restoreOnExit).
+// mapping back (restoreOnExit), and in the driver directory, so that the next driver does
+// when this one was killed (recordBindingsIn).
 //
-// Typing depends on no modifier the person left on: locked modifiers (Caps Lock; Num Lock
-// aside, which only the keypad reads) and a locked layout group other than the first are
-// unlocked while it types and locked again afterwards, latched ones are let go, and keys go
-// out only while no Shift, Control, Alt or other modifier key is held down (typing waits a
-// little for one to be released, and fails otherwise). It leaves no key of its own held.
+// Typing depends on no modifier or layout group the person left on, and leaves the keyboard
+// state as the person would have it (see keyboardState): keys go out only while no modifier
+// or group-switch key is held down (typing waits a little for one to be released, and fails
+// otherwise), and a layout locked while typing ends it with an error. Shift is whichever
+// Shift key the map has. It leaves no key of its own held.
 //
 // Errors of the display (a window that vanished) are answers here, never fatal.
 class X11TypingKeyboard final : public TypingKeyboard {
@@ -28,9 +30,14 @@ public:
     static std::unique_ptr<X11TypingKeyboard> open(std::int32_t pid);
     // Whether the display in DISPLAY offers X Test and XKB.
     static bool available();
-    // Gives every spare keycode that typing still holds bound its own mapping back, on a
-    // connection of its own, from any thread; typing binds nothing after it.
+    // Gives every spare keycode that typing still holds bound its own mapping back, and the
+    // locks typing let go of, on a connection of its own, from any thread; typing binds and
+    // sends nothing after it.
     static void restoreOnExit();
+    // Keeps a record of the spare keycodes typing holds bound in `directory` (the driver's own,
+    // prepared here; nothing when it cannot be) from now on, after giving back what drivers
+    // that no longer run left bound on this display (see boundKeysRecord).
+    static void recordBindingsIn(const std::filesystem::path& directory);
 
     ~X11TypingKeyboard() override;
     X11TypingKeyboard(const X11TypingKeyboard&) = delete;

@@ -37,7 +37,8 @@ void writeStartFailure(const std::exception& error) {
 
 [[noreturn]] void shutDownAndExit(const DriverServer& server) {
     server.shutdown();
-    // Spare keycodes bound for typing that may still be under way get their own mapping back.
+    // Spare keycodes bound for typing that may still be under way get their own mapping back,
+    // and the keyboard the locks typing let go of.
     X11TypingKeyboard::restoreOnExit();
     // In-flight requests are not waited for.
     std::_Exit(0);
@@ -76,6 +77,9 @@ int runDriver(int argc, char** argv, DriverOptions options) {
     DriverServer* server = nullptr;
     try {
         server = new DriverServer(directory, std::move(services), options.receiveTimeout);
+        // Spare keycodes a killed driver left bound get their own mapping back before a
+        // request can type.
+        X11TypingKeyboard::recordBindingsIn(server->directory());
         server->start();
     } catch (const std::exception& error) {
         writeStartFailure(error);

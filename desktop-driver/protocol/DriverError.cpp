@@ -138,6 +138,15 @@ DriverError DriverError::focusLostWhileTyping() {
     return {"compose-failed", "Claude Desktop lost the keyboard focus while Veltrune was typing; nothing was sent"};
 }
 DriverError DriverError::titleNotAccepted() { return {"compose-failed", "Claude Desktop did not accept the new title"}; }
+DriverError DriverError::keyboardChangedWhileTyping() {
+    return {"compose-failed",
+            "The keyboard layout changed while Veltrune was typing (another layout locked or latched); nothing was sent"};
+}
+DriverError DriverError::inputMethodChangedTheText(const std::string& inputMethod) {
+    return {"compose-failed", "Claude Desktop's composer shows other text than Veltrune typed: its input method (" +
+                                  inputMethod + ") turns typed keys into a composition; switch it to direct input. "
+                                                "Nothing was sent"};
+}
 DriverError DriverError::guardChanged() {
     return {"guard-changed",
             "Claude Desktop changed to another session or folder while Veltrune was typing; nothing was sent"};

@@ -84,6 +84,11 @@ public:
     static DriverError focusLostWhileTyping();
     // The title field of a rename did not take the new title; the edit was cancelled.
     static DriverError titleNotAccepted();
+    // The keyboard layout group, or a latch, changed while keys were being typed.
+    static DriverError keyboardChangedWhileTyping();
+    // The field showed other text than was typed, and the app types through an input method
+    // (inputMethod::ofProcess), named here.
+    static DriverError inputMethodChangedTheText(const std::string& inputMethod);
     static DriverError guardChanged();
     static DriverError sendUnconfirmed();
     static DriverError notRunning(const std::string& title);

@@ -59,10 +59,10 @@ void write(const std::filesystem::path& path, const std::string& bytes) {
     }
 }
 
-std::optional<std::int64_t> readPid(const std::filesystem::path& path) {
-    // Whatever may have taken the descriptor's place must not stall or swell the process at
-    // its end: a link is not followed, a pipe or device is not waited on, and a file larger
-    // than any descriptor is not read. Each of them counts as a descriptor that cannot be read.
+std::optional<std::string> readSmall(const std::filesystem::path& path, std::size_t maxBytes) {
+    // Whatever may have taken the file's place must not stall or swell the process: a link is
+    // not followed, a pipe or device is not waited on, and a file larger than the cap is not
+    // read. Each of them counts as a file that cannot be read.
     const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) {
         return std::nullopt;
@@ -70,10 +70,10 @@ std::optional<std::int64_t> readPid(const std::filesystem::path& path) {
     struct stat status {};
     bool readable = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
     // One byte past the cap tells a file that is too large from one that just fits.
-    char bytes[maxReadBytes + 1];
+    std::string bytes(maxBytes + 1, '\0');
     std::size_t size = 0;
-    while (readable && size < sizeof bytes) {
-        const ssize_t count = ::read(file, bytes + size, sizeof bytes - size);
+    while (readable && size < bytes.size()) {
+        const ssize_t count = ::read(file, bytes.data() + size, bytes.size() - size);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -84,11 +84,20 @@ std::optional<std::int64_t> readPid(const std::filesystem::path& path) {
         size += static_cast<std::size_t>(count);
     }
     ::close(file);
-    // The parser would take a zero byte for the end of the text.
-    const std::string_view text(bytes, size);
-    if (!readable || size > maxReadBytes || text.find('\0') != std::string_view::npos) {
+    if (!readable || size > maxBytes) {
         return std::nullopt;
     }
+    bytes.resize(size);
+    return bytes;
+}
+
+std::optional<std::int64_t> readPid(const std::filesystem::path& path) {
+    const std::optional<std::string> bytes = readSmall(path, maxReadBytes);
+    // The parser would take a zero byte for the end of the text.
+    if (!bytes || bytes->find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string_view text(*bytes);
     const nlohmann::json object = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (!object.is_object()) {
         return std::nullopt;

@@ -23,6 +23,10 @@ void write(const std::filesystem::path& path, const std::string& bytes);
 // The most readPid() reads; a descriptor is a few hundred bytes.
 inline constexpr std::size_t maxReadBytes = 4096;
 
+// The bytes of the regular file at `path`, at most `maxBytes` of them; absent when it cannot
+// be read, is a symbolic link or anything but a regular file, or is larger.
+std::optional<std::string> readSmall(const std::filesystem::path& path, std::size_t maxBytes);
+
 // The integer "pid" of the descriptor at `path`; absent when the file cannot be read or
 // parsed, is not an object, or has no integer "pid". A path that is a symbolic link or
 // anything but a regular file, or a file larger than maxReadBytes, cannot be read.

@@ -257,6 +257,8 @@ private Q_SLOTS:
                              << "The new title holds the control character U+0009, which a title cannot hold";
         QTest::addRow("escape") << QString::fromUtf8("a\x1b")
                                 << "The new title holds the control character U+001B, which a title cannot hold";
+        QTest::addRow("C1 control") << QString::fromUtf8("a\u0080b")
+                                    << "The new title holds the control character U+0080, which a title cannot hold";
     }
     void titleWithAControlCharacterIsRefused() {
         QFETCH(QString, newTitle);

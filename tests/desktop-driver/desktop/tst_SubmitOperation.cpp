@@ -223,6 +223,8 @@ private Q_SLOTS:
         QTest::addRow("bell after a tab") << "a\tb\a" << 7u;
         QTest::addRow("delete") << QString::fromUtf8("a\x7f") << 0x7Fu;
         QTest::addRow("form feed") << "page\fbreak" << 0x0Cu;
+        QTest::addRow("C1 next line") << QString::fromUtf8("one\u00A0two\u0085three") << 0x85u;
+        QTest::addRow("C1 control sequence introducer") << QString::fromUtf8("\u00E9t\u00E9 \u009B0m") << 0x9Bu;
     }
     void controlCharactersAreRefusedBeforeTyping() {
         QFETCH(QString, text);

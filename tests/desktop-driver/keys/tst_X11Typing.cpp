@@ -5,7 +5,8 @@
 // keys midway. Not one key reaches another app's window that takes the focus part-way; the
 // app's window is found however deep it is nested; another client's change of a keycode
 // survives typing; a field that shows other text fails at once; Bounce Keys and Slow Keys
-// are waited out.
+// are waited out. Layouts people use (two groups, a Shift key that switches groups) and a
+// person who changes the keyboard state while typing goes on.
 #include "desktop-driver/keys/X11TypingKeyboard.h"
 #include "desktop-driver/keys/XTestTyping.h"
 #include "desktop-driver/protocol/DriverError.h"
@@ -49,6 +50,20 @@ std::unique_ptr<X11TypingKeyboard> keyboardOfTest() {
     return X11TypingKeyboard::open(static_cast<std::int32_t>(::getpid()));
 }
 
+// Waits until the app has taken every key sent so far: its text has not changed for a while.
+void settled(const XFakeApp& app) {
+    std::string last = app.text();
+    for (int quiet = 0; quiet < 10;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string now = app.text();
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
+}
+
+// What the person at the keyboard does while typing goes on.
+enum class Person { nothing, holdsTheGroupSwitch, locksTheSecondGroup, pressesCapsLock };
+
 std::size_t distinctBeyondAscii(const QString& text) {
     std::set<char32_t> distinct;
     for (const char32_t point : text.toStdU32String()) {
@@ -60,6 +75,8 @@ std::size_t distinctBeyondAscii(const QString& text) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Person)
 
 class X11TypingTest : public QObject {
     Q_OBJECT
@@ -97,6 +114,135 @@ private Q_SLOTS:
         keyboard.reset();
         QCOMPARE(typed, std::optional<bool>(true));
         QCOMPARE(QString::fromStdString(app->text()), text);
+        QCOMPARE(xKeyboardProbe::keymap(), mapBefore);
+    }
+
+    void cleanup() {
+        QVERIFY(xKeyboardProbe::setLayout({"-layout", "us", "-option", ""}));
+        QVERIFY(xKeyboardProbe::setCapsLock(false));
+        QVERIFY(xKeyboardProbe::lockGroup(0));
+    }
+
+    void textWithAControlCharacterIsRefusedBeforeAnyKey_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("C1 next line") << QString::fromUtf8("one\u0085two");
+        QTest::addRow("C1 control sequence introducer beyond the map") << QString::fromUtf8("\u4FEE \u009B0m");
+        QTest::addRow("escape") << QString::fromUtf8("a\x1b[0m");
+    }
+    void textWithAControlCharacterIsRefusedBeforeAnyKey() {
+        QFETCH(QString, text);
+        const auto mapBefore = xKeyboardProbe::keymap();
+        const auto app = XFakeApp::open();
+        QVERIFY(app);
+        auto keyboard = X11TypingKeyboard::open(static_cast<std::int32_t>(::getpid()));
+        QVERIFY(keyboard);
+        QCOMPARE(XTestTyping::type(text.toStdString(), fieldOf(*app), *keyboard), std::optional<bool>(false));
+        keyboard.reset();
+        settled(*app);
+        QCOMPARE(app->text(), std::string());
+        QCOMPARE(xKeyboardProbe::keymap(), mapBefore);
+    }
+
+    // Layouts people use, and a person who changes the keyboard state while the text is typed:
+    // the text arrives exactly or typing ends with an error, never in another layout, and the
+    // keyboard is left as the person would have it.
+    void theKeyboardIsLeftAsThePersonWouldHaveIt_data() {
+        QTest::addColumn<QStringList>("layout");
+        QTest::addColumn<bool>("capsBefore");
+        QTest::addColumn<int>("groupBefore");
+        QTest::addColumn<Person>("person");
+        QTest::addColumn<bool>("completes");
+        QTest::addColumn<bool>("capsAfter");
+        QTest::addColumn<int>("groupAfter");
+        const QStringList usRu{"-layout", "us,ru", "-option", ""};
+        QTest::addRow("left Shift switches groups: still X Test on the right Shift")
+            << QStringList{"-layout", "us,ru", "-option", "grp:lshift_toggle"} << false << 0 << Person::nothing
+            << true << false << 0;
+        QTest::addRow("us,ru with ru locked") << usRu << true << 1 << Person::nothing << true << true << 1;
+        QTest::addRow("a held group-switch key is waited for")
+            << QStringList{"-layout", "us,ru", "-option", "grp:switch"} << false << 0 << Person::holdsTheGroupSwitch
+            << true << false << 0;
+        QTest::addRow("a group locked part-way ends typing") << usRu << false << 0 << Person::locksTheSecondGroup
+                                                             << false << false << 1;
+        QTest::addRow("Caps Lock turned off part-way stays off")
+            << usRu << true << 0 << Person::pressesCapsLock << true << false << 0;
+        QTest::addRow("Caps Lock turned on part-way stays on")
+            << usRu << false << 1 << Person::pressesCapsLock << true << true << 1;
+    }
+    void theKeyboardIsLeftAsThePersonWouldHaveIt() {
+        QFETCH(QStringList, layout);
+        QFETCH(bool, capsBefore);
+        QFETCH(int, groupBefore);
+        QFETCH(Person, person);
+        QFETCH(bool, completes);
+        QFETCH(bool, capsAfter);
+        QFETCH(int, groupAfter);
+        std::vector<std::string> arguments;
+        for (const QString& argument : layout) {
+            arguments.push_back(argument.toStdString());
+        }
+        QVERIFY(xKeyboardProbe::setLayout(arguments));
+        QVERIFY(xKeyboardProbe::setCapsLock(capsBefore));
+        QVERIFY(xKeyboardProbe::lockGroup(groupBefore));
+        const auto mapBefore = xKeyboardProbe::keymap();
+        const auto app = XFakeApp::open();
+        QVERIFY(app);
+        auto keyboard = X11TypingKeyboard::open(static_cast<std::int32_t>(::getpid()));
+        QVERIFY(keyboard);
+
+        QString text;
+        for (int line = 0; line < 30; ++line) {
+            text += QString::fromUtf8("Hello world, %1 quick foxes \u00E9t\u00E9 \u4FEE;\n").arg(line);
+        }
+        std::thread release;
+        if (person == Person::holdsTheGroupSwitch) {
+            QVERIFY(xKeyboardProbe::key(0xff7e, true));  // Mode_switch: the other group while held
+            release = std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                xKeyboardProbe::key(0xff7e, false);
+            });
+        }
+        // Once the app has taken a few hundred characters, the person acts (after every key
+        // sent has arrived, so that none of them can be touched by it).
+        AtspiTyping::Field field = fieldOf(*app);
+        bool acted = false;
+        field.length = [&] {
+            const long length = app->length();
+            if (!acted && length >= 200) {
+                acted = true;
+                settled(*app);
+                if (person == Person::locksTheSecondGroup) {
+                    xKeyboardProbe::lockGroup(1);
+                } else if (person == Person::pressesCapsLock) {
+                    xKeyboardProbe::key(0xffe5, true);  // Caps_Lock
+                    xKeyboardProbe::key(0xffe5, false);
+                }
+            }
+            return std::optional<long>(app->length());
+        };
+        std::optional<bool> typed;
+        std::optional<DriverError> error;
+        try {
+            typed = XTestTyping::type(text.toStdString(), field, *keyboard);
+        } catch (const DriverError& thrown) {
+            error = thrown;
+        }
+        keyboard.reset();
+        if (release.joinable()) {
+            release.join();
+        }
+        settled(*app);
+        const QString arrived = QString::fromStdString(app->text());
+        if (completes) {
+            QCOMPARE(typed, std::optional<bool>(true));
+            QCOMPARE(arrived, text);
+        } else {
+            QCOMPARE(error, std::optional<DriverError>(DriverError::keyboardChangedWhileTyping()));
+            QVERIFY(arrived.size() < text.size());
+            QCOMPARE(arrived, text.left(arrived.size()));
+        }
+        QCOMPARE(xKeyboardProbe::capsLock(), std::optional<bool>(capsAfter));
+        QCOMPARE(xKeyboardProbe::lockedGroup(), std::optional<int>(groupAfter));
         QCOMPARE(xKeyboardProbe::keymap(), mapBefore);
     }
 

@@ -8,8 +8,11 @@
 //   VELTRUNE_DRIVER_TEST_SIMULATOR           a file with the JSON state of a simulated
 //                                            Claude Desktop: the real desktop operations
 //                                            then drive it, in virtual time
+//   VELTRUNE_DRIVER_TEST_TYPE_FOR_PID        a process id: the desktop operations are
+//                                            TypingDesktop, typing into its windows
 #include "ScriptedDesktop.h"
 #include "SimulatedDesktop.h"
+#include "TypingDesktop.h"
 
 #include "desktop-driver/desktop/ClaudeDesktop.h"
 
@@ -52,6 +55,9 @@ int main(int argc, char** argv) {
         auto desktop = SimulatedDesktop::make(SimulatedDesktopState::fromJson(nlohmann::json::parse(file)));
         options.trust = std::shared_ptr<AccessibilityTrust>(desktop, static_cast<AccessibilityTrust*>(desktop.get()));
         options.makeDesktop = [desktop](auto) { return std::make_unique<ClaudeDesktop>(desktop->platform()); };
+    }
+    if (const char* pid = std::getenv("VELTRUNE_DRIVER_TEST_TYPE_FOR_PID")) {
+        options.makeDesktop = [pid = std::stoi(pid)](auto) { return std::make_unique<TypingDesktop>(pid); };
     }
     return veltrune::driver::runDriver(argc, argv, std::move(options));
 }

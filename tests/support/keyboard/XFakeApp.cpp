@@ -67,11 +67,12 @@ struct XFakeApp::State {
         if (event.type != KeyPress || taken >= options.takeAtMost) {
             return;
         }
-        // The symbol of the key's level: Shift picks the second, as the core rules say.
+        // The symbol of the key's level in the event's layout group (bits 13 and 14 of the state):
+        // Shift picks the second level, as the core rules say.
         KeySym symbol = NoSymbol;
         unsigned int consumed = 0;
-        XkbLookupKeySym(display, static_cast<KeyCode>(event.xkey.keycode), event.xkey.state & ShiftMask, &consumed,
-                        &symbol);
+        XkbLookupKeySym(display, static_cast<KeyCode>(event.xkey.keycode),
+                        event.xkey.state & (ShiftMask | 0x6000), &consumed, &symbol);
         const std::lock_guard lock(mutex);
         if (symbol == XK_BackSpace) {
             while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {

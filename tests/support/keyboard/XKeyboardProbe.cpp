@@ -2,11 +2,16 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace xKeyboardProbe {
 
@@ -64,16 +69,25 @@ std::optional<std::string> keymap() {
     return text;
 }
 
-std::optional<bool> capsLock() {
+namespace {
+
+std::optional<XkbStateRec> keyboardState() {
     Display* const display = open();
-    if (!display) {
-        return std::nullopt;
-    }
     XkbStateRec state{};
-    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
+    if (!display || XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
         return std::nullopt;
     }
-    return (state.locked_mods & LockMask) != 0;
+    return state;
+}
+
+} // namespace
+
+std::optional<bool> capsLock() {
+    const auto state = keyboardState();
+    if (!state) {
+        return std::nullopt;
+    }
+    return (state->locked_mods & LockMask) != 0;
 }
 
 bool setCapsLock(bool on) {
@@ -84,6 +98,60 @@ bool setCapsLock(bool on) {
     const Bool sent = XkbLockModifiers(display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
     XSync(display, False);
     return sent != False;
+}
+
+std::optional<int> lockedGroup() {
+    const auto state = keyboardState();
+    if (!state) {
+        return std::nullopt;
+    }
+    return state->locked_group;
+}
+
+bool lockGroup(int group) {
+    Display* const display = open();
+    if (!display) {
+        return false;
+    }
+    const Bool sent = XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned int>(group));
+    XSync(display, False);
+    return sent != False;
+}
+
+bool key(unsigned long keysym, bool down) {
+    Display* const display = open();
+    const KeyCode keycode = display ? XKeysymToKeycode(display, keysym) : 0;
+    if (keycode == 0) {
+        return false;
+    }
+    XTestFakeKeyEvent(display, keycode, down ? True : False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool setKeysym(int keycode, unsigned long keysym) {
+    Display* const display = open();
+    if (!display) {
+        return false;
+    }
+    KeySym symbol = keysym;
+    XChangeKeyboardMapping(display, keycode, 1, &symbol, 1);
+    XSync(display, False);
+    return true;
+}
+
+bool setLayout(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>("setxkbmap")};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "setxkbmap", nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool setAccessX(int bounceKeys, int slowKeys, bool stickyKeys) {

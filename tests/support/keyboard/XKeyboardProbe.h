@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The X display's keyboard as the tests look at it, through a connection of their own to the
-// display in DISPLAY: the whole keyboard map written out for comparison, and Caps Lock.
+// display in DISPLAY: the whole keyboard map written out for comparison, Caps Lock, the layout
+// group, and keys pressed as a person would.
 // Kept free of X headers, whose macros break the Qt headers of the files that include this.
 namespace xKeyboardProbe {
 
@@ -16,6 +18,17 @@ std::optional<std::string> keymap();
 std::optional<bool> capsLock();
 // Locks or unlocks Caps Lock (the Lock modifier); false without a display.
 bool setCapsLock(bool on);
+// The locked layout group (0 the first); absent without a display.
+std::optional<int> lockedGroup();
+// Locks a layout group; false without a display.
+bool lockGroup(int group);
+// Presses or releases the first key of the map with `keysym`, as a person would (X Test);
+// false without a display or such a key.
+bool key(unsigned long keysym, bool down);
+// Compiles a keymap for the display with setxkbmap and these arguments; false when it fails.
+bool setLayout(const std::vector<std::string>& arguments);
+// Makes `keycode` type `keysym` alone (the core map's one column); false without a display.
+bool setKeysym(int keycode, unsigned long keysym);
 
 // Bounce Keys and Slow Keys with their delays in milliseconds, 0 turning one off, and Sticky
 // Keys (turning itself off when two keys are pressed together); false without a display. And
