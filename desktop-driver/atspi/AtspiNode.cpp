@@ -5,8 +5,11 @@
 #include "desktop-driver/atspi/AtspiRuntime.h"
 #include "desktop-driver/atspi/AtspiTyping.h"
 #include "desktop-driver/atspi/X11AppWindows.h"
+#include "desktop-driver/keys/FieldReadBack.h"
+#include "desktop-driver/keys/InputMethod.h"
 #include "desktop-driver/keys/X11TypingKeyboard.h"
 #include "desktop-driver/keys/XTestTyping.h"
+#include "desktop-driver/protocol/DriverError.h"
 
 #include <atspi/atspi.h>
 
@@ -466,14 +469,26 @@ bool AtspiNode::typeValue(const std::string& text) {
         }
         return length;
     };
+    // Typing that ended on text the field shows but was never typed went through an input
+    // method that composes keys (pinyin, kana), where the app has one: typed again, the keys
+    // would be composed again, so the request ends here, the composer left as it is.
+    const std::string before = count > 0 ? field.text().value_or(std::string()) : std::string();
+    const auto typedThrough = [&](bool typed) {
+        if (!typed && fieldReadBack::differs(fieldReadBack::shownText(field), text, before)) {
+            if (const auto method = inputMethod::ofProcess(static_cast<std::int32_t>(pid))) {
+                throw DriverError::inputMethodChangedTheText(*method);
+            }
+        }
+        return typed;
+    };
     // X Test keys where the display offers them; the registry's key strings otherwise, and
     // for a text with characters beyond the map when the map has no spare keycode.
     if (auto keyboard = X11TypingKeyboard::open(static_cast<std::int32_t>(pid))) {
         if (const std::optional<bool> typed = XTestTyping::type(text, field, *keyboard)) {
-            return *typed;
+            return typedThrough(*typed);
         }
     }
-    return AtspiTyping::type(text, field, static_cast<std::int32_t>(pid));
+    return typedThrough(AtspiTyping::type(text, field, static_cast<std::int32_t>(pid)));
 }
 
 bool AtspiNode::perform(const std::string& action) {
