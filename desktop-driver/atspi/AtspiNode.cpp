@@ -5,11 +5,9 @@
 #include "desktop-driver/atspi/AtspiRuntime.h"
 #include "desktop-driver/atspi/AtspiTyping.h"
 #include "desktop-driver/atspi/X11AppWindows.h"
-#include "desktop-driver/keys/FieldReadBack.h"
 #include "desktop-driver/keys/InputMethod.h"
 #include "desktop-driver/keys/X11TypingKeyboard.h"
 #include "desktop-driver/keys/XTestTyping.h"
-#include "desktop-driver/protocol/DriverError.h"
 
 #include <atspi/atspi.h>
 
@@ -469,17 +467,11 @@ bool AtspiNode::typeValue(const std::string& text) {
         }
         return length;
     };
-    // Typing that ended on text the field shows but was never typed went through an input
-    // method that composes keys (pinyin, kana), where the app has one: typed again, the keys
-    // would be composed again, so the request ends here, the composer left as it is.
+    // Typing that ends on text the field shows but was never typed may have gone through an
+    // input method that composes keys (pinyin, kana): then the request ends there, untyped again.
     const std::string before = count > 0 ? field.text().value_or(std::string()) : std::string();
     const auto typedThrough = [&](bool typed) {
-        if (!typed && fieldReadBack::differs(fieldReadBack::shownText(field), text, before)) {
-            if (const auto method = inputMethod::ofProcess(static_cast<std::int32_t>(pid))) {
-                throw DriverError::inputMethodChangedTheText(*method);
-            }
-        }
-        return typed;
+        return inputMethod::typingAnswer(typed, field, text, before, static_cast<std::int32_t>(pid));
     };
     // X Test keys where the display offers them; the registry's key strings otherwise, and
     // for a text with characters beyond the map when the map has no spare keycode.

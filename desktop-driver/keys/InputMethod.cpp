@@ -1,5 +1,6 @@
 #include "desktop-driver/keys/InputMethod.h"
 
+#include "desktop-driver/protocol/DriverError.h"
 #include "desktop-driver/server/Descriptor.h"
 
 #include <array>
@@ -64,6 +65,16 @@ std::optional<std::string> ofProcess(std::int32_t pid) {
         return std::nullopt;
     }
     return named(*bytes);
+}
+
+bool typingAnswer(bool typed, const fieldReadBack::Field& field, std::string_view text, std::string_view before,
+                  std::int32_t pid) {
+    if (!typed && fieldReadBack::differs(fieldReadBack::shownText(field), text, before)) {
+        if (const std::optional<std::string> method = ofProcess(pid)) {
+            throw DriverError::inputMethodChangedTheText(*method);
+        }
+    }
+    return typed;
 }
 
 } // namespace veltrune::driver::inputMethod

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop-driver/keys/FieldReadBack.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +24,13 @@ std::optional<std::string> named(std::string_view environment);
 // named() of the environment of the process `pid` (/proc/<pid>/environ); absent when it cannot
 // be read.
 std::optional<std::string> ofProcess(std::int32_t pid);
+
+// The answer of typing `text` into `field` (which showed `before`, all selected, at the start)
+// for the app `pid`: `typed` as it is, unless typing failed with the field showing text it never
+// typed and the app types through an input method, which would compose the keys again if they
+// were typed again: then DriverError::inputMethodChangedTheText naming it is thrown.
+bool typingAnswer(bool typed, const fieldReadBack::Field& field, std::string_view text, std::string_view before,
+                  std::int32_t pid);
 
 } // namespace inputMethod
 

@@ -1,12 +1,25 @@
 // The input method an app types through, read from its environment, as the driver names it
-// when typed text arrives changed.
+// when typed text arrives changed: then typing answers with it rather than trying again.
 #include "desktop-driver/keys/InputMethod.h"
+#include "desktop-driver/protocol/DriverError.h"
 
 #include <QtTest>
 
 #include <unistd.h>
 
 using namespace veltrune::driver;
+
+namespace {
+
+// Whether `child` runs its program with its environment in place by now: until then its
+// environment reads as its parent's, or for a moment as none.
+bool execed(const QProcess& child) {
+    QFile environment(QStringLiteral("/proc/%1/environ").arg(child.processId()));
+    return QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(child.processId())).endsWith("/sleep") &&
+           environment.open(QIODevice::ReadOnly) && !environment.readAll().isEmpty();
+}
+
+} // namespace
 
 class InputMethodTest : public QObject {
     Q_OBJECT
@@ -38,10 +51,65 @@ private Q_SLOTS:
         QProcess child;
         child.start("sleep", {"5"});
         QVERIFY(child.waitForStarted());
+        QTRY_VERIFY(execed(child));
         QCOMPARE(inputMethod::ofProcess(static_cast<std::int32_t>(child.processId())), std::optional<std::string>("IBus"));
         child.kill();
         child.waitForFinished();
         QCOMPARE(inputMethod::ofProcess(0), std::nullopt);
+    }
+
+    // Typing "kana" into an app: what it answers, by what the field shows at the end and whether
+    // the app types through an input method.
+    void typingAnswer_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("module");  // GTK_IM_MODULE of the app, empty: none
+        QTest::addColumn<QString>("thrown");  // the error's message, empty: none
+        const QString named = QStringLiteral(
+            "Claude Desktop's composer shows other text than Veltrune typed: its input method (IBus) turns typed "
+            "keys into a composition; switch it to direct input. Nothing was sent");
+        QTest::addRow("composed, through IBus") << false << QString::fromUtf8("かな") << QByteArray("ibus") << named;
+        QTest::addRow("composed part-way, through IBus") << false << QString::fromUtf8("kあ") << QByteArray("ibus")
+                                                          << named;
+        QTest::addRow("composed, no input method") << false << QString::fromUtf8("かな") << QByteArray() << "";
+        QTest::addRow("only behind, through IBus") << false << "kan" << QByteArray("ibus") << "";
+        QTest::addRow("the text before, through IBus") << false << "draft" << QByteArray("ibus") << "";
+        QTest::addRow("typed, through IBus") << true << "kana" << QByteArray("ibus") << "";
+    }
+    void typingAnswer() {
+        QFETCH(bool, typed);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, module);
+        QFETCH(QString, thrown);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"GTK_IM_MODULE", "QT_IM_MODULE", "SDL_IM_MODULE", "XMODIFIERS"}) {
+            environment.remove(name);
+        }
+        if (!module.isEmpty()) {
+            environment.insert("GTK_IM_MODULE", QString::fromUtf8(module));
+        }
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.start("sleep", {"30"});
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY(execed(app));
+        const std::string text = shown.toStdString();
+        const fieldReadBack::Field field{[&text] { return std::optional<std::string>(text); },
+                                         [&shown] { return std::optional<long>(shown.size()); }};
+        QString message;
+        bool answer = !typed;
+        try {
+            answer = inputMethod::typingAnswer(typed, field, "kana", "draft", static_cast<std::int32_t>(app.processId()));
+        } catch (const DriverError& error) {
+            QCOMPARE(QString::fromStdString(error.code()), QStringLiteral("compose-failed"));
+            message = QString::fromStdString(error.message());
+        }
+        app.kill();
+        app.waitForFinished();
+        QCOMPARE(message, thrown);
+        if (thrown.isEmpty()) {
+            QCOMPARE(answer, typed);
+        }
     }
 };
 
