@@ -3,24 +3,15 @@
 // a leak or a hang; a record taken names only keysyms typing binds and own mappings of spare
 // keycodes (no symbol), one entry a keycode, and is written back to the same record.
 #include "desktop-driver/keys/BoundKeysRecord.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <string>
 
 using namespace veltrune::driver;
-
-namespace {
-
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-} // namespace
+using veltrune::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,21 +5,12 @@
 // trailing empty line (Chromium's) is taken off at most once, and characters are counted as
 // code points with a stray byte as one.
 #include "desktop-driver/keys/FieldReadBack.h"
+#include "tests/fuzz/FuzzCheck.h"
 
-#include <cstdlib>
 #include <string_view>
 
 using namespace veltrune::driver;
-
-namespace {
-
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-} // namespace
+using veltrune::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view rest(reinterpret_cast<const char*>(data), size);

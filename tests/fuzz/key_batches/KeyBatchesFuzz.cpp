@@ -7,22 +7,17 @@
 // input, read as UTF-8, decodes only when it is valid and then encodes back to itself.
 #include "desktop-driver/keys/KeyBatches.h"
 #include "tests/support/keyboard/Utf8.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <set>
 
 using namespace veltrune::driver;
+using veltrune::fuzz::check;
 using veltrune::test::utf8;
 
 namespace {
-
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
 
 bool inMap(std::uint32_t keysym) { return keysym < 0x80; }
 

@@ -9,13 +9,14 @@
 #include "desktop-driver/ax/AxText.h"
 #include "desktop-driver/desktop/TypedText.h"
 #include "desktop-driver/protocol/DriverError.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 using namespace veltrune::driver;
+using veltrune::fuzz::check;
 
 namespace {
 
@@ -24,12 +25,6 @@ constexpr std::string_view app = R"({
                                                   {"title": "Other", "status": "Idle"}]}],
     "page": {"kind": "session", "title": "Other"}
 })";
-
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
 
 } // namespace
 
