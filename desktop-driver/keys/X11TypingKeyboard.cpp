@@ -3,6 +3,7 @@
 #include "desktop-driver/keys/AccessXPacing.h"
 #include "desktop-driver/keys/BoundKeysRecord.h"
 #include "desktop-driver/keys/KeyboardState.h"
+#include "desktop-driver/keys/X11KeyMap.h"
 #include "desktop-driver/keys/X11ProcessWindows.h"
 #include "desktop-driver/protocol/DriverError.h"
 #include "desktop-driver/server/DriverDirectory.h"
@@ -26,41 +27,13 @@ namespace veltrune::driver {
 
 namespace {
 
+using namespace x11KeyMap;
 using Clock = std::chrono::steady_clock;
-
-// Errors of the display are answers: the last one on this thread's connection.
-thread_local int lastError = Success;
-
-int recordError(Display*, XErrorEvent* error) {
-    lastError = error->error_code;
-    return 0;
-}
-
-void handleErrors() {
-    static std::once_flag once;
-    std::call_once(once, [] { XSetErrorHandler(recordError); });
-}
-
-// Sends everything queued and waits for the answers; false when any request failed.
-bool synced(Display* display) {
-    lastError = Success;
-    XSync(display, False);
-    return lastError == Success;
-}
 
 struct Close {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using Connection = std::unique_ptr<Display, Close>;
-
-struct FreeMap {
-    void operator()(XkbDescPtr map) const { XkbFreeKeyboard(map, 0, True); }
-};
-using KeyboardMap = std::unique_ptr<XkbDescRec, FreeMap>;
-
-KeyboardMap readMap(Display* display) {
-    return KeyboardMap(XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd));
-}
 
 Connection openDisplay() {
     handleErrors();
@@ -84,145 +57,17 @@ Connection openDisplay() {
     return display;
 }
 
-// A spare keycode's own mapping, as it was before typing bound it.
-struct Original {
-    unsigned char types[XkbNumKbdGroups] = {};
-    unsigned char groups = 0;
-    unsigned char width = 0;
-    std::vector<KeySym> symbols;
-};
-
-Original originalOf(XkbDescPtr map, int keycode) {
-    Original original;
-    const XkbSymMapRec& entry = map->map->key_sym_map[keycode];
-    std::copy(std::begin(entry.kt_index), std::end(entry.kt_index), std::begin(original.types));
-    original.groups = entry.group_info;
-    original.width = entry.width;
-    const KeySym* symbols = XkbKeySymsPtr(map, keycode);
-    original.symbols.assign(symbols, symbols + XkbKeyNumSyms(map, keycode));
-    return original;
-}
-
-bool carriesNoSymbol(XkbDescPtr map, int keycode) {
-    const KeySym* symbols = XkbKeySymsPtr(map, keycode);
-    return std::all_of(symbols, symbols + XkbKeyNumSyms(map, keycode),
-                       [](KeySym symbol) { return symbol == NoSymbol; });
-}
-
-bool holdsOnly(XkbDescPtr map, int keycode, std::uint32_t keysym) {
-    return XkbKeyNumSyms(map, keycode) == 1 && XkbKeySymsPtr(map, keycode)[0] == keysym;
-}
-
-// Sends the changes of the key symbols of `map` from `first` to `last`, in one request.
-bool sendRange(Display* display, XkbDescPtr map, int first, int last) {
-    XkbMapChangesRec changes{};
-    changes.changed = XkbKeySymsMask;
-    changes.first_key_sym = static_cast<KeyCode>(first);
-    changes.num_key_syms = static_cast<unsigned char>(last - first + 1);
-    lastError = Success;
-    const Bool sent = XkbChangeMap(display, map, &changes);
-    return sent != False && synced(display);
-}
-
 // The spare keycodes typing holds bound, process-wide, so that they can be given back when
 // the driver ends on a signal.
 struct Ledger {
     std::timed_mutex mutex;
-    std::map<std::uint8_t, std::pair<std::uint32_t, Original>> bound;
+    Bound bound;
     bool closed = false;
 };
 
 Ledger& ledger() {
     static Ledger* instance = new Ledger;  // never destroyed: used while the process ends
     return *instance;
-}
-
-// Gives each keycode of `bound` that still holds the keysym typing bound its own mapping
-// back; leaves alone one the person's layout changed since. Call with the ledger locked.
-bool restoreBound(Display* display, std::map<std::uint8_t, std::pair<std::uint32_t, Original>>& bound) {
-    if (bound.empty()) {
-        return true;
-    }
-    const KeyboardMap map = readMap(display);
-    if (!map) {
-        return false;
-    }
-    int first = 256;
-    int last = -1;
-    for (const auto& [keycode, binding] : bound) {
-        if (!holdsOnly(map.get(), keycode, binding.first)) {
-            continue;
-        }
-        const Original& original = binding.second;
-        KeySym* symbols = XkbResizeKeySyms(map.get(), keycode, static_cast<int>(original.symbols.size()));
-        if (symbols == nullptr) {
-            return false;
-        }
-        std::copy(original.symbols.begin(), original.symbols.end(), symbols);
-        XkbSymMapRec& entry = map->map->key_sym_map[keycode];
-        std::copy(std::begin(original.types), std::end(original.types), std::begin(entry.kt_index));
-        entry.group_info = original.groups;
-        entry.width = original.width;
-        first = std::min<int>(first, keycode);
-        last = std::max<int>(last, keycode);
-    }
-    bound.clear();
-    return last < 0 || sendRange(display, map.get(), first, last);
-}
-
-// Keeps the record of what `bound` holds, for a driver that starts after this one ends
-// without giving the keycodes back. Call with the ledger locked.
-void recordBound(Display* display, const std::map<std::uint8_t, std::pair<std::uint32_t, Original>>& bound) {
-    boundKeysRecord::Record record;
-    record.display = DisplayString(display);
-    for (const auto& [keycode, binding] : bound) {
-        boundKeysRecord::Entry entry;
-        entry.keycode = keycode;
-        entry.keysym = binding.first;
-        std::copy(std::begin(binding.second.types), std::end(binding.second.types), entry.types.begin());
-        entry.groups = binding.second.groups;
-        entry.width = binding.second.width;
-        entry.symbols.assign(binding.second.symbols.begin(), binding.second.symbols.end());
-        record.entries.push_back(std::move(entry));
-    }
-    boundKeysRecord::write(record);
-}
-
-// The keycodes of `record` that hold exactly what typing binds (its keysym alone, one level of
-// one group) and are no modifier key, each with its own mapping where the map can take it.
-std::map<std::uint8_t, std::pair<std::uint32_t, Original>> stillBound(Display* display,
-                                                                     const boundKeysRecord::Record& record) {
-    std::map<std::uint8_t, std::pair<std::uint32_t, Original>> found;
-    const KeyboardMap map = readMap(display);
-    XModifierKeymap* modifiers = XGetModifierMapping(display);
-    if (!map || modifiers == nullptr) {
-        if (modifiers != nullptr) {
-            XFreeModifiermap(modifiers);
-        }
-        return found;
-    }
-    std::vector<bool> modifierKey(256, false);
-    for (int index = 0; index < 8 * modifiers->max_keypermod; ++index) {
-        modifierKey[modifiers->modifiermap[index]] = true;
-    }
-    XFreeModifiermap(modifiers);
-    for (const boundKeysRecord::Entry& entry : record.entries) {
-        const int keycode = entry.keycode;
-        if (keycode < map->min_key_code || keycode > map->max_key_code || modifierKey[keycode] ||
-            XkbKeyNumGroups(map.get(), keycode) != 1 || XkbKeyKeyTypeIndex(map.get(), keycode, 0) != XkbOneLevelIndex ||
-            !holdsOnly(map.get(), keycode, entry.keysym) ||
-            std::any_of(entry.types.begin(), entry.types.end(),
-                        [&](std::uint8_t type) { return type >= map->map->num_types; })) {
-            continue;
-        }
-        Original original;
-        std::copy(entry.types.begin(), entry.types.end(), std::begin(original.types));
-        original.groups = entry.groups;
-        original.width = entry.width;
-        original.symbols.assign(entry.symbols.begin(), entry.symbols.end());
-        found.emplace(entry.keycode, std::make_pair(entry.keysym, std::move(original)));
-    }
-    return found;
 }
 
 } // namespace
@@ -403,14 +248,7 @@ bool X11TypingKeyboard::bind(const std::vector<keyBatches::Binding>& bindings) {
     Display* display = m_state->display.get();
     // Read and written under one grab of the server: the keycodes between keep what they
     // hold, whatever another client changes meanwhile.
-    XGrabServer(display);
-    struct Ungrab {
-        Display* display;
-        ~Ungrab() {
-            XUngrabServer(display);
-            XFlush(display);
-        }
-    } const ungrab{display};
+    const ServerGrab grab(display);
     const KeyboardMap map = readMap(display);
     if (!map) {
         return false;
@@ -676,7 +514,6 @@ bool X11TypingKeyboard::caughtUp(bool everyConnection) {
         ping.xclient.data.l[0] = static_cast<long>(m_state->pingAtom);
         ping.xclient.data.l[1] = ++m_state->stamp;
         ping.xclient.data.l[2] = static_cast<long>(window);
-        lastError = Success;
         XSendEvent(display, window, False, NoEventMask, &ping);
         if (synced(display)) {
             waiting.emplace(window, m_state->stamp);
