@@ -1,20 +1,15 @@
 #include "desktop-driver/keys/KeyboardState.h"
 
-#include "desktop-driver/protocol/DriverError.h"
-
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace veltrune::driver::keyboardState {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // What typing changed of the keyboard state, process-wide.
 struct Taken {
