@@ -277,11 +277,14 @@ bool SingleInstance::listen() {
     if (m_listener >= 0) {
         return true;
     }
-    if (claim() != Claim::holder || !startListening()) {
+    if (claim() != Claim::holder) {
         return false;
     }
+    // Held, the folder is watched even when listening failed: each look tries again, so that
+    // later launches reach this app once it can listen.
+    const bool listened = startListening();
     watch();
-    return true;
+    return listened;
 }
 
 bool SingleInstance::startListening() {
@@ -386,8 +389,14 @@ void SingleInstance::watch() {
             watched = false;
         }
     }
-    // Without a watch (no inotify left), a look now and then.
-    if (!watched && !m_poll) {
+    // Without a watch (no inotify left), or not listening yet, a look now and then.
+    if (!watched || m_listener < 0) {
+        lookNowAndThen();
+    }
+}
+
+void SingleInstance::lookNowAndThen() {
+    if (!m_poll) {
         m_poll = std::make_unique<QTimer>();
         connect(m_poll.get(), &QTimer::timeout, this, &SingleInstance::checkFolder);
         m_poll->start(folderCheckMs);

@@ -126,7 +126,8 @@ public:
 
     // Claims when not yet done and, as the holder, listens and watches the folder; a socket
     // file already there was left by an earlier holder and is replaced, unless something
-    // answers on it. False when another launch holds the lock or listening fails.
+    // answers on it. False when another launch holds the lock or listening fails; a holder
+    // that could not listen keeps watching and tries again now and then.
     bool listen();
     // Turns away the launches being served, stops listening, removes the socket file it made
     // and gives up the lock, so that another launch (the moved copy of the app, or any launch
@@ -168,6 +169,7 @@ private:
     bool startListening();
     void stopListening();
     void watch();
+    void lookNowAndThen();
     void checkFolder();
 
     PrivateFolder m_folder;

@@ -331,6 +331,24 @@ private Q_SLOTS:
         QTRY_COMPARE(received.count(), 1);
     }
 
+    // Listening fails once the claim is held (an app of before the lock answered on the socket
+    // then): the holder keeps trying, and later launches reach it once it listens.
+    void aHolderThatCouldNotListenTriesAgain() {
+        SingleInstance holder(folder());
+        QCOMPARE(holder.claim(), SingleInstance::Claim::holder);
+        const int listener = listenAt(QFile::encodeName(holder.socketPath()));
+        QVERIFY(listener >= 0);
+        QTest::ignoreMessage(QtWarningMsg, "cannot listen for later launches: an app answers on the socket");
+        QVERIFY(!holder.listen());
+        ::close(listener);
+        QSignalSpy received(&holder, &SingleInstance::received);
+        QTRY_VERIFY_WITH_TIMEOUT(holder.listening(), 6000);
+        auto launch = launchBeside({QStringLiteral("veltrune://after")});
+        QVERIFY(finished(launch));
+        QVERIFY(launch.get());
+        QTRY_COMPARE(received.count(), 1);
+    }
+
     // An app whose folder went before it noticed, and another app runs in the new one: the
     // first one's quit leaves the other's socket alone.
     void aQuitLeavesAnotherAppsSocketAlone() {
