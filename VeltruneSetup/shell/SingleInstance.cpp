@@ -416,10 +416,8 @@ void SingleInstance::checkFolder() {
         // Removed or moved away under the app: a later launch would make a new one and run.
         // This app claims the fresh folder first and listens there.
         qCWarning(instanceLog, "the private folder was removed or replaced; listening in a fresh one");
-        release();
-        if (!listen()) {
-            qCWarning(instanceLog, "no fresh private folder could be claimed; later launches will not reach this app");
-        }
+        claimFreshFolder();
+        watch();
         return;
     }
     struct stat socket {};
@@ -431,6 +429,33 @@ void SingleInstance::checkFolder() {
         startListening();
     }
     watch();
+}
+
+void SingleInstance::claimFreshFolder() {
+    // The old lock is held until the fresh one is: a launch in between finds a claim held (by
+    // this app, in one folder or the other) and never runs a second app.
+    const int old = m_lock;
+    m_lock = -1;
+    if (claim() != Claim::holder) {
+        // Still this app's: it keeps the old lock and its watches, and tries again at the next
+        // change or look.
+        m_lock = old;
+        qCWarning(instanceLog, "no fresh private folder could be claimed; trying again later");
+        lookNowAndThen();
+        return;
+    }
+    // The socket of the old folder goes with it (when it is still this app's), the old lock last.
+    const int fresh = m_lock;
+    m_lock = old;
+    stopListening();
+    ::close(old);
+    m_lock = fresh;
+    if (m_watcher && !m_watcher->directories().isEmpty()) {
+        m_watcher->removePaths(m_watcher->directories());
+    }
+    if (!startListening()) {
+        qCWarning(instanceLog, "cannot listen in the fresh private folder; trying again later");
+    }
 }
 
 void SingleInstance::accept() {

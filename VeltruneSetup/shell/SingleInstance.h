@@ -171,6 +171,8 @@ private:
     void watch();
     void lookNowAndThen();
     void checkFolder();
+    // Its folder removed or replaced: claims a fresh one while still holding the old lock.
+    void claimFreshFolder();
 
     PrivateFolder m_folder;
     PeerCheck m_peerCheck;

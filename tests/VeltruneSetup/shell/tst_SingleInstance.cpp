@@ -331,6 +331,41 @@ private Q_SLOTS:
         QTRY_COMPARE(received.count(), 1);
     }
 
+    // The folder goes and no fresh one can be had at once (something else stands in its place):
+    // the app keeps its claim meanwhile, so that no launch runs beside it, and claims the fresh
+    // folder once one can be made.
+    void theAppKeepsItsClaimUntilAFreshFolderIsHeld_data() {
+        QTest::addColumn<QString>("inThePlace");
+        QTest::addRow("a file") << QStringLiteral("file");
+        QTest::addRow("a link") << QStringLiteral("link");
+    }
+    void theAppKeepsItsClaimUntilAFreshFolderIsHeld() {
+        QFETCH(QString, inThePlace);
+        SingleInstance holder(folder());
+        QVERIFY(holder.listen());
+        QSignalSpy received(&holder, &SingleInstance::received);
+        QVERIFY(QDir(privateFolder()).removeRecursively());
+        if (inThePlace == QLatin1String("file")) {
+            QFile file(privateFolder());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkdir(m_dir->filePath(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), privateFolder()));
+        }
+        QTest::qWait(300);
+        QVERIFY(holder.holdsClaim());
+        QCOMPARE(SingleInstance::holderInThisProcess(), &holder);
+        QCOMPARE(SingleInstance(folder()).claim(), SingleInstance::Claim::unavailable);
+        QVERIFY(QFile::remove(privateFolder()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(holder.socketPath()).exists() && holder.listening(), 6000);
+        QVERIFY(holder.holdsClaim());
+        QCOMPARE(SingleInstance(folder()).claim(), SingleInstance::Claim::taken);
+        auto launch = launchBeside({QStringLiteral("veltrune://after")});
+        QVERIFY(finished(launch));
+        QVERIFY(launch.get());
+        QTRY_COMPARE(received.count(), 1);
+    }
+
     // Listening fails once the claim is held (an app of before the lock answered on the socket
     // then): the holder keeps trying, and later launches reach it once it listens.
     void aHolderThatCouldNotListenTriesAgain() {
