@@ -374,7 +374,7 @@ void SingleInstance::release() {
         }
     }
     for (const auto& peer : serving) {
-        turnAway(peer, nullptr, true);
+        turnAway(peer, nullptr);
     }
 }
 
@@ -484,6 +484,7 @@ void SingleInstance::accept() {
         }
         if (!m_peerCheck(fd)) {
             qCWarning(instanceLog, "a launch of another user was refused");
+            sayBusy(fd);
             ::close(fd);
             continue;
         }
@@ -491,15 +492,16 @@ void SingleInstance::accept() {
     }
 }
 
-void SingleInstance::turnAway(const std::shared_ptr<Peer>& peer, const char* why, bool answer) {
+void SingleInstance::turnAway(const std::shared_ptr<Peer>& peer, const char* why) {
     if (why != nullptr) {
         qCWarning(instanceLog, "%s", why);
     }
     peer->done = true;
     m_buffered -= peer->data.size();
     peer->data = QByteArray();
-    // Straight to the descriptor: abort() drops what Qt still holds to write.
-    if (answer && peer->socket->socketDescriptor() >= 0) {
+    // Always a word before the close: a launch takes a silent close as an older app having
+    // taken its arguments. Straight to the descriptor: abort() drops what Qt still holds to write.
+    if (peer->socket->socketDescriptor() >= 0) {
         sayBusy(int(peer->socket->socketDescriptor()));
     }
     peer->socket->abort();
@@ -530,9 +532,9 @@ void SingleInstance::serve(qintptr descriptor) {
         peer->data.append(chunk);
         m_buffered += chunk.size();
         if (peer->data.size() > messageLimit) {
-            turnAway(peer, "a launch sent more than its arguments; ignored", false);
+            turnAway(peer, "a launch sent more than its arguments; ignored");
         } else if (m_buffered > maximumBufferedBytes) {
-            turnAway(peer, "launches sent too much at once; one was ignored", true);
+            turnAway(peer, "launches sent too much at once; one was ignored");
         } else if (complete(peer->data)) {
             peer->done = true;
             Q_EMIT received(decode(peer->data));
@@ -548,7 +550,7 @@ void SingleInstance::serve(qintptr descriptor) {
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, peer] {
         if (!peer->done) {
-            turnAway(peer, "a launch took too long to send its arguments; ignored", false);
+            turnAway(peer, "a launch took too long to send its arguments; ignored");
         }
     });
     timer->start(peerTimeoutMs);

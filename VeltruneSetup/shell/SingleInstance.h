@@ -31,8 +31,8 @@ namespace veltrune {
 //
 // The hand-over: the launch sends its arguments, each ended by a NUL, then one end byte (0xFF,
 // never part of UTF-8 text). The running app, once it has handed them on, answers "ok\n" and
-// closes; when it turns the launch away (at its limits, or because it is quitting) it says
-// "busy\n" and closes. A launch counts its arguments as taken on "ok", and also when the peer
+// closes; whenever it turns the launch away (at its limits, too slow, too long, not heard, or
+// because it is quitting) it says "busy\n" and closes. A launch counts its arguments as taken on "ok", and also when the peer
 // closes cleanly after the whole message without a word (an app from before "busy" existed took
 // it that way). Turned away or not reached, it tries to take the lock itself, and otherwise tries
 // again every 50 ms within its time; a peer that keeps the connection open without answering
@@ -164,8 +164,8 @@ private:
 
     void accept();
     void serve(qintptr descriptor);
-    // Ends a peer's connection, saying "busy" first when `answer`.
-    void turnAway(const std::shared_ptr<Peer>& peer, const char* why, bool answer);
+    // Ends a peer's connection, saying "busy" first.
+    void turnAway(const std::shared_ptr<Peer>& peer, const char* why);
     bool startListening();
     void stopListening();
     void watch();

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -382,6 +383,65 @@ private Q_SLOTS:
         QVERIFY(finished(launch));
         QVERIFY(launch.get());
         QTRY_COMPARE(received.count(), 1);
+    }
+
+    // Whenever the running app turns a launch away it says "busy" before it closes: only an app
+    // from before that word closes without one, and then it has taken the arguments.
+    void aLaunchTurnedAwayHearsBusy_data() {
+        QTest::addColumn<QString>("launch");
+        QTest::addRow("too slow") << QStringLiteral("slow");
+        QTest::addRow("too long") << QStringLiteral("long");
+        QTest::addRow("not heard") << QStringLiteral("refused");
+    }
+    void aLaunchTurnedAwayHearsBusy() {
+        QFETCH(QString, launch);
+        const bool refused = launch == QLatin1String("refused");
+        SingleInstance first(folder(), [refused](qintptr) { return !refused; });
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &SingleInstance::received);
+        if (launch == QLatin1String("slow")) {
+            QTest::ignoreMessage(QtWarningMsg, "a launch took too long to send its arguments; ignored");
+        } else if (launch == QLatin1String("long")) {
+            QTest::ignoreMessage(QtWarningMsg, "a launch sent more than its arguments; ignored");
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, "a launch of another user was refused");
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(first.socketPath());
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const QByteArray message = launch == QLatin1String("long") ? QByteArray(200 * 1024, 'x')
+                                                                   : QByteArray("veltrune://pair", 15);
+        // Sends what it can and reads what comes, serving the app, until the app has closed.
+        QByteArray heard;
+        qsizetype sent = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            QVERIFY(clock.elapsed() < 10000);
+            if (sent < message.size()) {
+                const ssize_t count = ::send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+                if (count > 0) {
+                    sent += count;
+                } else if (errno != EAGAIN) {
+                    sent = message.size();
+                }
+            }
+            char buffer[64];
+            const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+            if (count > 0) {
+                heard.append(buffer, count);
+            } else if (count == 0 || errno != EAGAIN) {
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QCOMPARE(heard, SingleInstance::busy);
+        QCOMPARE(received.count(), 0);
     }
 
     // An app whose folder went before it noticed, and another app runs in the new one: the
