@@ -126,11 +126,23 @@ private Q_SLOTS:
     void removingTheLockFileKeepsTheHolder() {
         SingleInstance first(folder());
         QVERIFY(first.listen());
-        QFile::remove(QDir(privateFolder()).filePath(QStringLiteral("app.lock")));
+        QSignalSpy received(&first, &SingleInstance::received);
+        QDir inside(privateFolder());
+        const QStringList entries = inside.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+        QVERIFY(entries.contains(QStringLiteral("app.sock")));
+        for (const QString& entry : entries) {
+            QVERIFY(inside.remove(entry));
+        }
+        QCOMPARE(inside.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden), QStringList());
         SingleInstance second(folder());
         QCOMPARE(second.claim(), SingleInstance::Claim::taken);
         QVERIFY(!second.listen());
-        QVERIFY(QFileInfo::exists(first.socketPath()));
+        // The holder listens again, and a later launch is handed over to it.
+        QTRY_VERIFY(QFileInfo::exists(first.socketPath()));
+        auto launch = launchBeside({QStringLiteral("veltrune://after")});
+        QVERIFY(finished(launch));
+        QVERIFY(launch.get());
+        QTRY_COMPARE(received.count(), 1);
     }
 
     // A socket that answers is never removed, whoever listens on it.
