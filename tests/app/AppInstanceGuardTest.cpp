@@ -303,6 +303,7 @@ private Q_SLOTS:
     // says in one line that it has no display, and ends with status 1.
     void aLaunchWithoutADisplay() {
         m_environment.insert(QStringLiteral("DISPLAY"), QString());
+        m_environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
         Launch& alone = launch(QStringLiteral("veltrune://nowhere"));
         QVERIFY(alone.process->waitForFinished(launchEndsMs));
@@ -314,6 +315,7 @@ private Q_SLOTS:
         Launch& first = launch(QStringLiteral("veltrune://guard-first"));
         QVERIFY(linkArrives(first, QStringLiteral("veltrune://guard-first")));
         m_environment.insert(QStringLiteral("DISPLAY"), QString());
+        m_environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
         Launch& later = launch(QStringLiteral("veltrune://from-a-shell"));
         QVERIFY2(later.process->waitForFinished(launchEndsMs), qPrintable(later.readLog()));
