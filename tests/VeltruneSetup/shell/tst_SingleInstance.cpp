@@ -847,23 +847,33 @@ private Q_SLOTS:
     void limits_data() {
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QString>("warning");
         const QString big(8 * 1024 + 1, QLatin1Char('a'));
         const QString edge(8 * 1024, QLatin1Char('b'));
         QStringList many;
         for (int i = 0; i < 20; ++i) {
             many.append(QString::number(i));
         }
-        QTest::addRow("none") << QStringList{} << QStringList{};
-        QTest::addRow("8 KiB kept") << QStringList{edge} << QStringList{edge};
+        QTest::addRow("none") << QStringList{} << QStringList{} << QString();
+        QTest::addRow("8 KiB kept") << QStringList{edge} << QStringList{edge} << QString();
         QTest::addRow("over 8 KiB dropped") << QStringList{QStringLiteral("a"), big, QStringLiteral("b")}
-                                            << QStringList{QStringLiteral("a"), QStringLiteral("b")};
-        QTest::addRow("past the 16th dropped") << many << many.mid(0, 16);
-        QTest::addRow("empty argument kept") << QStringList{QString()} << QStringList{QString()};
+                                            << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                                            << QStringLiteral("an argument longer than 8 KiB was dropped");
+        QTest::addRow("past the 16th dropped") << many << many.mid(0, 16)
+                                               << QStringLiteral("arguments past the 16th were dropped");
+        QTest::addRow("empty argument kept") << QStringList{QString()} << QStringList{QString()} << QString();
+        QTest::addRow("an argument with a NUL dropped")
+            << QStringList{QStringLiteral("a"), QString(QStringLiteral("b")) + QChar(0) + QStringLiteral("c")}
+            << QStringList{QStringLiteral("a")} << QStringLiteral("an argument holding a NUL character was dropped");
     }
     void limits() {
         QFETCH(QStringList, sent);
         QFETCH(QStringList, kept);
+        QFETCH(QString, warning);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!an argument|arguments past).*")));
+        if (!warning.isEmpty()) {
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        }
         QCOMPARE(SingleInstance::decode(SingleInstance::encode(sent)), kept);
     }
 
