@@ -175,6 +175,7 @@ SingleInstance::Claim SingleInstance::claim() {
         PrivateFolderProblem problem;
         problem.path = m_folderPath;
         problem.detail = QStringLiteral("it can't be locked (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+        problem.fallbackReason = m_folder.runtimeDirectoryUnusable();
         return unavailable(problem);
     }
     // Something answers on the socket without holding the lock: it runs, this launch hands
