@@ -139,9 +139,7 @@ private Q_SLOTS:
         QVERIFY(!second.listen());
         // The holder listens again, and a later launch is handed over to it.
         QTRY_VERIFY(QFileInfo::exists(first.socketPath()));
-        auto launch = launchBeside({QStringLiteral("veltrune://after")});
-        QVERIFY(finished(launch));
-        QVERIFY(launch.get());
+        QVERIFY(aLaunchIsTaken({QStringLiteral("veltrune://after")}));
         QTRY_COMPARE(received.count(), 1);
     }
 
@@ -338,9 +336,7 @@ private Q_SLOTS:
         QTRY_VERIFY(QFileInfo(socket).exists() && !QFileInfo(socket).isFile());
         QVERIFY(holder.holdsClaim());
         QCOMPARE(SingleInstance(folder()).claim(), SingleInstance::Claim::taken);
-        auto launch = launchBeside({QStringLiteral("veltrune://after")});
-        QVERIFY(finished(launch));
-        QVERIFY(launch.get());
+        QVERIFY(aLaunchIsTaken({QStringLiteral("veltrune://after")}));
         QTRY_COMPARE(received.count(), 1);
     }
 
@@ -373,9 +369,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(holder.socketPath()).exists() && holder.listening(), 6000);
         QVERIFY(holder.holdsClaim());
         QCOMPARE(SingleInstance(folder()).claim(), SingleInstance::Claim::taken);
-        auto launch = launchBeside({QStringLiteral("veltrune://after")});
-        QVERIFY(finished(launch));
-        QVERIFY(launch.get());
+        QVERIFY(aLaunchIsTaken({QStringLiteral("veltrune://after")}));
         QTRY_COMPARE(received.count(), 1);
     }
 
@@ -391,9 +385,7 @@ private Q_SLOTS:
         ::close(listener);
         QSignalSpy received(&holder, &SingleInstance::received);
         QTRY_VERIFY_WITH_TIMEOUT(holder.listening(), 6000);
-        auto launch = launchBeside({QStringLiteral("veltrune://after")});
-        QVERIFY(finished(launch));
-        QVERIFY(launch.get());
+        QVERIFY(aLaunchIsTaken({QStringLiteral("veltrune://after")}));
         QTRY_COMPARE(received.count(), 1);
     }
 
@@ -929,6 +921,12 @@ private:
             return once ? launch.forwardToRunning(arguments, budgetMs) == SingleInstance::Attempt::taken
                         : launch.handOver(arguments, budgetMs) == SingleInstance::HandOver::taken;
         });
+    }
+    // Whether a later launch, with its retries, has its arguments taken, serving this thread's
+    // app meanwhile.
+    bool aLaunchIsTaken(const QStringList& arguments) const {
+        auto launch = launchBeside(arguments);
+        return finished(launch) && launch.get();
     }
     // How one try of a later launch ends, in a thread of its own.
     std::future<SingleInstance::Attempt> attemptBeside(const QStringList& arguments, int timeoutMs) const {
