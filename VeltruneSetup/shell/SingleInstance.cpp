@@ -433,8 +433,9 @@ void SingleInstance::checkFolder() {
 }
 
 void SingleInstance::claimFreshFolder() {
-    // The old lock is held until the fresh one is: a launch in between finds a claim held (by
-    // this app, in one folder or the other) and never runs a second app.
+    // The old lock is given up only once the fresh one is held: at no moment does this app hold
+    // no claim (were the folder still there after all, no launch could take it meanwhile), and
+    // when no fresh one can be had it stays as it was.
     const int old = m_lock;
     m_lock = -1;
     if (claim() != Claim::holder) {
