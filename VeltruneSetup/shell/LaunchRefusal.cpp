@@ -1,4 +1,5 @@
 #include "VeltruneSetup/shell/LaunchRefusal.h"
+#include "platform/AppLocation.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -18,9 +19,7 @@ QString shellWord(const QString& path) {
     if (plain.match(path).hasMatch()) {
         return path;
     }
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return QString::fromUtf8(AppLocation::shellQuoted(path));
 }
 
 // Where the folder lies and, when it is not in $XDG_RUNTIME_DIR, why.

@@ -175,6 +175,7 @@ SingleInstance::Claim SingleInstance::claim() {
         PrivateFolderProblem problem;
         problem.path = m_folderPath;
         problem.detail = QStringLiteral("it can't be locked (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+        problem.fallbackReason = m_folder.runtimeDirectoryUnusable();
         return unavailable(problem);
     }
     // Something answers on the socket without holding the lock: it runs, this launch hands
@@ -277,11 +278,14 @@ bool SingleInstance::listen() {
     if (m_listener >= 0) {
         return true;
     }
-    if (claim() != Claim::holder || !startListening()) {
+    if (claim() != Claim::holder) {
         return false;
     }
+    // Held, the folder is watched even when listening failed: each look tries again, so that
+    // later launches reach this app once it can listen.
+    const bool listened = startListening();
     watch();
-    return true;
+    return listened;
 }
 
 bool SingleInstance::startListening() {
@@ -371,7 +375,7 @@ void SingleInstance::release() {
         }
     }
     for (const auto& peer : serving) {
-        turnAway(peer, nullptr, true);
+        turnAway(peer, nullptr);
     }
 }
 
@@ -386,8 +390,14 @@ void SingleInstance::watch() {
             watched = false;
         }
     }
-    // Without a watch (no inotify left), a look now and then.
-    if (!watched && !m_poll) {
+    // Without a watch (no inotify left), or not listening yet, a look now and then.
+    if (!watched || m_listener < 0) {
+        lookNowAndThen();
+    }
+}
+
+void SingleInstance::lookNowAndThen() {
+    if (!m_poll) {
         m_poll = std::make_unique<QTimer>();
         connect(m_poll.get(), &QTimer::timeout, this, &SingleInstance::checkFolder);
         m_poll->start(folderCheckMs);
@@ -407,10 +417,8 @@ void SingleInstance::checkFolder() {
         // Removed or moved away under the app: a later launch would make a new one and run.
         // This app claims the fresh folder first and listens there.
         qCWarning(instanceLog, "the private folder was removed or replaced; listening in a fresh one");
-        release();
-        if (!listen()) {
-            qCWarning(instanceLog, "no fresh private folder could be claimed; later launches will not reach this app");
-        }
+        claimFreshFolder();
+        watch();
         return;
     }
     struct stat socket {};
@@ -422,6 +430,34 @@ void SingleInstance::checkFolder() {
         startListening();
     }
     watch();
+}
+
+void SingleInstance::claimFreshFolder() {
+    // The old lock is given up only once the fresh one is held: at no moment does this app hold
+    // no claim (were the folder still there after all, no launch could take it meanwhile), and
+    // when no fresh one can be had it stays as it was.
+    const int old = m_lock;
+    m_lock = -1;
+    if (claim() != Claim::holder) {
+        // Still this app's: it keeps the old lock and its watches, and tries again at the next
+        // change or look.
+        m_lock = old;
+        qCWarning(instanceLog, "no fresh private folder could be claimed; trying again later");
+        lookNowAndThen();
+        return;
+    }
+    // The socket of the old folder goes with it (when it is still this app's), the old lock last.
+    const int fresh = m_lock;
+    m_lock = old;
+    stopListening();
+    ::close(old);
+    m_lock = fresh;
+    if (m_watcher && !m_watcher->directories().isEmpty()) {
+        m_watcher->removePaths(m_watcher->directories());
+    }
+    if (!startListening()) {
+        qCWarning(instanceLog, "cannot listen in the fresh private folder; trying again later");
+    }
 }
 
 void SingleInstance::accept() {
@@ -450,6 +486,7 @@ void SingleInstance::accept() {
         }
         if (!m_peerCheck(fd)) {
             qCWarning(instanceLog, "a launch of another user was refused");
+            sayBusy(fd);
             ::close(fd);
             continue;
         }
@@ -457,15 +494,16 @@ void SingleInstance::accept() {
     }
 }
 
-void SingleInstance::turnAway(const std::shared_ptr<Peer>& peer, const char* why, bool answer) {
+void SingleInstance::turnAway(const std::shared_ptr<Peer>& peer, const char* why) {
     if (why != nullptr) {
         qCWarning(instanceLog, "%s", why);
     }
     peer->done = true;
     m_buffered -= peer->data.size();
     peer->data = QByteArray();
-    // Straight to the descriptor: abort() drops what Qt still holds to write.
-    if (answer && peer->socket->socketDescriptor() >= 0) {
+    // Always a word before the close: a launch takes a silent close as an older app having
+    // taken its arguments. Straight to the descriptor: abort() drops what Qt still holds to write.
+    if (peer->socket->socketDescriptor() >= 0) {
         sayBusy(int(peer->socket->socketDescriptor()));
     }
     peer->socket->abort();
@@ -496,9 +534,9 @@ void SingleInstance::serve(qintptr descriptor) {
         peer->data.append(chunk);
         m_buffered += chunk.size();
         if (peer->data.size() > messageLimit) {
-            turnAway(peer, "a launch sent more than its arguments; ignored", false);
+            turnAway(peer, "a launch sent more than its arguments; ignored");
         } else if (m_buffered > maximumBufferedBytes) {
-            turnAway(peer, "launches sent too much at once; one was ignored", true);
+            turnAway(peer, "launches sent too much at once; one was ignored");
         } else if (complete(peer->data)) {
             peer->done = true;
             Q_EMIT received(decode(peer->data));
@@ -514,7 +552,7 @@ void SingleInstance::serve(qintptr descriptor) {
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, peer] {
         if (!peer->done) {
-            turnAway(peer, "a launch took too long to send its arguments; ignored", false);
+            turnAway(peer, "a launch took too long to send its arguments; ignored");
         }
     });
     timer->start(peerTimeoutMs);

@@ -31,8 +31,8 @@ namespace veltrune {
 //
 // The hand-over: the launch sends its arguments, each ended by a NUL, then one end byte (0xFF,
 // never part of UTF-8 text). The running app, once it has handed them on, answers "ok\n" and
-// closes; when it turns the launch away (at its limits, or because it is quitting) it says
-// "busy\n" and closes. A launch counts its arguments as taken on "ok", and also when the peer
+// closes; whenever it turns the launch away (at its limits, too slow, too long, not heard, or
+// because it is quitting) it says "busy\n" and closes. A launch counts its arguments as taken on "ok", and also when the peer
 // closes cleanly after the whole message without a word (an app from before "busy" existed took
 // it that way). Turned away or not reached, it tries to take the lock itself, and otherwise tries
 // again every 50 ms within its time; a peer that keeps the connection open without answering
@@ -126,7 +126,8 @@ public:
 
     // Claims when not yet done and, as the holder, listens and watches the folder; a socket
     // file already there was left by an earlier holder and is replaced, unless something
-    // answers on it. False when another launch holds the lock or listening fails.
+    // answers on it. False when another launch holds the lock or listening fails; a holder
+    // that could not listen keeps watching and tries again now and then.
     bool listen();
     // Turns away the launches being served, stops listening, removes the socket file it made
     // and gives up the lock, so that another launch (the moved copy of the app, or any launch
@@ -163,12 +164,15 @@ private:
 
     void accept();
     void serve(qintptr descriptor);
-    // Ends a peer's connection, saying "busy" first when `answer`.
-    void turnAway(const std::shared_ptr<Peer>& peer, const char* why, bool answer);
+    // Ends a peer's connection, saying "busy" first.
+    void turnAway(const std::shared_ptr<Peer>& peer, const char* why);
     bool startListening();
     void stopListening();
     void watch();
+    void lookNowAndThen();
     void checkFolder();
+    // Its folder removed or replaced: claims a fresh one while still holding the old lock.
+    void claimFreshFolder();
 
     PrivateFolder m_folder;
     PeerCheck m_peerCheck;

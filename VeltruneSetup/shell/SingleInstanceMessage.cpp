@@ -12,8 +12,13 @@ namespace {
 QStringList limited(const QStringList& arguments) {
     QStringList kept;
     for (const QString& argument : arguments) {
-        if (argument.toUtf8().size() > SingleInstance::maximumArgumentBytes || argument.contains(QChar(0))) {
+        if (argument.toUtf8().size() > SingleInstance::maximumArgumentBytes) {
             qCWarning(instanceLog, "an argument longer than 8 KiB was dropped");
+            continue;
+        }
+        // A NUL would end it early on the socket.
+        if (argument.contains(QChar(0))) {
+            qCWarning(instanceLog, "an argument holding a NUL character was dropped");
             continue;
         }
         if (kept.size() == SingleInstance::maximumArguments) {

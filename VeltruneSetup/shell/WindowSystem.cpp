@@ -24,10 +24,36 @@ struct HeldMessage {
 std::mutex s_mutex;
 std::vector<HeldMessage> s_held;
 QByteArray s_sayOnFailure;
+QtMessageHandler s_previous = nullptr;
+
+// Hands the held messages on to `to`, in order.
+void passOn(std::vector<HeldMessage> held, QtMessageHandler to) {
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(message.file.isNull() ? nullptr : message.file.constData(), message.line,
+                                         message.function.isNull() ? nullptr : message.function.constData(),
+                                         message.category.isNull() ? nullptr : message.category.constData());
+        to(message.type, context, message.text);
+    }
+}
+
+bool displayNamed() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 void hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        // Qt cannot open the display and would abort; this launch says why and ends instead.
+        // Qt cannot go on and would abort; this launch says why and ends instead. Without a
+        // display named the one line says all; otherwise what Qt said comes first, its fatal
+        // message too, as the reason may be another than the display.
+        if (displayNamed()) {
+            std::vector<HeldMessage> held;
+            {
+                const std::lock_guard lock(s_mutex);
+                held.swap(s_held);
+            }
+            passOn(std::move(held), s_previous);
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        }
         if (!s_sayOnFailure.isEmpty()) {
             std::fprintf(stderr, "%s\n", s_sayOnFailure.constData());
         }
@@ -52,20 +78,15 @@ QString WindowSystem::noDisplayLine() {
 
 std::unique_ptr<QApplication> WindowSystem::open(int& argc, char** argv, const QString& sayOnFailure) {
     s_sayOnFailure = sayOnFailure.toLocal8Bit();
-    const QtMessageHandler previous = qInstallMessageHandler(hold);
+    s_previous = qInstallMessageHandler(hold);
     auto app = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(previous);
+    qInstallMessageHandler(s_previous);
     std::vector<HeldMessage> held;
     {
         const std::lock_guard lock(s_mutex);
         held.swap(s_held);
     }
-    for (const HeldMessage& message : held) {
-        const QMessageLogContext context(message.file.isNull() ? nullptr : message.file.constData(), message.line,
-                                         message.function.isNull() ? nullptr : message.function.constData(),
-                                         message.category.isNull() ? nullptr : message.category.constData());
-        previous(message.type, context, message.text);
-    }
+    passOn(std::move(held), s_previous);
     return app;
 }
 

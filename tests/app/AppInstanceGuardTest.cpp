@@ -303,6 +303,7 @@ private Q_SLOTS:
     // says in one line that it has no display, and ends with status 1.
     void aLaunchWithoutADisplay() {
         m_environment.insert(QStringLiteral("DISPLAY"), QString());
+        m_environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
         Launch& alone = launch(QStringLiteral("veltrune://nowhere"));
         QVERIFY(alone.process->waitForFinished(launchEndsMs));
@@ -314,12 +315,48 @@ private Q_SLOTS:
         Launch& first = launch(QStringLiteral("veltrune://guard-first"));
         QVERIFY(linkArrives(first, QStringLiteral("veltrune://guard-first")));
         m_environment.insert(QStringLiteral("DISPLAY"), QString());
+        m_environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
         Launch& later = launch(QStringLiteral("veltrune://from-a-shell"));
         QVERIFY2(later.process->waitForFinished(launchEndsMs), qPrintable(later.readLog()));
         QCOMPARE(later.process->exitStatus(), QProcess::NormalExit);
         QVERIFY2(later.process->exitCode() == 0, qPrintable(later.readLog()));
         QVERIFY(linkArrives(first, QStringLiteral("veltrune://from-a-shell")));
+    }
+
+    // A launch whose window system fails with a display named says what Qt said, its fatal
+    // message too, along with the one line, and ends with status 1.
+    void aLaunchWhoseWindowSystemFailsSaysWhy_data() {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("said");
+        QTest::addRow("a display that can't be reached")
+            << QStringLiteral(":987") << QString()
+            << QStringLiteral("Veltrune can't open its window: the display :987 can't be reached.")
+            << QStringLiteral("no Qt platform plugin could be initialized");
+        QTest::addRow("a platform that is not there")
+            << qEnvironmentVariable("DISPLAY", QStringLiteral(":0")) << QStringLiteral("nowhere-platform")
+            << QStringLiteral("Veltrune can't open its window: the display %1 can't be reached.")
+                   .arg(qEnvironmentVariable("DISPLAY", QStringLiteral(":0")))
+            << QStringLiteral("nowhere-platform");
+    }
+    void aLaunchWhoseWindowSystemFailsSaysWhy() {
+        QFETCH(QString, display);
+        QFETCH(QString, platform);
+        QFETCH(QString, line);
+        QFETCH(QString, said);
+        m_environment.insert(QStringLiteral("DISPLAY"), display);
+        m_environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        Launch& alone = launch(QStringLiteral("veltrune://nowhere"));
+        QVERIFY(alone.process->waitForFinished(launchEndsMs));
+        QCOMPARE(alone.process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(alone.process->exitCode(), 1);
+        const QStringList lines = alone.readLog().trimmed().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() > 1, qPrintable(alone.log));
+        QCOMPARE(lines.last(), line);
+        QVERIFY2(alone.log.contains(said), qPrintable(alone.log));
     }
 
     // An app from before the "busy" answer takes a launch's message and closes without "ok":

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -125,11 +126,21 @@ private Q_SLOTS:
     void removingTheLockFileKeepsTheHolder() {
         SingleInstance first(folder());
         QVERIFY(first.listen());
-        QFile::remove(QDir(privateFolder()).filePath(QStringLiteral("app.lock")));
+        QSignalSpy received(&first, &SingleInstance::received);
+        QDir inside(privateFolder());
+        const QStringList entries = inside.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+        QVERIFY(entries.contains(QStringLiteral("app.sock")));
+        for (const QString& entry : entries) {
+            QVERIFY(inside.remove(entry));
+        }
+        QCOMPARE(inside.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden), QStringList());
         SingleInstance second(folder());
         QCOMPARE(second.claim(), SingleInstance::Claim::taken);
         QVERIFY(!second.listen());
-        QVERIFY(QFileInfo::exists(first.socketPath()));
+        // The holder listens again, and a later launch is handed over to it.
+        QTRY_VERIFY(QFileInfo::exists(first.socketPath()));
+        QVERIFY(aLaunchIsTaken({QStringLiteral("veltrune://after")}));
+        QTRY_COMPARE(received.count(), 1);
     }
 
     // A socket that answers is never removed, whoever listens on it.
@@ -325,10 +336,116 @@ private Q_SLOTS:
         QTRY_VERIFY(QFileInfo(socket).exists() && !QFileInfo(socket).isFile());
         QVERIFY(holder.holdsClaim());
         QCOMPARE(SingleInstance(folder()).claim(), SingleInstance::Claim::taken);
-        auto launch = launchBeside({QStringLiteral("veltrune://after")});
-        QVERIFY(finished(launch));
-        QVERIFY(launch.get());
+        QVERIFY(aLaunchIsTaken({QStringLiteral("veltrune://after")}));
         QTRY_COMPARE(received.count(), 1);
+    }
+
+    // The folder goes and no fresh one can be had at once (something else stands in its place):
+    // the app keeps its claim meanwhile, so that no launch runs beside it, and claims the fresh
+    // folder once one can be made.
+    void theAppKeepsItsClaimUntilAFreshFolderIsHeld_data() {
+        QTest::addColumn<QString>("inThePlace");
+        QTest::addRow("a file") << QStringLiteral("file");
+        QTest::addRow("a link") << QStringLiteral("link");
+    }
+    void theAppKeepsItsClaimUntilAFreshFolderIsHeld() {
+        QFETCH(QString, inThePlace);
+        SingleInstance holder(folder());
+        QVERIFY(holder.listen());
+        QSignalSpy received(&holder, &SingleInstance::received);
+        QVERIFY(QDir(privateFolder()).removeRecursively());
+        if (inThePlace == QLatin1String("file")) {
+            QFile file(privateFolder());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkdir(m_dir->filePath(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), privateFolder()));
+        }
+        QTest::qWait(300);
+        QVERIFY(holder.holdsClaim());
+        QCOMPARE(SingleInstance::holderInThisProcess(), &holder);
+        QCOMPARE(SingleInstance(folder()).claim(), SingleInstance::Claim::unavailable);
+        QVERIFY(QFile::remove(privateFolder()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(holder.socketPath()).exists() && holder.listening(), 6000);
+        QVERIFY(holder.holdsClaim());
+        QCOMPARE(SingleInstance(folder()).claim(), SingleInstance::Claim::taken);
+        QVERIFY(aLaunchIsTaken({QStringLiteral("veltrune://after")}));
+        QTRY_COMPARE(received.count(), 1);
+    }
+
+    // Listening fails once the claim is held (an app of before the lock answered on the socket
+    // then): the holder keeps trying, and later launches reach it once it listens.
+    void aHolderThatCouldNotListenTriesAgain() {
+        SingleInstance holder(folder());
+        QCOMPARE(holder.claim(), SingleInstance::Claim::holder);
+        const int listener = listenAt(QFile::encodeName(holder.socketPath()));
+        QVERIFY(listener >= 0);
+        QTest::ignoreMessage(QtWarningMsg, "cannot listen for later launches: an app answers on the socket");
+        QVERIFY(!holder.listen());
+        ::close(listener);
+        QSignalSpy received(&holder, &SingleInstance::received);
+        QTRY_VERIFY_WITH_TIMEOUT(holder.listening(), 6000);
+        QVERIFY(aLaunchIsTaken({QStringLiteral("veltrune://after")}));
+        QTRY_COMPARE(received.count(), 1);
+    }
+
+    // Whenever the running app turns a launch away it says "busy" before it closes: only an app
+    // from before that word closes without one, and then it has taken the arguments.
+    void aLaunchTurnedAwayHearsBusy_data() {
+        QTest::addColumn<QString>("launch");
+        QTest::addRow("too slow") << QStringLiteral("slow");
+        QTest::addRow("too long") << QStringLiteral("long");
+        QTest::addRow("not heard") << QStringLiteral("refused");
+    }
+    void aLaunchTurnedAwayHearsBusy() {
+        QFETCH(QString, launch);
+        const bool refused = launch == QLatin1String("refused");
+        SingleInstance first(folder(), [refused](qintptr) { return !refused; });
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &SingleInstance::received);
+        if (launch == QLatin1String("slow")) {
+            QTest::ignoreMessage(QtWarningMsg, "a launch took too long to send its arguments; ignored");
+        } else if (launch == QLatin1String("long")) {
+            QTest::ignoreMessage(QtWarningMsg, "a launch sent more than its arguments; ignored");
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, "a launch of another user was refused");
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(first.socketPath());
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const QByteArray message = launch == QLatin1String("long") ? QByteArray(200 * 1024, 'x')
+                                                                   : QByteArray("veltrune://pair", 15);
+        // Sends what it can and reads what comes, serving the app, until the app has closed.
+        QByteArray heard;
+        qsizetype sent = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            QVERIFY(clock.elapsed() < 10000);
+            if (sent < message.size()) {
+                const ssize_t count = ::send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+                if (count > 0) {
+                    sent += count;
+                } else if (errno != EAGAIN) {
+                    sent = message.size();
+                }
+            }
+            char buffer[64];
+            const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+            if (count > 0) {
+                heard.append(buffer, count);
+            } else if (count == 0 || errno != EAGAIN) {
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QCOMPARE(heard, SingleInstance::busy);
+        QCOMPARE(received.count(), 0);
     }
 
     // An app whose folder went before it noticed, and another app runs in the new one: the
@@ -722,23 +839,33 @@ private Q_SLOTS:
     void limits_data() {
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QString>("warning");
         const QString big(8 * 1024 + 1, QLatin1Char('a'));
         const QString edge(8 * 1024, QLatin1Char('b'));
         QStringList many;
         for (int i = 0; i < 20; ++i) {
             many.append(QString::number(i));
         }
-        QTest::addRow("none") << QStringList{} << QStringList{};
-        QTest::addRow("8 KiB kept") << QStringList{edge} << QStringList{edge};
+        QTest::addRow("none") << QStringList{} << QStringList{} << QString();
+        QTest::addRow("8 KiB kept") << QStringList{edge} << QStringList{edge} << QString();
         QTest::addRow("over 8 KiB dropped") << QStringList{QStringLiteral("a"), big, QStringLiteral("b")}
-                                            << QStringList{QStringLiteral("a"), QStringLiteral("b")};
-        QTest::addRow("past the 16th dropped") << many << many.mid(0, 16);
-        QTest::addRow("empty argument kept") << QStringList{QString()} << QStringList{QString()};
+                                            << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                                            << QStringLiteral("an argument longer than 8 KiB was dropped");
+        QTest::addRow("past the 16th dropped") << many << many.mid(0, 16)
+                                               << QStringLiteral("arguments past the 16th were dropped");
+        QTest::addRow("empty argument kept") << QStringList{QString()} << QStringList{QString()} << QString();
+        QTest::addRow("an argument with a NUL dropped")
+            << QStringList{QStringLiteral("a"), QString(QStringLiteral("b")) + QChar(0) + QStringLiteral("c")}
+            << QStringList{QStringLiteral("a")} << QStringLiteral("an argument holding a NUL character was dropped");
     }
     void limits() {
         QFETCH(QStringList, sent);
         QFETCH(QStringList, kept);
+        QFETCH(QString, warning);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!an argument|arguments past).*")));
+        if (!warning.isEmpty()) {
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        }
         QCOMPARE(SingleInstance::decode(SingleInstance::encode(sent)), kept);
     }
 
@@ -794,6 +921,12 @@ private:
             return once ? launch.forwardToRunning(arguments, budgetMs) == SingleInstance::Attempt::taken
                         : launch.handOver(arguments, budgetMs) == SingleInstance::HandOver::taken;
         });
+    }
+    // Whether a later launch, with its retries, has its arguments taken, serving this thread's
+    // app meanwhile.
+    bool aLaunchIsTaken(const QStringList& arguments) const {
+        auto launch = launchBeside(arguments);
+        return finished(launch) && launch.get();
     }
     // How one try of a later launch ends, in a thread of its own.
     std::future<SingleInstance::Attempt> attemptBeside(const QStringList& arguments, int timeoutMs) const {
