@@ -157,6 +157,19 @@ private Q_SLOTS:
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Remove notes")); };
         });
 
+        // The picker cancelled: a folder added elsewhere later is no row this add led to.
+        QTest::addRow("folders: add folder cancelled, a folder added elsewhere → stays") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::folders,
+                                              [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
+            auto picker = std::make_shared<FakeFolderPicker>();
+            s.keep = picker;
+            s.pressed = byObjectName(s.d->page(), QStringLiteral("addFolderButton"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [picker] { picker->pending = {}; }
+                    << [&s] { s.d->store().setLocal(withFolders(threeFolders + QStringList{QStringLiteral("notes")})); };
+            s.destination = [p = s.pressed] { return p.data(); };
+        });
+
         QTest::addRow("folders: remove → the row after") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::folders,
                                               [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
