@@ -20,6 +20,8 @@ namespace veltrune {
 namespace {
 
 struct Lead {
+    // What destination and announcement use; gone, the lead is dropped unasked.
+    QPointer<const QObject> context;
     FocusKeeper::Destination destination;
     std::function<QString()> announcement;
 };
@@ -50,7 +52,8 @@ bool canTakeFocus(const QWidget* widget) {
 Lead fallbackLead(QWidget* control) {
     QPointer<QWidget> self(control);
     QPointer<QWidget> parent(control->parentWidget());
-    return Lead{[self, parent]() -> QWidget* {
+    return Lead{QCoreApplication::instance(),
+                [self, parent]() -> QWidget* {
                     if (self) return canTakeFocus(self) ? self.data() : nullptr;
                     for (QWidget* w = parent; w && !w->isWindow(); w = w->parentWidget()) {
                         if (!w->isVisible()) continue;
@@ -215,7 +218,7 @@ private:
     }
 
     void resolve() {
-        std::erase_if(m_actions, [](const Action& action) { return !action.window; });
+        std::erase_if(m_actions, [](const Action& action) { return !action.window || !action.lead.context; });
         // Placing the focus changes the list: start over after each.
         for (bool again = true; again;) {
             again = false;
@@ -293,9 +296,9 @@ void install() {
     QCoreApplication::instance()->installEventFilter(g_keeper);
 }
 
-void lead(QWidget* control, Destination destination, std::function<QString()> announcement) {
+void lead(QWidget* control, const QObject* context, Destination destination, std::function<QString()> announcement) {
     install();
-    Lead lead{std::move(destination), std::move(announcement)};
+    Lead lead{context, std::move(destination), std::move(announcement)};
     if (LeadHolder* holder = holderOf(control)) {
         holder->setLead(std::move(lead));
         return;

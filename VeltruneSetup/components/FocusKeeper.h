@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace veltrune {
@@ -35,8 +36,11 @@ namespace FocusKeeper {
 // focus, or nothing while the destination is not on screen yet (asked again as widgets show).
 // For a control that comes back as it was, return the control itself. `announcement`, when
 // given, is spoken once the focus is placed (what appeared, where that is not focusable itself).
+// `context` is what the two use (the screen): once it is destroyed neither is called again and
+// the action is dropped, as with a connection's context object.
 using Destination = std::function<QWidget*()>;
-void lead(QWidget* control, Destination destination, std::function<QString()> announcement = {});
+void lead(QWidget* control, const QObject* context, Destination destination,
+          std::function<QString()> announcement = {});
 
 // True when Qt is moving the focus off a control that was hidden or disabled (not a Tab press);
 // the rule above is then applied and the caller returns true without moving the focus.

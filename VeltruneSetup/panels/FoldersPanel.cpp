@@ -73,7 +73,7 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
     connect(m_addButton, &QAbstractButton::clicked, this, &FoldersPanel::addFolders);
     // Adding leads to the new row; the "any folder" switch below is never where the focus lands.
     for (VTButton* add : {m_addButton, m_empty->actionButton()}) {
-        if (add) FocusKeeper::lead(add, [this] { return addedRow(); });
+        if (add) FocusKeeper::lead(add, this, [this] { return addedRow(); });
     }
 
     m_error = new VTErrorSlot;
@@ -258,7 +258,7 @@ void FoldersPanel::syncRows() {
                     }
                 }
             });
-            FocusKeeper::lead(remove, [this] { return rowAfterRemoval(); });
+            FocusKeeper::lead(remove, this, [this] { return rowAfterRemoval(); });
         }
         auto* remove = static_cast<VTButton*>(row->trailing());
         const QString spoken = QStringLiteral("Remove ") + scope.label;

@@ -6,6 +6,7 @@
 #include "tests/VeltruneSetup/dashboard/DashboardPageHarness.h"
 #include "tests/support/screens/FakeFolderPicker.h"
 
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/dashboard/AddComputerSheet.h"
 #include "VeltruneSetup/dashboard/AppRouter.h"
@@ -23,6 +24,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -351,6 +354,32 @@ private Q_SLOTS:
             QVERIFY2(!w || w == ask || w == extend, qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
         }
         d.g.h.snapshot(QStringLiteral("focus-after-keep-awake"));
+    }
+
+    // A screen destroyed while its action waits for the focus to land (its window staying): the
+    // lead, which uses the screen, is never asked again.
+    void anActionOfADestroyedScreenIsDropped() {
+        GatedHarness g;
+        auto* host = new QWidget;
+        auto* layout = new QVBoxLayout(host);
+        auto* screen = new QWidget;
+        auto* screenLayout = new QVBoxLayout(screen);
+        auto* show = new QPushButton(QStringLiteral("Show pairing code"));
+        screenLayout->addWidget(show);
+        layout->addWidget(screen);
+        layout->addWidget(new QPushButton(QStringLiteral("Other")));
+        g.h.show(host, QSize(400, 300));
+        Dashboard::activate(g.h.window());
+        int asked = 0;
+        FocusKeeper::lead(show, screen, [&asked]() -> QWidget* {
+            ++asked;
+            return nullptr;
+        });
+        pressWithSpace(show);
+        g.h.settle();
+        delete screen;
+        g.h.settle();
+        QCOMPARE(asked, 0);
     }
 
     // One check over every dashboard page and the sheets they open: no two shown buttons of one
