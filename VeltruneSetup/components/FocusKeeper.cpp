@@ -71,6 +71,9 @@ struct Action {
     Lead lead;
     // The control lost the focus (or could not keep it): the focus goes where the lead says.
     bool waiting = false;
+    // Pressed with the mouse: the focus is placed as for the mouse (no ring, no scrolling) and
+    // nothing is announced.
+    bool byMouse = false;
 };
 
 // One action per window: the page under a sheet keeps its opener's action while the sheet has
@@ -85,7 +88,7 @@ public:
         const LeadHolder* holder = holderOf(control);
         if (!holder) return;
         Action& action = actionOf(control->window());
-        action = Action{control, control->window(), holder->lead(), false};
+        action = Action{control, control->window(), holder->lead(), false, m_mousePressed == control};
     }
 
     bool keep() {
@@ -105,6 +108,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            m_mousePressed = qobject_cast<QWidget*>(watched);
+        } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::Shortcut) {
+            m_mousePressed = nullptr;
+        }
         if (isKeyToHiddenControl(watched, event)) {
             // A control that keeps the focus while hidden acts on no key but Tab.
             return true;
@@ -162,7 +170,7 @@ private:
         for (Action& action : m_actions) {
             if (action.window == window) return action;
         }
-        m_actions.push_back(Action{nullptr, window, {}, false});
+        m_actions.push_back(Action{nullptr, window, {}, false, false});
         return m_actions.back();
     }
     bool hasAction(const QWidget* window) const {
@@ -182,7 +190,8 @@ private:
         if (action.control != control) {
             const LeadHolder* holder = nullptr;
             for (QWidget* w = control; w && !holder && !w->isWindow(); w = w->parentWidget()) holder = holderOf(w);
-            action = Action{control, control->window(), holder ? holder->lead() : fallbackLead(control), false};
+            action = Action{control, control->window(), holder ? holder->lead() : fallbackLead(control), false,
+                            m_mousePressed == control};
         }
         action.waiting = true;
         queueResolve();
@@ -263,12 +272,13 @@ private:
     bool place(Action& action, QWidget* destination) {
         QWidget* window = action.window;
         const std::function<QString()> announcement = action.lead.announcement;
+        const bool byMouse = action.byMouse;
         drop(window);
         if (m_kept && m_kept->window() == window) m_kept = nullptr;
         if (window->focusWidget() != destination) {
-            destination->setFocus(Qt::OtherFocusReason);
+            destination->setFocus(byMouse ? Qt::MouseFocusReason : Qt::OtherFocusReason);
         }
-        if (announcement) {
+        if (announcement && !byMouse) {
             const QString text = announcement();
             if (!text.isEmpty()) VTAnnounce::post(text, AnnouncementPriority::medium);
         }
@@ -277,6 +287,8 @@ private:
 
     std::vector<Action> m_actions;
     QPointer<QWidget> m_kept;
+    // The widget the last mouse press went to, until a key is pressed.
+    QPointer<QWidget> m_mousePressed;
     bool m_keptEnabled = false;
     bool m_keptVisible = false;
     bool m_queued = false;

@@ -356,6 +356,33 @@ private Q_SLOTS:
         d.g.h.snapshot(QStringLiteral("focus-after-keep-awake"));
     }
 
+    // "Remove" clicked with the mouse: the focus is placed as from the keyboard (never onto the
+    // "any folder" switch), but as the mouse places it: no ring, nothing announced.
+    void aMouseClickPlacesTheFocusWithoutTheRing() {
+        Dashboard d(DashboardSection::folders, [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
+        d.g.h.fixture.agent->answer(QStringLiteral("revoke"),
+                                    withFolders({QStringLiteral("veltrune-app"), QStringLiteral("research-notes")}));
+        QWidget* remove = shownButton(d.page(), QStringLiteral("Remove dotfiles"));
+        QVERIFY(remove);
+        const qsizetype announced = d.g.h.ui().announcements().size();
+        QTest::mouseClick(remove, Qt::LeftButton);
+        d.settle();
+        QWidget* next = shownButton(d.page(), QStringLiteral("Remove research-notes"));
+        QVERIFY(next);
+        QCOMPARE(describe(QApplication::focusWidget()), describe(next));
+        for (QWidget* ring : d.window()->findChildren<QWidget*>(QStringLiteral("focusRing"))) {
+            QVERIFY2(!ring->isVisible(), "the focus ring shows after a mouse click");
+        }
+        QCOMPARE(d.g.h.ui().announcements().size(), announced);
+        // From the keyboard the ring shows (the check above can see it).
+        QTest::keyClick(next, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        d.settle();
+        bool shown = false;
+        for (QWidget* ring : d.window()->findChildren<QWidget*>(QStringLiteral("focusRing"))) shown |= ring->isVisible();
+        QVERIFY(shown);
+    }
+
     // A screen destroyed while its action waits for the focus to land (its window staying): the
     // lead, which uses the screen, is never asked again.
     void anActionOfADestroyedScreenIsDropped() {
