@@ -114,7 +114,8 @@ protected:
             m_mousePressed = nullptr;
         }
         if (isKeyToHiddenControl(watched, event)) {
-            // A control that keeps the focus while hidden acts on no key but Tab.
+            // A control that keeps the focus while hidden takes no key but Tab and Backtab (which
+            // move the focus on); Qt's shortcuts still see the key first.
             return true;
         }
         if (m_actions.empty()) return false;
@@ -273,12 +274,14 @@ private:
         QWidget* window = action.window;
         const std::function<QString()> announcement = action.lead.announcement;
         const bool byMouse = action.byMouse;
+        const QWidget* pressed = action.control;
         drop(window);
         if (m_kept && m_kept->window() == window) m_kept = nullptr;
         if (window->focusWidget() != destination) {
             destination->setFocus(byMouse ? Qt::MouseFocusReason : Qt::OtherFocusReason);
         }
-        if (announcement && !byMouse) {
+        // A control that came back as it was says nothing new.
+        if (announcement && !byMouse && destination != pressed) {
             const QString text = announcement();
             if (!text.isEmpty()) VTAnnounce::post(text, AnnouncementPriority::medium);
         }

@@ -22,7 +22,8 @@ namespace veltrune {
 //   where its action led, as the screen names it with lead(): the first control of the card that
 //   appeared, the control that replaced it, the row added or the one after the row removed. What
 //   the action led to that cannot take the focus itself is announced. Until the destination is on
-//   screen nothing has the focus (so nothing is spoken);
+//   screen a hidden control keeps the focus, taking no key but Tab (a deleted one leaves none), so
+//   nothing else is spoken; a control that comes back as it was announces nothing;
 // - a sheet closing gives the focus back to its opener, or to where the opener's action led when
 //   the opener was replaced meanwhile;
 // - Tab from a control that kept the focus that way moves on as usual.

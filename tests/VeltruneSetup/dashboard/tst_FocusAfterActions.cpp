@@ -356,6 +356,23 @@ private Q_SLOTS:
         d.g.h.snapshot(QStringLiteral("focus-after-keep-awake"));
     }
 
+    // Stop fails: the button, busy a moment, is back as it was and keeps the focus; the row's
+    // state, unchanged, is not spoken again.
+    void aControlBackAsItWasAnnouncesNothing() {
+        Dashboard d(DashboardSection::thisMac, [](TestStore& store) { healthyMac(store, true); });
+        auto* section = static_cast<ThisMacPage*>(d.page())->keepAwakeSection();
+        QWidget* stop = byObjectName(section, QStringLiteral("stopKeepAwakeButton"));
+        const qsizetype announced = d.g.h.ui().announcements().size();
+        pressWithSpace(stop);
+        d.store().setActivities({StoreActivity::keepAwake});
+        d.settle();
+        QCOMPARE(QApplication::focusWidget(), stop);
+        d.store().setActivities({});
+        d.settle();
+        QCOMPARE(describe(QApplication::focusWidget()), describe(stop));
+        QCOMPARE(d.g.h.ui().announcements().size(), announced);
+    }
+
     // "Remove" clicked with the mouse: the focus is placed as from the keyboard (never onto the
     // "any folder" switch), but as the mouse places it: no ring, nothing announced.
     void aMouseClickPlacesTheFocusWithoutTheRing() {
