@@ -20,6 +20,8 @@ namespace veltrune {
 namespace {
 
 struct Lead {
+    // What destination and announcement use; gone, the lead is dropped unasked.
+    QPointer<const QObject> context;
     FocusKeeper::Destination destination;
     std::function<QString()> announcement;
 };
@@ -50,7 +52,8 @@ bool canTakeFocus(const QWidget* widget) {
 Lead fallbackLead(QWidget* control) {
     QPointer<QWidget> self(control);
     QPointer<QWidget> parent(control->parentWidget());
-    return Lead{[self, parent]() -> QWidget* {
+    return Lead{QCoreApplication::instance(),
+                [self, parent]() -> QWidget* {
                     if (self) return canTakeFocus(self) ? self.data() : nullptr;
                     for (QWidget* w = parent; w && !w->isWindow(); w = w->parentWidget()) {
                         if (!w->isVisible()) continue;
@@ -68,6 +71,9 @@ struct Action {
     Lead lead;
     // The control lost the focus (or could not keep it): the focus goes where the lead says.
     bool waiting = false;
+    // Pressed with the mouse: the focus is placed as for the mouse (no ring, no scrolling) and
+    // nothing is announced.
+    bool byMouse = false;
 };
 
 // One action per window: the page under a sheet keeps its opener's action while the sheet has
@@ -82,7 +88,7 @@ public:
         const LeadHolder* holder = holderOf(control);
         if (!holder) return;
         Action& action = actionOf(control->window());
-        action = Action{control, control->window(), holder->lead(), false};
+        action = Action{control, control->window(), holder->lead(), false, m_mousePressed == control};
     }
 
     bool keep() {
@@ -102,8 +108,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            m_mousePressed = qobject_cast<QWidget*>(watched);
+        } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::Shortcut) {
+            m_mousePressed = nullptr;
+        }
         if (isKeyToHiddenControl(watched, event)) {
-            // A control that keeps the focus while hidden acts on no key but Tab.
+            // A control that keeps the focus while hidden takes no key but Tab and Backtab (which
+            // move the focus on); Qt's shortcuts still see the key first.
             return true;
         }
         if (m_actions.empty()) return false;
@@ -159,7 +171,7 @@ private:
         for (Action& action : m_actions) {
             if (action.window == window) return action;
         }
-        m_actions.push_back(Action{nullptr, window, {}, false});
+        m_actions.push_back(Action{nullptr, window, {}, false, false});
         return m_actions.back();
     }
     bool hasAction(const QWidget* window) const {
@@ -179,7 +191,8 @@ private:
         if (action.control != control) {
             const LeadHolder* holder = nullptr;
             for (QWidget* w = control; w && !holder && !w->isWindow(); w = w->parentWidget()) holder = holderOf(w);
-            action = Action{control, control->window(), holder ? holder->lead() : fallbackLead(control), false};
+            action = Action{control, control->window(), holder ? holder->lead() : fallbackLead(control), false,
+                            m_mousePressed == control};
         }
         action.waiting = true;
         queueResolve();
@@ -215,7 +228,7 @@ private:
     }
 
     void resolve() {
-        std::erase_if(m_actions, [](const Action& action) { return !action.window; });
+        std::erase_if(m_actions, [](const Action& action) { return !action.window || !action.lead.context; });
         // Placing the focus changes the list: start over after each.
         for (bool again = true; again;) {
             again = false;
@@ -260,12 +273,15 @@ private:
     bool place(Action& action, QWidget* destination) {
         QWidget* window = action.window;
         const std::function<QString()> announcement = action.lead.announcement;
+        const bool byMouse = action.byMouse;
+        const QWidget* pressed = action.control;
         drop(window);
         if (m_kept && m_kept->window() == window) m_kept = nullptr;
         if (window->focusWidget() != destination) {
-            destination->setFocus(Qt::OtherFocusReason);
+            destination->setFocus(byMouse ? Qt::MouseFocusReason : Qt::OtherFocusReason);
         }
-        if (announcement) {
+        // A control that came back as it was says nothing new.
+        if (announcement && !byMouse && destination != pressed) {
             const QString text = announcement();
             if (!text.isEmpty()) VTAnnounce::post(text, AnnouncementPriority::medium);
         }
@@ -274,6 +290,8 @@ private:
 
     std::vector<Action> m_actions;
     QPointer<QWidget> m_kept;
+    // The widget the last mouse press went to, until a key is pressed.
+    QPointer<QWidget> m_mousePressed;
     bool m_keptEnabled = false;
     bool m_keptVisible = false;
     bool m_queued = false;
@@ -293,9 +311,9 @@ void install() {
     QCoreApplication::instance()->installEventFilter(g_keeper);
 }
 
-void lead(QWidget* control, Destination destination, std::function<QString()> announcement) {
+void lead(QWidget* control, const QObject* context, Destination destination, std::function<QString()> announcement) {
     install();
-    Lead lead{std::move(destination), std::move(announcement)};
+    Lead lead{context, std::move(destination), std::move(announcement)};
     if (LeadHolder* holder = holderOf(control)) {
         holder->setLead(std::move(lead));
         return;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace veltrune {
@@ -21,7 +22,8 @@ namespace veltrune {
 //   where its action led, as the screen names it with lead(): the first control of the card that
 //   appeared, the control that replaced it, the row added or the one after the row removed. What
 //   the action led to that cannot take the focus itself is announced. Until the destination is on
-//   screen nothing has the focus (so nothing is spoken);
+//   screen a hidden control keeps the focus, taking no key but Tab (a deleted one leaves none), so
+//   nothing else is spoken; a control that comes back as it was announces nothing;
 // - a sheet closing gives the focus back to its opener, or to where the opener's action led when
 //   the opener was replaced meanwhile;
 // - Tab from a control that kept the focus that way moves on as usual.
@@ -35,8 +37,11 @@ namespace FocusKeeper {
 // focus, or nothing while the destination is not on screen yet (asked again as widgets show).
 // For a control that comes back as it was, return the control itself. `announcement`, when
 // given, is spoken once the focus is placed (what appeared, where that is not focusable itself).
+// `context` is what the two use (the screen): once it is destroyed neither is called again and
+// the action is dropped, as with a connection's context object.
 using Destination = std::function<QWidget*()>;
-void lead(QWidget* control, Destination destination, std::function<QString()> announcement = {});
+void lead(QWidget* control, const QObject* context, Destination destination,
+          std::function<QString()> announcement = {});
 
 // True when Qt is moving the focus off a control that was hidden or disabled (not a Tab press);
 // the rule above is then applied and the caller returns true without moving the focus.

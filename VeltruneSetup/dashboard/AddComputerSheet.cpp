@@ -199,7 +199,7 @@ QWidget* AddComputerSheet::buildForm() {
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::close);
     connect(m_create, &QAbstractButton::clicked, this, &AddComputerSheet::create);
     // The command replaces the form: the focus goes to the command.
-    FocusKeeper::lead(m_create, [this]() -> QWidget* {
+    FocusKeeper::lead(m_create, this, [this]() -> QWidget* {
         if (m_commandText->isVisible()) return m_commandText;
         return FocusKeeper::firstControlIn(m_commandView);
     });

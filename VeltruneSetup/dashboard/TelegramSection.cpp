@@ -180,7 +180,7 @@ void TelegramSection::leadThroughContent() {
     for (QAbstractButton* button : content->findChildren<QAbstractButton*>()) {
         const QPointer<QAbstractButton> self(button);
         FocusKeeper::lead(
-            button,
+            button, this,
             [self, holder]() -> QWidget* {
                 if (self && self->isVisible() && self->isEnabled()) return self.data();
                 return holder && holder->current() ? FocusKeeper::firstControlIn(holder->current()) : nullptr;

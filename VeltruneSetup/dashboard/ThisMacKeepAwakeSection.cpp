@@ -60,10 +60,10 @@ ThisMacKeepAwakeSection::ThisMacKeepAwakeSection(SetupStore& store, QWidget* par
     // row's new state (no control) is spoken as the focus lands.
     const auto rowState = [this] { return m_row->titleText()->text(); };
     const auto extendOnceShown = [this]() -> QWidget* { return m_extendButton->isVisible() ? m_extendButton : nullptr; };
-    FocusKeeper::lead(m_keepAwakeButton, extendOnceShown, rowState);
-    FocusKeeper::lead(m_extendButton, extendOnceShown, rowState);
+    FocusKeeper::lead(m_keepAwakeButton, this, extendOnceShown, rowState);
+    FocusKeeper::lead(m_extendButton, this, extendOnceShown, rowState);
     FocusKeeper::lead(
-        m_stopButton,
+        m_stopButton, this,
         [this]() -> QWidget* {
             if (m_keepAwakeButton->isVisible()) return m_keepAwakeButton;
             return m_stopButton->isVisible() ? m_stopButton : nullptr;

@@ -73,7 +73,7 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
     connect(m_addButton, &QAbstractButton::clicked, this, &FoldersPanel::addFolders);
     // Adding leads to the new row; the "any folder" switch below is never where the focus lands.
     for (VTButton* add : {m_addButton, m_empty->actionButton()}) {
-        if (add) FocusKeeper::lead(add, [this] { return addedRow(); });
+        if (add) FocusKeeper::lead(add, this, [this] { return addedRow(); });
     }
 
     m_error = new VTErrorSlot;
@@ -98,17 +98,40 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
 }
 
 void FoldersPanel::addFolders() {
-    m_idsBeforeAdd.clear();
-    for (const auto& scope : m_store.approvedFolders()) {
-        m_idsBeforeAdd.insert(scope.id);
-    }
     FolderPicker::current().choose(this, [self = QPointer(this)](const QStringList& paths) {
         if (!self) {
             return;
         }
         // The agent takes absolute paths only.
-        launchTask(self->m_store.approveFolders(FolderPicker::absoluteOnly(paths)), "approve folders");
+        launchTask(self->approve(FolderPicker::absoluteOnly(paths)), "approve folders");
     });
+}
+
+QCoro::Task<void> FoldersPanel::approve(QStringList paths) {
+    // Only what this add brings is where it leads (a picker cancelled calls nothing, and a
+    // folder added elsewhere later is none of it).
+    m_idsBeforeAdd.clear();
+    m_idsAdded.clear();
+    for (const auto& scope : m_store.approvedFolders()) {
+        m_idsBeforeAdd.insert(scope.id);
+    }
+    m_adding = true;
+    const QPointer self(this);
+    try {
+        co_await m_store.approveFolders(std::move(paths));
+    } catch (...) {
+        if (self) endAdd();
+        throw;
+    }
+    if (self) endAdd();
+}
+
+void FoldersPanel::endAdd() {
+    m_adding = false;
+    for (const auto& scope : m_store.approvedFolders()) {
+        if (!m_idsBeforeAdd.contains(scope.id)) m_idsAdded.insert(scope.id);
+    }
+    m_idsBeforeAdd.clear();
 }
 
 void FoldersPanel::toggleShareAll(bool on) {
@@ -145,7 +168,7 @@ QWidget* FoldersPanel::removeButtonOf(const QString& id) const {
 
 QWidget* FoldersPanel::addedRow() const {
     for (const auto& scope : m_store.approvedFolders()) {
-        if (!m_idsBeforeAdd.contains(scope.id)) {
+        if (m_adding ? !m_idsBeforeAdd.contains(scope.id) : m_idsAdded.contains(scope.id)) {
             return removeButtonOf(scope.id);
         }
     }
@@ -235,7 +258,7 @@ void FoldersPanel::syncRows() {
                     }
                 }
             });
-            FocusKeeper::lead(remove, [this] { return rowAfterRemoval(); });
+            FocusKeeper::lead(remove, this, [this] { return rowAfterRemoval(); });
         }
         auto* remove = static_cast<VTButton*>(row->trailing());
         const QString spoken = QStringLiteral("Remove ") + scope.label;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <map>
@@ -36,6 +38,8 @@ private:
     void sync();
     void syncRows();
     void toggleShareAll(bool on);
+    QCoro::Task<void> approve(QStringList paths);
+    void endAdd();
     // Where the focus goes after adding folders: the first row added (nothing: it stays).
     QWidget* addedRow() const;
     // Where the focus goes after removing a folder: the row that followed it, else the one before,
@@ -57,8 +61,11 @@ private:
     VTErrorSlot* m_error;
     QAbstractButton* m_shareAllSwitch;
     bool m_confirmsShareAll = false;
-    // The folders listed when "Add folder…" was pressed.
+    // While folders chosen in the picker are being added: the folders listed before; once the
+    // add ended, the folders it added.
+    bool m_adding = false;
     QSet<QString> m_idsBeforeAdd;
+    QSet<QString> m_idsAdded;
     // The folder being removed and its neighbours then.
     QString m_removing;
     QString m_removingNext;

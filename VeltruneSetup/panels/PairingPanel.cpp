@@ -174,7 +174,7 @@ void PairingPanel::leadToCodeCard(QWidget* opener) {
     // The code card's first control (the copy button once there is a code, else "Hide"); the
     // code itself is no control, so it is announced.
     FocusKeeper::lead(
-        opener, [this]() -> QWidget* { return m_codeCard->isVisible() ? FocusKeeper::firstControlIn(m_codeCard) : nullptr; },
+        opener, this, [this]() -> QWidget* { return m_codeCard->isVisible() ? FocusKeeper::firstControlIn(m_codeCard) : nullptr; },
         [this] {
             return m_qrCode->isVisible() ? m_qrCode->accessibleName() : m_placeholder->accessibleName();
         });
@@ -302,7 +302,7 @@ QWidget* PairingPanel::buildCodeCard() {
     hide->setObjectName(QStringLiteral("hideButton"));
     connect(hide, &QAbstractButton::clicked, this, [this] { m_store.hidePairing(); });
     // The card that comes back in its place.
-    FocusKeeper::lead(hide, [this]() -> QWidget* {
+    FocusKeeper::lead(hide, this, [this]() -> QWidget* {
         for (QWidget* card : {m_startCard, m_connectedCard}) {
             if (card->isVisible()) return FocusKeeper::firstControlIn(card);
         }

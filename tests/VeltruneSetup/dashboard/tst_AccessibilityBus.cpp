@@ -211,6 +211,8 @@ private Q_SLOTS:
             atspiSpin(500);
         });
         QVERIFY(!ask->isEnabled());
+        // The listener listened (else no event at all would pass for none spoken).
+        QVERIFY2(events.contains(QStringLiteral("listening")), qPrintable(events));
         QVERIFY2(!events.contains(QStringLiteral("focused\t1")), qPrintable(events));
         sheet->reject();
     }

@@ -6,6 +6,7 @@
 #include "tests/VeltruneSetup/dashboard/DashboardPageHarness.h"
 #include "tests/support/screens/FakeFolderPicker.h"
 
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/dashboard/AddComputerSheet.h"
 #include "VeltruneSetup/dashboard/AppRouter.h"
@@ -23,6 +24,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -155,6 +158,19 @@ private Q_SLOTS:
             s.steps << [picker] { picker->pending({QStringLiteral("/home/ada/notes")}); }
                     << [approve]() mutable { approve.open(); };
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Remove notes")); };
+        });
+
+        // The picker cancelled: a folder added elsewhere later is no row this add led to.
+        QTest::addRow("folders: add folder cancelled, a folder added elsewhere → stays") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::folders,
+                                              [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
+            auto picker = std::make_shared<FakeFolderPicker>();
+            s.keep = picker;
+            s.pressed = byObjectName(s.d->page(), QStringLiteral("addFolderButton"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [picker] { picker->pending = {}; }
+                    << [&s] { s.d->store().setLocal(withFolders(threeFolders + QStringList{QStringLiteral("notes")})); };
+            s.destination = [p = s.pressed] { return p.data(); };
         });
 
         QTest::addRow("folders: remove → the row after") << SceneMaker([](Scene& s) {
@@ -338,6 +354,76 @@ private Q_SLOTS:
             QVERIFY2(!w || w == ask || w == extend, qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
         }
         d.g.h.snapshot(QStringLiteral("focus-after-keep-awake"));
+    }
+
+    // Stop fails: the button, busy a moment, is back as it was and keeps the focus; the row's
+    // state, unchanged, is not spoken again.
+    void aControlBackAsItWasAnnouncesNothing() {
+        Dashboard d(DashboardSection::thisMac, [](TestStore& store) { healthyMac(store, true); });
+        auto* section = static_cast<ThisMacPage*>(d.page())->keepAwakeSection();
+        QWidget* stop = byObjectName(section, QStringLiteral("stopKeepAwakeButton"));
+        const qsizetype announced = d.g.h.ui().announcements().size();
+        pressWithSpace(stop);
+        d.store().setActivities({StoreActivity::keepAwake});
+        d.settle();
+        QCOMPARE(QApplication::focusWidget(), stop);
+        d.store().setActivities({});
+        d.settle();
+        QCOMPARE(describe(QApplication::focusWidget()), describe(stop));
+        QCOMPARE(d.g.h.ui().announcements().size(), announced);
+    }
+
+    // "Remove" clicked with the mouse: the focus is placed as from the keyboard (never onto the
+    // "any folder" switch), but as the mouse places it: no ring, nothing announced.
+    void aMouseClickPlacesTheFocusWithoutTheRing() {
+        Dashboard d(DashboardSection::folders, [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
+        d.g.h.fixture.agent->answer(QStringLiteral("revoke"),
+                                    withFolders({QStringLiteral("veltrune-app"), QStringLiteral("research-notes")}));
+        QWidget* remove = shownButton(d.page(), QStringLiteral("Remove dotfiles"));
+        QVERIFY(remove);
+        const qsizetype announced = d.g.h.ui().announcements().size();
+        QTest::mouseClick(remove, Qt::LeftButton);
+        d.settle();
+        QWidget* next = shownButton(d.page(), QStringLiteral("Remove research-notes"));
+        QVERIFY(next);
+        QCOMPARE(describe(QApplication::focusWidget()), describe(next));
+        for (QWidget* ring : d.window()->findChildren<QWidget*>(QStringLiteral("focusRing"))) {
+            QVERIFY2(!ring->isVisible(), "the focus ring shows after a mouse click");
+        }
+        QCOMPARE(d.g.h.ui().announcements().size(), announced);
+        // From the keyboard the ring shows (the check above can see it).
+        QTest::keyClick(next, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        d.settle();
+        bool shown = false;
+        for (QWidget* ring : d.window()->findChildren<QWidget*>(QStringLiteral("focusRing"))) shown |= ring->isVisible();
+        QVERIFY(shown);
+    }
+
+    // A screen destroyed while its action waits for the focus to land (its window staying): the
+    // lead, which uses the screen, is never asked again.
+    void anActionOfADestroyedScreenIsDropped() {
+        GatedHarness g;
+        auto* host = new QWidget;
+        auto* layout = new QVBoxLayout(host);
+        auto* screen = new QWidget;
+        auto* screenLayout = new QVBoxLayout(screen);
+        auto* show = new QPushButton(QStringLiteral("Show pairing code"));
+        screenLayout->addWidget(show);
+        layout->addWidget(screen);
+        layout->addWidget(new QPushButton(QStringLiteral("Other")));
+        g.h.show(host, QSize(400, 300));
+        Dashboard::activate(g.h.window());
+        int asked = 0;
+        FocusKeeper::lead(show, screen, [&asked]() -> QWidget* {
+            ++asked;
+            return nullptr;
+        });
+        pressWithSpace(show);
+        g.h.settle();
+        delete screen;
+        g.h.settle();
+        QCOMPARE(asked, 0);
     }
 
     // One check over every dashboard page and the sheets they open: no two shown buttons of one
