@@ -336,7 +336,7 @@ std::shared_ptr<AxApp> SimulatedDesktop::application(std::int32_t processId) {
     return gone;
 }
 
-void SimulatedDesktop::post(std::uint16_t keyCode, std::int32_t, std::uint64_t) {
+KeySender::Outcome SimulatedDesktop::post(std::uint16_t keyCode, std::int32_t, std::uint64_t) {
     record.keys.push_back(keyCode);
     if (keyCode == AX::escape) {
         m_menu.reset();
@@ -361,6 +361,7 @@ void SimulatedDesktop::post(std::uint16_t keyCode, std::int32_t, std::uint64_t) 
             }
         });
     }
+    return Outcome::posted;
 }
 
 } // namespace veltrune::driver
