@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -397,27 +398,43 @@ private Q_SLOTS:
     // 300 ms leaves the message to arrive exactly, and sent.
     void aHeldKeyboardGetsNoKey_data() {
         QTest::addColumn<QString>("op");
-        QTest::addColumn<int>("grabAfterMs");
-        QTest::addColumn<int>("holdMs");  // -1: until the request ended
-        QTest::addRow("held before a long message") << "submit" << 0 << -1;
-        QTest::addRow("held during a rename") << "rename" << 0 << -1;
-        QTest::addRow("let go after 300 ms") << "submit" << 3000 << 300;
-        QTest::addRow("taken part-way through a long message") << "submit" << 3000 << -1;
+        QTest::addColumn<bool>("partWay");  // taken once the composer shows 200 characters
+        QTest::addColumn<int>("holdMs");    // -1: until the request ended
+        QTest::addRow("held before a long message") << "submit" << false << -1;
+        QTest::addRow("held during a rename") << "rename" << false << -1;
+        QTest::addRow("let go after 300 ms") << "submit" << true << 300;
+        QTest::addRow("taken part-way through a long message") << "submit" << true << -1;
     }
     void aHeldKeyboardGetsNoKey() {
         QFETCH(QString, op);
-        QFETCH(int, grabAfterMs);
+        QFETCH(bool, partWay);
         QFETCH(int, holdMs);
         // A text of each row's own, so that one sent shows apart from the others.
         const QString text = longMessage(120) + QString::fromUtf8(QTest::currentDataTag());
         const QString flat = QString(text).replace('\n', ' ').trimmed();
-        auto grabber = XKeyboardGrabber::start(std::chrono::milliseconds(grabAfterMs),
-                                               holdMs < 0 ? std::nullopt
-                                                          : std::optional(std::chrono::milliseconds(holdMs)));
-        QVERIFY(grabber);
+        const std::optional<std::chrono::milliseconds> hold =
+            holdMs < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(holdMs));
+        std::unique_ptr<XKeyboardGrabber> grabber;
+        std::atomic<bool> answered{false};
+        std::thread taker;
+        if (partWay) {
+            taker = std::thread([&] {
+                while (!answered && composerText().value_or(QString()).size() < 200) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                grabber = XKeyboardGrabber::start(std::chrono::milliseconds(0), hold);
+            });
+        } else {
+            grabber = XKeyboardGrabber::start(std::chrono::milliseconds(0), hold);
+        }
         const QJsonObject reply =
             op == "rename" ? send("rename", {{"title", "Deploy"}, {"newTitle", "A title nobody else gets"}})
                            : send("submit", {{"text", text}, {"target", QJsonObject{{"session", "Deploy"}}}}, 240);
+        answered = true;
+        if (taker.joinable()) {
+            taker.join();
+        }
+        QVERIFY(grabber);
         QVERIFY(grabber->grabbed());
         if (holdMs >= 0) {
             QVERIFY2(reply.value("ok").toBool(), QJsonDocument(reply).toJson(QJsonDocument::Compact).constData());
@@ -439,7 +456,7 @@ private Q_SLOTS:
         QVERIFY(!pageShowsText(flat.toUtf8()));
         if (op == "rename") {
             QVERIFY(sessionTitles().contains(QJsonValue("Deploy")));
-        } else if (grabAfterMs == 0) {
+        } else if (!partWay) {
             QCOMPARE(typed, std::optional<QString>(QString()));
         } else {
             // Part-way: what was typed stays; the test sends it on to empty the composer.

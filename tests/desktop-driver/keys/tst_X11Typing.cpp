@@ -15,6 +15,7 @@
 #include "tests/support/keyboard/XKeyboardGrabber.h"
 #include "tests/support/keyboard/XKeyboardProbe.h"
 
+#include <QDBusConnection>
 #include <QtTest>
 
 #include <atomic>
@@ -79,6 +80,14 @@ std::size_t distinctBeyondAscii(const QString& text) {
 } // namespace
 
 Q_DECLARE_METATYPE(Person)
+
+// The screen saver of a desktop that locked the screen, on the session bus.
+class LockedScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public Q_SLOTS:
+    bool GetActive() { return true; }
+};
 
 class X11TypingTest : public QObject {
     Q_OBJECT
@@ -379,6 +388,27 @@ private Q_SLOTS:
             QCOMPARE(typed, std::optional<bool>(true));
             QCOMPARE(app->text(), text);
         }
+    }
+
+    // A screen saver that tells the screen is locked: no key goes out.
+    void aLockedScreenGetsNoKey() {
+        LockedScreenSaver saver;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.registerObject("/org/freedesktop/ScreenSaver", &saver, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService("org.freedesktop.ScreenSaver"));
+        const auto app = XFakeApp::open();
+        QVERIFY(app);
+        // Asked from a thread of its own: this one answers for the screen saver.
+        std::atomic<int> outcome{-1};
+        std::thread sender([&outcome] {
+            outcome = static_cast<int>(XTestKeySender().post(53, static_cast<std::int32_t>(::getpid()), 0));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome >= 0, 5000);
+        sender.join();
+        bus.unregisterService("org.freedesktop.ScreenSaver");
+        bus.unregisterObject("/org/freedesktop/ScreenSaver");
+        QCOMPARE(outcome.load(), static_cast<int>(KeySender::Outcome::screenLocked));
+        QCOMPARE(app->keyPresses(), 0L);
     }
 
     // The app's window is found, and pinged before and after each change of the map, however
