@@ -13,11 +13,33 @@ constexpr std::chrono::milliseconds heldPoll{20};
 
 } // namespace
 
-X11KeyGuard::X11KeyGuard(Display* display, std::int32_t pid) : m_display(display), m_windows(display, pid) {}
+X11KeyGuard::X11KeyGuard(Display* display, std::int32_t pid) : m_display(display), m_windows(display, pid) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    m_probe = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                            CopyFromParent, CWOverrideRedirect, &attributes);
+}
 
-bool X11KeyGuard::takeKeyboard() {
-    return XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync,
-                         CurrentTime) == GrabSuccess;
+X11KeyGuard::~X11KeyGuard() {
+    XDestroyWindow(m_display, m_probe);
+    XFlush(m_display);
+}
+
+bool X11KeyGuard::heldElsewhere() {
+    // A grab that began after all (it never should on a window never mapped) ends at once.
+    const int keyboard = XGrabKeyboard(m_display, m_probe, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (keyboard == GrabSuccess) {
+        XUngrabKeyboard(m_display, CurrentTime);
+    }
+    if (keyboard == AlreadyGrabbed || keyboard == GrabFrozen) {
+        return true;
+    }
+    const int pointer =
+        XGrabPointer(m_display, m_probe, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (pointer == GrabSuccess) {
+        XUngrabPointer(m_display, CurrentTime);
+    }
+    return pointer == AlreadyGrabbed || pointer == GrabFrozen;
 }
 
 KeyGate X11KeyGuard::grab() {
@@ -25,11 +47,7 @@ KeyGate X11KeyGuard::grab() {
     if (!m_windows.hasFocus()) {
         return KeyGate::elsewhere;
     }
-    if (!takeKeyboard()) {
-        return KeyGate::held;
-    }
-    XUngrabKeyboard(m_display, CurrentTime);
-    return KeyGate::open;
+    return heldElsewhere() ? KeyGate::held : KeyGate::open;
 }
 
 KeyGate X11KeyGuard::grabWaiting() {
@@ -49,7 +67,9 @@ bool X11KeyGuard::letGo() {
 }
 
 void X11KeyGuard::releaseUnseen(const std::function<void()>& release) {
-    const bool taken = takeKeyboard();
+    // A grab of the keyboard on the root window: the releases come to this connection alone.
+    const bool taken = XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync,
+                                     CurrentTime) == GrabSuccess;
     release();
     if (taken) {
         XUngrabKeyboard(m_display, CurrentTime);

@@ -80,6 +80,7 @@ std::size_t distinctBeyondAscii(const QString& text) {
 } // namespace
 
 Q_DECLARE_METATYPE(Person)
+Q_DECLARE_METATYPE(XKeyboardGrabber::Device)
 
 // The screen saver of a desktop that locked the screen, on the session bus.
 class LockedScreenSaver : public QObject {
@@ -346,14 +347,19 @@ private Q_SLOTS:
     void aHeldKeyboardGetsNoKey_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("holdMs");  // -1: held until the end
-        QTest::addRow("X Test typing") << "typing" << -1;
-        QTest::addRow("X Test typing, let go after 300 ms") << "typing" << 300;
-        QTest::addRow("the registry's keys") << "registry" << -1;
-        QTest::addRow("a single key") << "key" << -1;
+        QTest::addColumn<XKeyboardGrabber::Device>("device");
+        const auto keyboard = XKeyboardGrabber::Device::keyboard;
+        QTest::addRow("X Test typing") << "typing" << -1 << keyboard;
+        QTest::addRow("X Test typing, let go after 300 ms") << "typing" << 300 << keyboard;
+        QTest::addRow("X Test typing, a menu left open holding the pointer")
+            << "typing" << -1 << XKeyboardGrabber::Device::pointer;
+        QTest::addRow("the registry's keys") << "registry" << -1 << keyboard;
+        QTest::addRow("a single key") << "key" << -1 << keyboard;
     }
     void aHeldKeyboardGetsNoKey() {
         QFETCH(QString, path);
         QFETCH(int, holdMs);
+        QFETCH(XKeyboardGrabber::Device, device);
         const auto app = XFakeApp::open();
         QVERIFY(app);
         const auto pid = static_cast<std::int32_t>(::getpid());
@@ -361,7 +367,8 @@ private Q_SLOTS:
         QVERIFY(keyboard);
         const auto grabber = XKeyboardGrabber::start(std::chrono::milliseconds(0),
                                                      holdMs < 0 ? std::nullopt
-                                                                : std::optional(std::chrono::milliseconds(holdMs)));
+                                                                : std::optional(std::chrono::milliseconds(holdMs)),
+                                                     device);
         QVERIFY(grabber && grabber->grabbed());
         const std::string text = asciiLines(3).toStdString();
         std::optional<DriverError> error;

@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 struct XKeyboardGrabber::State {
     Display* display = nullptr;
+    Device device = Device::keyboard;
     std::atomic<bool> taken{false};
     std::atomic<long> presses{0};
     std::atomic<bool> stop{false};
@@ -27,7 +28,10 @@ struct XKeyboardGrabber::State {
     bool grab() {
         const Window root = DefaultRootWindow(display);
         XSelectInput(display, root, KeyPressMask);
-        taken = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        taken = (device == Device::keyboard
+                     ? XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime)
+                     : XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                                    CurrentTime)) == GrabSuccess;
         XSync(display, False);
         return taken;
     }
@@ -49,17 +53,20 @@ struct XKeyboardGrabber::State {
             ::poll(&connection, 1, 2);
         }
         XUngrabKeyboard(display, CurrentTime);
+        XUngrabPointer(display, CurrentTime);
         XSync(display, False);
     }
 };
 
 std::unique_ptr<XKeyboardGrabber> XKeyboardGrabber::start(std::chrono::milliseconds after,
-                                                          std::optional<std::chrono::milliseconds> holdFor) {
+                                                          std::optional<std::chrono::milliseconds> holdFor,
+                                                          Device device) {
     auto state = std::make_unique<State>();
     state->display = XOpenDisplay(nullptr);
     if (state->display == nullptr) {
         return nullptr;
     }
+    state->device = device;
     const auto grabAt = Clock::now() + after;
     if (after.count() <= 0 && !state->grab()) {
         XCloseDisplay(state->display);
