@@ -4,7 +4,6 @@
 #include "desktop-driver/keys/X11KeyMap.h"
 #include "desktop-driver/keys/X11ProcessWindows.h"
 
-#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
