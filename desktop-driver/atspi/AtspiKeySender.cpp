@@ -2,6 +2,7 @@
 
 #include "desktop-driver/atspi/AtspiRuntime.h"
 #include "desktop-driver/atspi/X11AppWindows.h"
+#include "desktop-driver/keys/SessionLock.h"
 
 #include <atspi/atspi.h>
 
@@ -22,19 +23,24 @@ std::optional<std::uint32_t> AtspiKeySender::keysym(std::uint16_t keyCode) {
     }
 }
 
-void AtspiKeySender::post(std::uint16_t keyCode, std::int32_t pid, std::uint64_t flags) {
+KeySender::Outcome AtspiKeySender::post(std::uint16_t keyCode, std::int32_t pid, std::uint64_t flags) {
     const auto symbol = keysym(keyCode);
     if (!symbol || flags != 0 || !AtspiRuntime::ready()) {
-        return;
+        return Outcome::skipped;
     }
-    // A key never lands in another app.
-    if (!X11AppWindows::focused(pid)) {
-        return;
+    if (sessionLock::locked()) {
+        return Outcome::screenLocked;
+    }
+    // A key never lands in another app, nor in a program that holds the keyboard.
+    const Outcome outcome = outcomeOf(X11AppWindows::gate(pid));
+    if (outcome != Outcome::posted) {
+        return outcome;
     }
     GError* error = nullptr;
     // One synthesis sends the key down and then up.
     atspi_generate_keyboard_event(static_cast<glong>(*symbol), nullptr, ATSPI_KEY_SYM, &error);
     g_clear_error(&error);
+    return Outcome::posted;
 }
 
 } // namespace veltrune::driver

@@ -6,8 +6,10 @@
 #include "desktop-driver/atspi/AtspiTyping.h"
 #include "desktop-driver/atspi/X11AppWindows.h"
 #include "desktop-driver/keys/InputMethod.h"
+#include "desktop-driver/keys/SessionLock.h"
 #include "desktop-driver/keys/X11TypingKeyboard.h"
 #include "desktop-driver/keys/XTestTyping.h"
+#include "desktop-driver/protocol/DriverError.h"
 
 #include <atspi/atspi.h>
 
@@ -429,7 +431,16 @@ bool AtspiNode::typeValue(const std::string& text) {
         g_clear_error(&error);
         return false;
     }
-    if (!X11AppWindows::focused(static_cast<std::int32_t>(pid))) {
+    // No key at all while the screen is locked, nor while another program holds the keyboard.
+    if (sessionLock::locked()) {
+        throw DriverError::screenLocked(DriverError::composeFailed());
+    }
+    switch (X11AppWindows::gate(static_cast<std::int32_t>(pid)).value_or(KeyGate::elsewhere)) {
+    case KeyGate::open:
+        break;
+    case KeyGate::held:
+        throw DriverError::keyboardHeld(DriverError::composeFailed());
+    case KeyGate::elsewhere:
         return false;
     }
     const Owned<AtspiText> contents(atspi_accessible_get_text_iface(m_accessible));

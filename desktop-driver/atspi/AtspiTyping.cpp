@@ -69,14 +69,21 @@ bool caughtUp(const AtspiTyping::Field& field, long atLeast, fieldReadBack::Typi
     return fieldReadBack::caughtUp(field, atLeast, typing, stall);
 }
 
-// Sends a key only while the keyboard focus rests in a window of the process `pid`: the
-// registry's keys go to whatever has the focus. When it does not, nothing more is typed.
+// Sends a key only once the key guard found the keyboard focus in a window of the process
+// `pid` and the keyboard held by no other program: the registry's keys go to whatever has the
+// focus, or to the program that holds the keyboard. When they would not reach the app,
+// nothing more is typed.
 template <typename Send>
 bool whileFocused(std::int32_t pid, Send send) {
-    if (!X11AppWindows::focused(pid)) {
-        throw DriverError::focusLostWhileTyping();
+    switch (X11AppWindows::gate(pid).value_or(KeyGate::elsewhere)) {
+    case KeyGate::open:
+        return send();
+    case KeyGate::held:
+        throw DriverError::keyboardHeld(DriverError::composeFailed());
+    case KeyGate::elsewhere:
+        break;
     }
-    return send();
+    throw DriverError::focusLostWhileTyping();
 }
 
 // Reads the field until it holds `wanted`, or until it holds anything but `unchanged`, or

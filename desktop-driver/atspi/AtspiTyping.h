@@ -50,8 +50,10 @@ public:
         std::function<bool()> newLine;
     };
     // Keys through the accessibility registry, each sent only while the keyboard focus rests in
-    // a window of the process `pid` (they go to whatever has it); when it does not, nothing
-    // more is sent and DriverError::focusLostWhileTyping() is thrown.
+    // a window of the process `pid` (they go to whatever has it) and no other program holds
+    // the keyboard (it would get them); when the focus is elsewhere, nothing more is sent and
+    // DriverError::focusLostWhileTyping() is thrown, when the keyboard stays held a moment,
+    // DriverError::keyboardHeld().
     static Keys registryKeys(std::int32_t pid);
 
     // ASCII characters sent in one key string, and most characters sent ahead of what the

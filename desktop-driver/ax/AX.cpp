@@ -207,8 +207,8 @@ bool AX::wait(WaitClock& clock, double timeout, double interval, const std::func
     return condition();
 }
 
-void AX::key(KeySender& keys, std::uint16_t keyCode, std::int32_t pid, std::uint64_t flags) {
-    keys.post(keyCode, pid, flags);
+KeySender::Outcome AX::key(KeySender& keys, std::uint16_t keyCode, std::int32_t pid, std::uint64_t flags) {
+    return keys.post(keyCode, pid, flags);
 }
 
 } // namespace veltrune::driver

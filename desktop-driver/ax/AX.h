@@ -73,7 +73,7 @@ public:
     }
 
     // A key-down and a key-up for the process.
-    static void key(KeySender& keys, std::uint16_t keyCode, std::int32_t pid, std::uint64_t flags = 0);
+    static KeySender::Outcome key(KeySender& keys, std::uint16_t keyCode, std::int32_t pid, std::uint64_t flags = 0);
 };
 
 } // namespace veltrune::driver

@@ -166,16 +166,17 @@ nlohmann::json ClaudeDesktop::rename(const Arguments& args) {
         return field != nullptr;
     });
     if (!editing) {
-        sendKey(attached, AX::escape);
+        const DriverError missing = DriverError::labelMissing(DriverError::titleFieldDescription());
+        sendKey(attached, AX::escape, missing);
         restore(attached, previous);
-        throw DriverError::labelMissing(DriverError::titleFieldDescription());
+        throw missing;
     }
     // Return commits whatever the field holds: only the title asked for, exactly, is
     // committed. Anything else is cancelled.
     const auto titleShown = [&] { return shown(attached.window).title == newTitle; };
     AX::setValue(field, newTitle);
     if (!AX::wait(clock(), titleTypingTimeout, [&] { return AX::value(field) == newTitle; })) {
-        sendKey(attached, AX::escape);
+        sendKey(attached, AX::escape, DriverError::titleNotAccepted());
         // The answer tells what happened: a field that committed the title on its own renamed
         // the session all the same.
         const bool renamedAnyway = AX::wait(clock(), titleTypingTimeout, titleShown);
@@ -189,7 +190,7 @@ nlohmann::json ClaudeDesktop::rename(const Arguments& args) {
         }
         return {{"renamed", true}, {"restored", restored}};
     }
-    sendKey(attached, AX::returnKey);
+    sendKey(attached, AX::returnKey, DriverError::titleNotAccepted());
     const bool renamed = AX::wait(clock(), renameTimeout, titleShown);
 
     // A user who had this session open gets it back under its new name.
@@ -224,8 +225,9 @@ nlohmann::json ClaudeDesktop::archive(const Arguments& args) {
         return entry != nullptr;
     });
     if (!offered) {
-        sendKey(attached, AX::escape);
-        throw DriverError::labelMissing(DriverError::archiveItemDescription());
+        const DriverError missing = DriverError::labelMissing(DriverError::archiveItemDescription());
+        sendKey(attached, AX::escape, missing);
+        throw missing;
     }
     AX::press(entry);
     clock().sleep(archivePause);
@@ -242,7 +244,7 @@ nlohmann::json ClaudeDesktop::archive(const Arguments& args) {
                }) != nullptr;
     });
     if (dialog) {
-        sendKey(attached, AX::escape);
+        sendKey(attached, AX::escape, DriverError::confirmationRequired(title));
         throw DriverError::confirmationRequired(title);
     }
 

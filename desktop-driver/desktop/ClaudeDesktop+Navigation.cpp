@@ -233,13 +233,15 @@ void ClaudeDesktop::choose(const Session& session, const std::string& picker,
         return entry != nullptr;
     };
     if (!AX::wait(clock(), navigationMenuTimeout, findEntry)) {
-        sendKey(session, AX::escape);
-        throw DriverError::settingUnavailable(picker, firstCandidate);
+        const DriverError unavailable = DriverError::settingUnavailable(picker, firstCandidate);
+        sendKey(session, AX::escape, unavailable);
+        throw unavailable;
     }
     AX::press(entry);
     if (!AX::wait(clock(), navigationMenuTimeout, currentIsWanted)) {
-        sendKey(session, AX::escape);
-        throw DriverError::settingFailed(picker, firstCandidate);
+        const DriverError failed = DriverError::settingFailed(picker, firstCandidate);
+        sendKey(session, AX::escape, failed);
+        throw failed;
     }
 }
 

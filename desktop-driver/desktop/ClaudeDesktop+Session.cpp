@@ -73,8 +73,16 @@ RunningApp ClaudeDesktop::launch() {
     return *app;
 }
 
-void ClaudeDesktop::sendKey(const Session& session, std::uint16_t keyCode) {
-    AX::key(*m_platform.keys, keyCode, session.app.pid);
+void ClaudeDesktop::sendKey(const Session& session, std::uint16_t keyCode, const DriverError& instead) {
+    switch (AX::key(*m_platform.keys, keyCode, session.app.pid)) {
+    case KeySender::Outcome::keyboardHeld:
+        throw DriverError::keyboardHeld(instead);
+    case KeySender::Outcome::screenLocked:
+        throw DriverError::screenLocked(instead);
+    case KeySender::Outcome::posted:
+    case KeySender::Outcome::skipped:
+        break;
+    }
 }
 
 } // namespace veltrune::driver

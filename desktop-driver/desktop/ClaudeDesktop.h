@@ -10,6 +10,7 @@
 #include "desktop-driver/desktop/DesktopOperating.h"
 #include "desktop-driver/desktop/ShownPage.h"
 #include "desktop-driver/desktop/SidebarRow.h"
+#include "desktop-driver/protocol/DriverError.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -114,7 +115,10 @@ public:
 
 private:
     WaitClock& clock() { return *m_platform.clock; }
-    void sendKey(const Session& session, std::uint16_t keyCode);
+    // Sends a key to the app. While another program holds the keyboard or the screen is
+    // locked, none goes out and the request ends there with the code of `instead`, the error
+    // that step ends with otherwise (DriverError::keyboardHeld, DriverError::screenLocked).
+    void sendKey(const Session& session, std::uint16_t keyCode, const DriverError& instead);
     // Focuses the composer, sets its text and waits until it shows the text; false when it
     // stopped changing first, or the time for a text of that length ran out.
     bool typeMessage(const AxElement& input, const std::string& text);

@@ -39,9 +39,10 @@ public:
 
     // Queues a key press and release (Shift around it when asked).
     virtual bool press(Stroke stroke) = 0;
-    // Sends the queued keys, each only while the keyboard focus rests in a window of the app.
-    // When it does not, nothing more goes out and it throws
-    // DriverError::focusLostWhileTyping() (the queue emptied).
+    // Sends the queued keys, each only while the keyboard focus rests in a window of the app
+    // and no other program holds the keyboard. When the focus does not, nothing more goes out
+    // and it throws DriverError::focusLostWhileTyping(); when the keyboard stays held a moment,
+    // DriverError::keyboardHeld() (the queue emptied either way).
     virtual bool flush() = 0;
     // Waits until the app has handled every event sent before: its windows answer a ping. With
     // `everyConnection`, every window of its process does, so that every one of its

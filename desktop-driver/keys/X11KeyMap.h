@@ -23,6 +23,11 @@ void handleErrors();
 // Sends everything queued and waits for the answers; false when any request failed.
 bool synced(Display* display);
 
+struct CloseDisplay {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using Connection = std::unique_ptr<Display, CloseDisplay>;
+
 struct FreeMap {
     void operator()(XkbDescPtr map) const { XkbFreeKeyboard(map, 0, True); }
 };

@@ -3,8 +3,8 @@
 #include "desktop-driver/keys/AccessXPacing.h"
 #include "desktop-driver/keys/BoundKeysRecord.h"
 #include "desktop-driver/keys/KeyboardState.h"
+#include "desktop-driver/keys/X11KeyGuard.h"
 #include "desktop-driver/keys/X11KeyMap.h"
-#include "desktop-driver/keys/X11ProcessWindows.h"
 #include "desktop-driver/protocol/DriverError.h"
 #include "desktop-driver/server/DriverDirectory.h"
 
@@ -29,11 +29,6 @@ namespace {
 
 using namespace x11KeyMap;
 using Clock = std::chrono::steady_clock;
-
-struct Close {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using Connection = std::unique_ptr<Display, Close>;
 
 Connection openDisplay() {
     handleErrors();
@@ -87,8 +82,8 @@ struct X11TypingKeyboard::State {
     long stamp = 0;
     bool restored = false;
 
-    // The app's windows, asked on this connection while the server is grabbed.
-    std::unique_ptr<X11ProcessWindows> windows;
+    // The focus and the keyboard, asked on this connection while the server is grabbed.
+    std::unique_ptr<X11KeyGuard> guard;
     // How the keyboard's AccessX controls want keys paced, read when typing began.
     AccessXPacing pacing{AccessXPacing::Controls{}};
     // Keys of typing's own held down now, in the order pressed.
@@ -102,14 +97,20 @@ struct X11TypingKeyboard::State {
     std::vector<std::pair<KeyCode, bool>> eventsOf(const Stroke& stroke) const;
     // Lets go of every key of typing's own still held down.
     void releaseAll();
+    // The same where no window sees the releases (see X11KeyGuard::releaseUnseen); with the
+    // server grabbed.
+    void releaseUnseen();
     // When Bounce Keys lets every press of `stroke` through at the earliest; absent while that
     // depends on a release still on its way.
     std::optional<Clock::time_point> pressableAt(const Stroke& stroke) const;
-    // Holds the server grabbed and checks the focus and the keyboard's state: whether keys may
-    // go out now. Throws when the focus left the app or the layout changed while typing (the
-    // grab let go); `failed` when the state could not be read (the grab let go). `checkModifiers` false while typing holds a
-    // modifier of its own down.
-    enum class Gate { open, held, failed };
+    // Holds the server grabbed and checks the focus, that no other program holds the keyboard,
+    // and the keyboard's state: whether keys may go out now. Throws when the focus left the app
+    // or the layout changed while typing (the grab let go); `keyboardHeld` while another
+    // program holds the keyboard, `modifierHeld` while the person holds a modifier down,
+    // `failed` when the state could not be read (the grab let go each time).
+    // `checkModifiers` false while typing holds a modifier of its own down: a keyboard held
+    // then throws at once.
+    enum class Gate { open, keyboardHeld, modifierHeld, failed };
     Gate grab(bool checkModifiers);
     // Sends one stroke, Slow Keys on: each press held down until the server passed it on,
     // the server grabbed only while it may pass it on. Leaves the server grabbed; false when
@@ -200,7 +201,7 @@ std::unique_ptr<X11TypingKeyboard> X11TypingKeyboard::open(std::int32_t pid) {
 
     // The app's windows, and AccessX: Bounce Keys and Slow Keys decide which presses arrive,
     // so typing paces its keys to their delays (it never changes them).
-    state->windows = std::make_unique<X11ProcessWindows>(display, pid);
+    state->guard = std::make_unique<X11KeyGuard>(display, pid);
     XkbDescPtr controls = XkbAllocKeyboard();
     if (controls == nullptr || XkbGetControls(display, XkbAllControlsMask, controls) != Success) {
         if (controls != nullptr) {
@@ -296,7 +297,11 @@ bool X11TypingKeyboard::restore() {
         restored = restoreBound(display, book.bound);
         recordBound(display, book.bound);
     }
-    restored = keyboardState::giveBack(display) && restored;
+    {
+        // The locks read and written as one step: no key of the person's comes between.
+        const ServerGrab grab(display);
+        restored = keyboardState::giveBack(display) && restored;
+    }
     return synced(display) && restored;
 }
 
@@ -344,6 +349,12 @@ void X11TypingKeyboard::State::releaseAll() {
     }
 }
 
+void X11TypingKeyboard::State::releaseUnseen() {
+    if (!down.empty()) {
+        guard->releaseUnseen([this] { releaseAll(); });
+    }
+}
+
 std::optional<Clock::time_point> X11TypingKeyboard::State::pressableAt(const Stroke& stroke) const {
     std::optional<Clock::time_point> at = pacing.pressAllowedAt(stroke.keycode);
     if (stroke.shift) {
@@ -355,19 +366,24 @@ std::optional<Clock::time_point> X11TypingKeyboard::State::pressableAt(const Str
 
 X11TypingKeyboard::State::Gate X11TypingKeyboard::State::grab(bool checkModifiers) {
     Display* const connection = display.get();
-    XGrabServer(connection);
-    const auto letGo = [&] {
-        XUngrabServer(connection);
-        synced(connection);
-    };
-    // Nobody else is served until the grab ends: the focus stays where it is now until the
-    // keys that follow have been delivered.
-    if (!windows->hasFocus()) {
-        // A key of typing's own held down must not stay down, wherever its release goes.
-        releaseAll();
+    // Nobody else is served until the grab ends: the focus stays where it is now, and no
+    // other program takes the keyboard, until the keys that follow have been delivered.
+    const KeyGate gate = guard->grab();
+    const auto letGo = [&] { guard->letGo(); };
+    if (gate != KeyGate::open) {
+        // A key of typing's own held down must not stay down; its release reaches no window
+        // where the keyboard can be had.
+        releaseUnseen();
         letGo();
-        queued.clear();
-        throw DriverError::focusLostWhileTyping();
+        if (gate == KeyGate::elsewhere) {
+            queued.clear();
+            throw DriverError::focusLostWhileTyping();
+        }
+        if (!checkModifiers) {
+            queued.clear();
+            throw DriverError::keyboardHeld(DriverError::composeFailed());
+        }
+        return Gate::keyboardHeld;
     }
     if (!checkModifiers) {
         return Gate::open;
@@ -379,7 +395,7 @@ X11TypingKeyboard::State::Gate X11TypingKeyboard::State::grab(bool checkModifier
         return Gate::open;
     case keyboardState::Keys::held:
         letGo();
-        return Gate::held;
+        return Gate::modifierHeld;
     case keyboardState::Keys::changed:
         letGo();
         queued.clear();
@@ -409,15 +425,14 @@ bool X11TypingKeyboard::State::holdStroke(const Stroke& stroke) {
         const auto sentAt = Clock::now();
         send(keycode, true);
         if (delay > slowKeysWatch) {
-            XUngrabServer(connection);
-            synced(connection);
+            guard->letGo();
             std::this_thread::sleep_until(sentAt + delay - slowKeysWatch);
             grab(false);
         }
         // Grabbed, the focus in the app: the press may be passed on now.
         while (!keyDown(connection, keycode)) {
             if (Clock::now() >= sentAt + delay + slowKeysLimit) {
-                releaseAll();
+                releaseUnseen();
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -433,12 +448,13 @@ bool X11TypingKeyboard::press(Stroke stroke) {
 
 bool X11TypingKeyboard::flush() {
     State& state = *m_state;
-    Display* display = state.display.get();
     // Keys go out a short burst at a time, each under a grab of the server that begins with a
-    // check of the focus and of the keyboard's state: no key reaches a window of another app,
-    // and none goes out while the person holds a modifier down (it would change the keys;
-    // typing waits a little for it to be released).
+    // check of the focus, of the keyboard and of its state: no key reaches a window of another
+    // app or a program that holds the keyboard (typing waits a moment for it to let go, and
+    // ends otherwise), and none goes out while the person holds a modifier down (it would
+    // change the keys; typing waits a little for it to be released).
     const auto heldUntil = Clock::now() + heldLimit;
+    std::optional<Clock::time_point> keyboardHeldSince;
     std::size_t next = 0;
     while (next < state.queued.size()) {
         // Outside a grab: the wait for Bounce Keys (every release before has been settled).
@@ -446,7 +462,17 @@ bool X11TypingKeyboard::flush() {
             std::this_thread::sleep_until(*pressable);
         }
         const State::Gate gate = state.grab(true);
-        if (gate == State::Gate::held && Clock::now() < heldUntil) {
+        if (gate == State::Gate::keyboardHeld) {
+            keyboardHeldSince = keyboardHeldSince.value_or(Clock::now());
+            if (Clock::now() >= *keyboardHeldSince + X11KeyGuard::heldLimit) {
+                state.queued.clear();
+                throw DriverError::keyboardHeld(DriverError::composeFailed());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        keyboardHeldSince.reset();
+        if (gate == State::Gate::modifierHeld && Clock::now() < heldUntil) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
@@ -470,8 +496,7 @@ bool X11TypingKeyboard::flush() {
                 }
             }
         }
-        XUngrabServer(display);
-        const bool delivered = synced(display) && held && state.down.empty();
+        const bool delivered = state.guard->letGo() && held && state.down.empty();
         state.pacing.settled(Clock::now());
         if (!delivered) {
             state.queued.clear();
@@ -490,7 +515,7 @@ bool X11TypingKeyboard::caughtUp(bool everyConnection) {
     // The process's windows that answer pings, found as the window manager publishes them or
     // anywhere in the tree. None found is never taken for caught up.
     std::vector<Window> windows;
-    for (const Window window : m_state->windows->windows(!everyConnection)) {
+    for (const Window window : m_state->guard->windows().windows(!everyConnection)) {
         Atom* protocols = nullptr;
         int protocolCount = 0;
         if (XGetWMProtocols(display, window, &protocols, &protocolCount) != 0) {
@@ -563,6 +588,7 @@ void X11TypingKeyboard::restoreOnExit() {
     if (display) {
         restoreBound(display.get(), book.bound);
         recordBound(display.get(), book.bound);
+        const ServerGrab grab(display.get());
         keyboardState::giveBack(display.get());
     }
 }

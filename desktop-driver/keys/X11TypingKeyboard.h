@@ -17,6 +17,10 @@ namespace veltrune::driver {
 // mapping back (restoreOnExit), and in the driver directory, so that the next driver does
 // when this one was killed (recordBindingsIn).
 //
+// Each burst of keys goes out under the key guard (X11KeyGuard): only while the focus rests in
+// a window of the process and no other program holds the keyboard (a screen locker, a menu left
+// open); typing waits a moment for a program that holds it, and fails otherwise.
+//
 // Typing depends on no modifier or layout group the person left on, and leaves the keyboard
 // state as the person would have it (see keyboardState): keys go out only while no modifier
 // or group-switch key is held down (typing waits a little for one to be released, and fails

@@ -2,28 +2,19 @@
 
 #include "desktop-driver/atspi/AtspiKeySender.h"
 #include "desktop-driver/atspi/X11AppWindows.h"
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "desktop-driver/keys/SessionLock.h"
 
 namespace veltrune::driver {
 
-void XTestKeySender::post(std::uint16_t keyCode, std::int32_t pid, std::uint64_t flags) {
+KeySender::Outcome XTestKeySender::post(std::uint16_t keyCode, std::int32_t pid, std::uint64_t flags) {
     const auto symbol = AtspiKeySender::keysym(keyCode);
-    if (!symbol || flags != 0 || !X11AppWindows::focused(pid)) {
-        return;
+    if (!symbol || flags != 0) {
+        return Outcome::skipped;
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return;
+    if (sessionLock::locked()) {
+        return Outcome::screenLocked;
     }
-    const KeyCode key = XKeysymToKeycode(display, *symbol);
-    if (key != 0) {
-        XTestFakeKeyEvent(display, key, True, CurrentTime);
-        XTestFakeKeyEvent(display, key, False, CurrentTime);
-    }
-    XSync(display, False);
-    XCloseDisplay(display);
+    return outcomeOf(X11AppWindows::sendKey(pid, *symbol));
 }
 
 } // namespace veltrune::driver

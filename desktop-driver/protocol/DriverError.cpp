@@ -138,6 +138,12 @@ DriverError DriverError::focusLostWhileTyping() {
     return {"compose-failed", "Claude Desktop lost the keyboard focus while Veltrune was typing; nothing was sent"};
 }
 DriverError DriverError::titleNotAccepted() { return {"compose-failed", "Claude Desktop did not accept the new title"}; }
+DriverError DriverError::keyboardHeld(const DriverError& instead) {
+    return {instead.code(), "Another program holds the keyboard (the screen may be locked); nothing was sent"};
+}
+DriverError DriverError::screenLocked(const DriverError& instead) {
+    return {instead.code(), "The screen is locked; nothing was sent"};
+}
 DriverError DriverError::keyboardChangedWhileTyping() {
     return {"compose-failed",
             "The keyboard layout changed while Veltrune was typing (another layout locked or latched); nothing was sent"};

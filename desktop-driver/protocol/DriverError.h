@@ -84,6 +84,13 @@ public:
     static DriverError focusLostWhileTyping();
     // The title field of a rename did not take the new title; the edit was cancelled.
     static DriverError titleNotAccepted();
+    // Another program holds the keyboard (a screen locker, a menu left open): no key went out
+    // and nothing was sent. The request ends with the code of `instead`, the error the step
+    // that needed the key ends with ("compose-failed" for typing).
+    static DriverError keyboardHeld(const DriverError& instead);
+    // The desktop tells that the screen is locked: no key went out, nothing was sent; the
+    // code as for keyboardHeld.
+    static DriverError screenLocked(const DriverError& instead);
     // The keyboard layout group, or a latch, changed while keys were being typed.
     static DriverError keyboardChangedWhileTyping();
     // The field showed other text than was typed, and the app types through an input method

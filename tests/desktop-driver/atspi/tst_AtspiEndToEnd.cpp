@@ -6,6 +6,7 @@
 #include "DriverClient.h"
 #include "DriverRun.h"
 #include "tests/support/keyboard/XFakeApp.h"
+#include "tests/support/keyboard/XKeyboardGrabber.h"
 #include "tests/support/keyboard/XKeyboardProbe.h"
 
 #include <atspi/atspi.h>
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -25,47 +28,103 @@ namespace {
 
 QJsonObject parsed(const char* json) { return QJsonDocument::fromJson(json).object(); }
 
-// Whether a static text with exactly this text is shown by any accessible app: read
-// straight from AT-SPI, beside the driver, to see what the page itself shows.
-bool pageShowsText(AtspiAccessible* element, const QByteArray& text, int depth, int& budget) {
+// The first element of any accessible app, depth first, for which `wanted` holds (a new
+// reference; null when none): read straight from AT-SPI, beside the driver, to see what the
+// page itself shows.
+AtspiAccessible* findElement(AtspiAccessible* element, const std::function<bool(AtspiAccessible*)>& wanted, int depth,
+                             int& budget) {
     if (element == nullptr || depth > 60 || --budget < 0) {
-        return false;
+        return nullptr;
+    }
+    if (wanted(element)) {
+        return static_cast<AtspiAccessible*>(g_object_ref(element));
     }
     GError* error = nullptr;
-    const AtspiRole role = atspi_accessible_get_role(element, &error);
-    g_clear_error(&error);
-    if (role == ATSPI_ROLE_STATIC) {
-        gchar* name = atspi_accessible_get_name(element, &error);
-        g_clear_error(&error);
-        const bool same = name != nullptr && text == name;
-        g_free(name);
-        if (same) {
-            return true;
-        }
-    }
     const gint count = atspi_accessible_get_child_count(element, &error);
     g_clear_error(&error);
     for (gint i = 0; i < count; ++i) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, &error);
         g_clear_error(&error);
-        const bool found = pageShowsText(child, text, depth + 1, budget);
+        AtspiAccessible* found = findElement(child, wanted, depth + 1, budget);
         if (child != nullptr) {
             g_object_unref(child);
         }
-        if (found) {
-            return true;
+        if (found != nullptr) {
+            return found;
         }
     }
-    return false;
+    return nullptr;
 }
 
-bool pageShowsText(const QByteArray& text) {
+std::unique_ptr<AtspiAccessible, decltype(&g_object_unref)> findElement(
+    const std::function<bool(AtspiAccessible*)>& wanted) {
     atspi_init();
     AtspiAccessible* desktop = atspi_get_desktop(0);
     int budget = 40000;
-    const bool found = pageShowsText(desktop, text, 0, budget);
+    AtspiAccessible* found = findElement(desktop, wanted, 0, budget);
     g_object_unref(desktop);
-    return found;
+    return {found, &g_object_unref};
+}
+
+// An element of this role and name.
+std::function<bool(AtspiAccessible*)> named(AtspiRole wantedRole, const QByteArray& wantedName) {
+    return [wantedRole, wantedName](AtspiAccessible* element) {
+        GError* error = nullptr;
+        const AtspiRole role = atspi_accessible_get_role(element, &error);
+        g_clear_error(&error);
+        if (role != wantedRole) {
+            return false;
+        }
+        gchar* name = atspi_accessible_get_name(element, &error);
+        g_clear_error(&error);
+        const bool same = name != nullptr && wantedName == name;
+        g_free(name);
+        return same;
+    };
+}
+
+// Whether a static text with exactly this text is shown by any accessible app.
+bool pageShowsText(const QByteArray& text) { return findElement(named(ATSPI_ROLE_STATIC, text)) != nullptr; }
+
+// The text of the page's composer as it shows it; absent when it cannot be read.
+std::optional<QString> composerText() {
+    const auto composer = findElement(named(ATSPI_ROLE_ENTRY, "Prompt"));
+    AtspiText* contents = composer ? atspi_accessible_get_text_iface(composer.get()) : nullptr;
+    if (contents == nullptr) {
+        return std::nullopt;
+    }
+    GError* error = nullptr;
+    gchar* shown = atspi_text_get_text(contents, 0, -1, &error);
+    std::optional<QString> text;
+    if (error == nullptr && shown != nullptr) {
+        text = QString::fromUtf8(shown);
+    }
+    g_clear_error(&error);
+    g_free(shown);
+    g_object_unref(contents);
+    return text;
+}
+
+// Presses the page's Send button as a person would with the mouse.
+bool pressSend() {
+    const auto send = findElement(named(ATSPI_ROLE_PUSH_BUTTON, "Send"));
+    AtspiAction* action = send ? atspi_accessible_get_action_iface(send.get()) : nullptr;
+    if (action == nullptr) {
+        return false;
+    }
+    GError* error = nullptr;
+    const bool pressed = atspi_action_do_action(action, 0, &error) != FALSE && error == nullptr;
+    g_clear_error(&error);
+    g_object_unref(action);
+    return pressed;
+}
+
+QString longMessage(int lines) {
+    QString text;
+    for (int line = 0; line < lines; ++line) {
+        text += QStringLiteral("Line %1 of a long message that another window must never get.\n").arg(line);
+    }
+    return text;
 }
 
 } // namespace
@@ -333,14 +392,85 @@ private Q_SLOTS:
         QVERIFY(!sessionTitles().contains(QJsonValue("first")));
     }
 
+    // A program that holds the keyboard as screen lockers do, the focus left on the app, gets
+    // no key: held before a long message, taken part-way through one, held during a rename.
+    // The request ends with the error and nothing is typed again. One that lets go after
+    // 300 ms leaves the message to arrive exactly, and sent.
+    void aHeldKeyboardGetsNoKey_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("partWay");  // taken once the composer shows 200 characters
+        QTest::addColumn<int>("holdMs");    // -1: until the request ended
+        QTest::addRow("held before a long message") << "submit" << false << -1;
+        QTest::addRow("held during a rename") << "rename" << false << -1;
+        QTest::addRow("let go after 300 ms") << "submit" << true << 300;
+        QTest::addRow("taken part-way through a long message") << "submit" << true << -1;
+    }
+    void aHeldKeyboardGetsNoKey() {
+        QFETCH(QString, op);
+        QFETCH(bool, partWay);
+        QFETCH(int, holdMs);
+        // A text of each row's own, so that one sent shows apart from the others.
+        const QString text = longMessage(120) + QString::fromUtf8(QTest::currentDataTag());
+        const QString flat = QString(text).replace('\n', ' ').trimmed();
+        const std::optional<std::chrono::milliseconds> hold =
+            holdMs < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(holdMs));
+        std::unique_ptr<XKeyboardGrabber> grabber;
+        std::atomic<bool> answered{false};
+        std::thread taker;
+        if (partWay) {
+            taker = std::thread([&] {
+                while (!answered && composerText().value_or(QString()).size() < 200) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                grabber = XKeyboardGrabber::start(std::chrono::milliseconds(0), hold);
+            });
+        } else {
+            grabber = XKeyboardGrabber::start(std::chrono::milliseconds(0), hold);
+        }
+        const QJsonObject reply =
+            op == "rename" ? send("rename", {{"title", "Deploy"}, {"newTitle", "A title nobody else gets"}})
+                           : send("submit", {{"text", text}, {"target", QJsonObject{{"session", "Deploy"}}}}, 240);
+        answered = true;
+        if (taker.joinable()) {
+            taker.join();
+        }
+        QVERIFY(grabber);
+        QVERIFY(grabber->grabbed());
+        if (holdMs >= 0) {
+            QVERIFY2(reply.value("ok").toBool(), QJsonDocument(reply).toJson(QJsonDocument::Compact).constData());
+            QCOMPARE(grabber->keyPresses(), 0L);
+            QVERIFY(pageShowsText(flat.toUtf8()));
+            return;
+        }
+        QCOMPARE(reply.value("error").toObject(),
+                 parsed(R"({"code": "compose-failed", "sent": false,
+                            "message": "Another program holds the keyboard (the screen may be locked); nothing was sent"})"));
+        // Nothing is typed again, neither while the grab lasts nor once it ends.
+        const std::optional<QString> typed = composerText();
+        QVERIFY(typed);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        QCOMPARE(grabber->keyPresses(), 0L);
+        grabber.reset();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        QCOMPARE(composerText(), typed);
+        QVERIFY(!pageShowsText(flat.toUtf8()));
+        if (op == "rename") {
+            QVERIFY(sessionTitles().contains(QJsonValue("Deploy")));
+        } else if (!partWay) {
+            QCOMPARE(typed, std::optional<QString>(QString()));
+        } else {
+            // Part-way: what was typed stays; the test sends it on to empty the composer.
+            QVERIFY(!typed->isEmpty() && typed->size() < text.size());
+            QVERIFY(pressSend());
+            QTRY_COMPARE_WITH_TIMEOUT(result("state").value("composerBlank"), QJsonValue(true), 5000);
+        }
+    }
+
     // Another app's window takes the keyboard focus part-way through a long message: it gets
     // not one key, the request ends with the focus error, nothing is sent and nothing is typed
     // again; what was typed stays in the composer.
     void focusTakenPartWayGetsNoKeyAndSendsNothing() {
-        QString text;
-        for (int line = 0; line < 120; ++line) {
-            text += QStringLiteral("Line %1 of a long message that another window must never get.\n").arg(line);
-        }
+        const QString text = longMessage(120);
         std::unique_ptr<XFakeApp> other;
         std::thread taker([&other] {
             std::this_thread::sleep_for(std::chrono::seconds(3));

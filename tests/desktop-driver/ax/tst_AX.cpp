@@ -18,8 +18,9 @@ public:
 
 class RecordingKeys final : public KeySender {
 public:
-    void post(std::uint16_t keyCode, std::int32_t pid, std::uint64_t flags) override {
+    Outcome post(std::uint16_t keyCode, std::int32_t pid, std::uint64_t flags) override {
         posted.push_back({keyCode, pid, flags});
+        return Outcome::posted;
     }
     std::vector<std::tuple<std::uint16_t, std::int32_t, std::uint64_t>> posted;
 };

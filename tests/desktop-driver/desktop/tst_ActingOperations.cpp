@@ -323,6 +323,40 @@ private Q_SLOTS:
         QCOMPARE(rig.app->record.menuOpens, 0);
     }
 
+    // A key held back (another program holds the keyboard, or the screen is locked) ends the
+    // step that needed it with that step's own code, and nothing happens in the app.
+    void aKeyHeldBackEndsTheStep_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        const QString held = "Another program holds the keyboard (the screen may be locked); nothing was sent";
+        QTest::addRow("a rename's Return, the keyboard held") << "rename" << false << "compose-failed" << held;
+        QTest::addRow("an archive menu's Escape, the screen locked")
+            << "archive" << true << "label-missing" << "The screen is locked; nothing was sent";
+    }
+    void aKeyHeldBackEndsTheStep() {
+        QFETCH(QString, op);
+        QFETCH(bool, locked);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        SimulatorRig rig(app);
+        rig.state().faults.keyboardHeld = !locked;
+        rig.state().faults.screenLocked = locked;
+        rig.state().faults.missingMenuEntry = true;
+        const DriverError error = thrownBy([&] {
+            if (op == "rename") {
+                rig.desktop->rename(arguments(R"({"title": "Calm", "newTitle": "Calmer"})"));
+            } else {
+                rig.desktop->archive(arguments(R"({"title": "Calm"})"));
+            }
+        });
+        QCOMPARE(error, DriverError(code.toStdString(), message.toStdString()));
+        QVERIFY(rig.app->record.keys.empty());
+        QVERIFY(rig.app->session("Calm"));
+        QVERIFY(!rig.app->session("Calmer"));
+    }
+
     void archiveFailures_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("fault");

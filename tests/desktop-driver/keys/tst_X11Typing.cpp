@@ -8,11 +8,14 @@
 // are waited out. Layouts people use (two groups, a Shift key that switches groups) and a
 // person who changes the keyboard state while typing goes on.
 #include "desktop-driver/keys/X11TypingKeyboard.h"
+#include "desktop-driver/keys/XTestKeySender.h"
 #include "desktop-driver/keys/XTestTyping.h"
 #include "desktop-driver/protocol/DriverError.h"
 #include "tests/support/keyboard/XFakeApp.h"
+#include "tests/support/keyboard/XKeyboardGrabber.h"
 #include "tests/support/keyboard/XKeyboardProbe.h"
 
+#include <QDBusConnection>
 #include <QtTest>
 
 #include <atomic>
@@ -77,6 +80,15 @@ std::size_t distinctBeyondAscii(const QString& text) {
 } // namespace
 
 Q_DECLARE_METATYPE(Person)
+Q_DECLARE_METATYPE(XKeyboardGrabber::Device)
+
+// The screen saver of a desktop that locked the screen, on the session bus.
+class LockedScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public Q_SLOTS:
+    bool GetActive() { return true; }
+};
 
 class X11TypingTest : public QObject {
     Q_OBJECT
@@ -326,6 +338,84 @@ private Q_SLOTS:
         QVERIFY(shown >= 200 && shown < text.size());
         QCOMPARE(app->length(), shown);
         QCOMPARE(xKeyboardProbe::keymap(), mapBefore);
+    }
+
+    // A program that holds the keyboard as screen lockers do, the focus left on the app, gets
+    // no key by any path (X Test typing, the registry's keys, a single key): each ends with
+    // the error once the grab outlasts a moment. One that lets go within it gets none either,
+    // and the text arrives exactly.
+    void aHeldKeyboardGetsNoKey_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("holdMs");  // -1: held until the end
+        QTest::addColumn<XKeyboardGrabber::Device>("device");
+        const auto keyboard = XKeyboardGrabber::Device::keyboard;
+        QTest::addRow("X Test typing") << "typing" << -1 << keyboard;
+        QTest::addRow("X Test typing, let go after 300 ms") << "typing" << 300 << keyboard;
+        QTest::addRow("X Test typing, a menu left open holding the pointer")
+            << "typing" << -1 << XKeyboardGrabber::Device::pointer;
+        QTest::addRow("the registry's keys") << "registry" << -1 << keyboard;
+        QTest::addRow("a single key") << "key" << -1 << keyboard;
+    }
+    void aHeldKeyboardGetsNoKey() {
+        QFETCH(QString, path);
+        QFETCH(int, holdMs);
+        QFETCH(XKeyboardGrabber::Device, device);
+        const auto app = XFakeApp::open();
+        QVERIFY(app);
+        const auto pid = static_cast<std::int32_t>(::getpid());
+        auto keyboard = keyboardOfTest();
+        QVERIFY(keyboard);
+        const auto grabber = XKeyboardGrabber::start(std::chrono::milliseconds(0),
+                                                     holdMs < 0 ? std::nullopt
+                                                                : std::optional(std::chrono::milliseconds(holdMs)),
+                                                     device);
+        QVERIFY(grabber && grabber->grabbed());
+        const std::string text = asciiLines(3).toStdString();
+        std::optional<DriverError> error;
+        std::optional<bool> typed;
+        try {
+            if (path == "typing") {
+                typed = XTestTyping::type(text, fieldOf(*app), *keyboard);
+            } else if (path == "registry") {
+                typed = AtspiTyping::registryKeys(pid).text("typed");
+            } else {
+                QCOMPARE(XTestKeySender().post(53, pid, 0), KeySender::Outcome::keyboardHeld);
+            }
+        } catch (const DriverError& thrown) {
+            error = thrown;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QCOMPARE(grabber->keyPresses(), 0L);
+        if (holdMs < 0) {
+            QCOMPARE(app->keyPresses(), 0L);
+            if (path != "key") {
+                QCOMPARE(error, std::optional(DriverError::keyboardHeld(DriverError::composeFailed())));
+            }
+        } else {
+            QCOMPARE(typed, std::optional<bool>(true));
+            QCOMPARE(app->text(), text);
+        }
+    }
+
+    // A screen saver that tells the screen is locked: no key goes out.
+    void aLockedScreenGetsNoKey() {
+        LockedScreenSaver saver;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.registerObject("/org/freedesktop/ScreenSaver", &saver, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService("org.freedesktop.ScreenSaver"));
+        const auto app = XFakeApp::open();
+        QVERIFY(app);
+        // Asked from a thread of its own: this one answers for the screen saver.
+        std::atomic<int> outcome{-1};
+        std::thread sender([&outcome] {
+            outcome = static_cast<int>(XTestKeySender().post(53, static_cast<std::int32_t>(::getpid()), 0));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome >= 0, 5000);
+        sender.join();
+        bus.unregisterService("org.freedesktop.ScreenSaver");
+        bus.unregisterObject("/org/freedesktop/ScreenSaver");
+        QCOMPARE(outcome.load(), static_cast<int>(KeySender::Outcome::screenLocked));
+        QCOMPARE(app->keyPresses(), 0L);
     }
 
     // The app's window is found, and pinged before and after each change of the map, however

@@ -336,7 +336,13 @@ std::shared_ptr<AxApp> SimulatedDesktop::application(std::int32_t processId) {
     return gone;
 }
 
-void SimulatedDesktop::post(std::uint16_t keyCode, std::int32_t, std::uint64_t) {
+KeySender::Outcome SimulatedDesktop::post(std::uint16_t keyCode, std::int32_t, std::uint64_t) {
+    if (m_state.faults.keyboardHeld) {
+        return Outcome::keyboardHeld;
+    }
+    if (m_state.faults.screenLocked) {
+        return Outcome::screenLocked;
+    }
     record.keys.push_back(keyCode);
     if (keyCode == AX::escape) {
         m_menu.reset();
@@ -361,6 +367,7 @@ void SimulatedDesktop::post(std::uint16_t keyCode, std::int32_t, std::uint64_t) 
             }
         });
     }
+    return Outcome::posted;
 }
 
 } // namespace veltrune::driver

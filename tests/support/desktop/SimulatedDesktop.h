@@ -86,7 +86,7 @@ public:
     // AxSystem
     std::shared_ptr<AxApp> application(std::int32_t processId) override;
     // KeySender
-    void post(std::uint16_t keyCode, std::int32_t processId, std::uint64_t flags) override;
+    Outcome post(std::uint16_t keyCode, std::int32_t processId, std::uint64_t flags) override;
     // AccessibilityTrust
     bool isTrusted() const override { return m_trusted.load(); }
     void requestPrompt() override { ++record.prompts; }

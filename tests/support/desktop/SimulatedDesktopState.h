@@ -78,6 +78,8 @@ struct SimulatedDesktopState {
         bool renameIgnored = false;
         bool renameWithoutField = false;   // the rename control opens no title field
         bool truncateTitleField = false;   // the title field keeps only the first half of a text
+        bool keyboardHeld = false;         // no key goes out: another program holds the keyboard
+        bool screenLocked = false;         // no key goes out: the screen is locked
         bool titleFieldCommitsOnWrite = false;  // a write to the title field commits it at once
         bool archiveIgnored = false;
         bool navigationIgnored = false;
