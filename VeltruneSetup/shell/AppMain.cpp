@@ -9,12 +9,14 @@
 #include "VeltruneSetup/shell/MainWindow.h"
 #include "VeltruneSetup/shell/RootView.h"
 #include "VeltruneSetup/shell/SingleInstance.h"
+#include "VeltruneSetup/shell/StartUpStyle.h"
 #include "VeltruneSetup/shell/WindowSystem.h"
 #include "hosted/store/SetupStore.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -29,6 +31,9 @@ namespace veltrune {
 Q_LOGGING_CATEGORY(linksLog, "veltrune.links")
 
 namespace {
+
+// How long a quitting app stays at most for the links it has taken.
+constexpr int linksActedOnWithinMs = 15000;
 
 QStringList argumentsOf(int argc, char** argv) {
     QStringList arguments;
@@ -112,6 +117,7 @@ int runApp(int argc, char** argv, bool testBuild) {
     }
 
     const std::unique_ptr<QApplication> app = WindowSystem::open(argc, argv, WindowSystem::noDisplayLine());
+    StartUpStyle::install();
     QApplication::setApplicationName(QStringLiteral("Veltrune"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltrune"));
     QGuiApplication::setDesktopFileName(QStringLiteral("veltrune"));
@@ -157,7 +163,17 @@ int runApp(int argc, char** argv, bool testBuild) {
     window.show();
     // Links given to this launch go to the store at once, while it is still launching too.
     handLinks(window.rootView(), arguments.mid(1) + early);
-    return app->exec();
+    const int status = app->exec();
+    // A link this app answered "ok" to is acted on: it takes nothing more (its socket and lock
+    // went when the quit began), but stays, without a window, until the store has acted on
+    // every link it was handed, or for a while at most.
+    if (window.rootView()->actingOnLinks()) {
+        QEventLoop acting;
+        QObject::connect(window.rootView(), &RootView::linksActedOn, &acting, &QEventLoop::quit);
+        QTimer::singleShot(linksActedOnWithinMs, &acting, &QEventLoop::quit);
+        acting.exec();
+    }
+    return status;
 }
 
 } // namespace veltrune

@@ -390,8 +390,21 @@ void SingleInstance::watch() {
             watched = false;
         }
     }
+    // Kept in the temporary folder while $XDG_RUNTIME_DIR is set: that one may become usable
+    // (made again at a login, made private again), and later launches then look there. It is
+    // watched where it can be, and looked at now and then, so that this app moves there first.
+    const QString runtime = m_folder.runtimeDirectory();
+    const bool awayFromRuntime = QDir::isAbsolutePath(runtime) &&
+                                 m_folderPath != QDir(runtime).filePath(QFileInfo(m_folderPath).fileName());
+    if (awayFromRuntime) {
+        for (const QString& path : {runtime, QFileInfo(runtime).path()}) {
+            if (!m_watcher->directories().contains(path) && QFileInfo(path).isDir()) {
+                m_watcher->addPath(path);
+            }
+        }
+    }
     // Without a watch (no inotify left), or not listening yet, a look now and then.
-    if (!watched || m_listener < 0) {
+    if (!watched || m_listener < 0 || awayFromRuntime) {
         lookNowAndThen();
     }
 }
@@ -417,6 +430,14 @@ void SingleInstance::checkFolder() {
         // Removed or moved away under the app: a later launch would make a new one and run.
         // This app claims the fresh folder first and listens there.
         qCWarning(instanceLog, "the private folder was removed or replaced; listening in a fresh one");
+        claimFreshFolder();
+        watch();
+        return;
+    }
+    if (m_folder.path() != m_folderPath) {
+        // Later launches choose another folder now ($XDG_RUNTIME_DIR has become usable): this
+        // app claims it first and listens there.
+        qCWarning(instanceLog, "the runtime folder can be used now; listening there");
         claimFreshFolder();
         watch();
         return;
@@ -478,20 +499,44 @@ void SingleInstance::accept() {
             }
             return;
         }
-        if (openConnections() >= maximumConnections) {
-            qCWarning(instanceLog, "too many launches at once; one was turned away");
-            sayBusy(fd);
-            ::close(fd);
-            continue;
-        }
         if (!m_peerCheck(fd)) {
             qCWarning(instanceLog, "a launch of another user was refused");
             sayBusy(fd);
             ::close(fd);
             continue;
         }
+        if (openConnections() >= maximumConnections) {
+            takeWaiting(fd);
+            continue;
+        }
         serve(fd);
     }
+}
+
+void SingleInstance::takeWaiting(int fd) {
+    // Past the limit nothing is kept waiting, but a whole message that is already there (sent
+    // to an app that was stopped or busy, by a launch that may have gone since) is taken at once:
+    // what a launch has sent reaches the app when it goes on. Anything less is turned away.
+    const auto closeConnection = qScopeGuard([fd] { ::close(fd); });
+    QByteArray data(messageLimit + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < data.size()) {
+        const ssize_t count = ::recv(fd, data.data() + got, size_t(data.size() - got), MSG_DONTWAIT);
+        if (count > 0) {
+            got += count;
+        } else if (count == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    data.truncate(got);
+    if (got > messageLimit || !complete(data)) {
+        qCWarning(instanceLog, "too many launches at once; one was turned away");
+        sayBusy(fd);
+        return;
+    }
+    Q_EMIT received(decode(data));
+    const QByteArray& word = acknowledgement;
+    static_cast<void>(::send(fd, word.constData(), size_t(word.size()), MSG_NOSIGNAL | MSG_DONTWAIT));
 }
 
 void SingleInstance::turnAway(const std::shared_ptr<Peer>& peer, const char* why) {
