@@ -170,6 +170,10 @@ private:
     void takeWaiting(int fd);
     // Ends a peer's connection, saying "busy" first.
     void turnAway(const std::shared_ptr<Peer>& peer, const char* why);
+    // Turns away every launch whose arguments are not yet taken.
+    void turnAwayTheServed();
+    // Closes every connection at once, without a word.
+    void dropPeers();
     bool startListening();
     void stopListening();
     void watch();

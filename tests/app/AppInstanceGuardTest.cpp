@@ -256,7 +256,7 @@ private Q_SLOTS:
         const int confirmationsBefore = confirmationsAtTheService();
         Launch& first = launch(QStringLiteral("veltrune://quit-first"));
         QVERIFY(linkArrives(first, QStringLiteral("veltrune://quit-first")));
-        const QString link = QStringLiteral("veltrune://verify-email?token=quit-later");
+        const QString link = QStringLiteral("veltrune://verify-email?token=quitlater0123456789abcdefghijklmnop");
         const pid_t app = pid_t(first.process->processId());
         Launch* later = nullptr;
         if (when.startsWith(QLatin1String("stopped"))) {
