@@ -143,36 +143,43 @@ int runApp(int argc, char** argv, bool testBuild) {
     installSystemUiEnv(app.get());
     AppActivation::shared().followApplicationState();
 
-    const QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    const AppOverrides overrides = testBuild ? AppOverrides::fromEnvironment(variables) : AppOverrides{};
-    SetupStore store(AppEnvironment::make(overrides));
-    AppRouter router;
-    MainWindow window(store, router);
-    target = &window;
-    // The instance goes before the window, the store and the application object.
-    const auto forget = qScopeGuard([&target, &instance] {
-        instance.reset();
-        target = nullptr;
-    });
+    int status = 0;
+    {
+        const QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        const AppOverrides overrides = testBuild ? AppOverrides::fromEnvironment(variables) : AppOverrides{};
+        SetupStore store(AppEnvironment::make(overrides));
+        AppRouter router;
+        MainWindow window(store, router);
+        target = &window;
+        // The instance goes before the window, the store and the application object.
+        const auto forget = qScopeGuard([&target, &instance] {
+            instance.reset();
+            target = nullptr;
+        });
 
-    FirstFrameMarker marker;
-    if (testBuild && variables.value(QStringLiteral("VELTRUNE_TEST_EXIT_AFTER_FIRST_FRAME")) == QLatin1String("1")) {
-        app->installEventFilter(&marker);
-    }
+        FirstFrameMarker marker;
+        const QString exitAfterFirstFrame = variables.value(QStringLiteral("VELTRUNE_TEST_EXIT_AFTER_FIRST_FRAME"));
+        if (testBuild && exitAfterFirstFrame == QLatin1String("1")) {
+            app->installEventFilter(&marker);
+        }
 
-    window.show();
-    // Links given to this launch go to the store at once, while it is still launching too.
-    handLinks(window.rootView(), arguments.mid(1) + early);
-    const int status = app->exec();
-    // A link this app answered "ok" to is acted on: it takes nothing more (its socket and lock
-    // went when the quit began), but stays, without a window, until the store has acted on
-    // every link it was handed, or for a while at most.
-    if (window.rootView()->actingOnLinks()) {
-        QEventLoop acting;
-        QObject::connect(window.rootView(), &RootView::linksActedOn, &acting, &QEventLoop::quit);
-        QTimer::singleShot(linksActedOnWithinMs, &acting, &QEventLoop::quit);
-        acting.exec();
+        window.show();
+        // Links given to this launch go to the store at once, while it is still launching too.
+        handLinks(window.rootView(), arguments.mid(1) + early);
+        status = app->exec();
+        // A link this app answered "ok" to is acted on: it takes nothing more (its socket and lock
+        // went when the quit began), but stays, without a window, until the store has acted on
+        // every link it was handed, or for a while at most.
+        if (window.rootView()->actingOnLinks()) {
+            QEventLoop acting;
+            QObject::connect(window.rootView(), &RootView::linksActedOn, &acting, &QEventLoop::quit);
+            QTimer::singleShot(linksActedOnWithinMs, &acting, &QEventLoop::quit);
+            acting.exec();
+        }
     }
+    // What the store's parts left to go at the next turn of the loop (a network manager with
+    // requests still in flight, and its thread) goes now, while the application object exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return status;
 }
 
