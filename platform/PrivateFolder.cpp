@@ -43,27 +43,40 @@ bool roomForSocket(const QString& folder) {
     return QFile::encodeName(folder).size() + 1 + PrivateFolder::socketNameRoom < qsizetype(sizeof(sockaddr_un::sun_path));
 }
 
-// Opens `name` in `parent` as a folder, making it when missing; never follows a link. Throws
-// with what stands there instead.
-int openFolderIn(int parent, const QString& name, const QString& path, const QString& fallbackReason) {
+// Throws with what stands at `name` in `parent` when it is no folder of `owner`'s: read without
+// opening it, so that a folder the user cannot open is still named with its owner.
+void failUnlessOwnFolder(int parent, const QByteArray& name, uid_t owner, const QString& path,
+                         const QString& fallbackReason) {
+    struct stat info {};
+    if (::fstatat(parent, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        fail(PrivateFolderProblem::Fault::link, path, fallbackReason, {}, info.st_uid);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        fail(PrivateFolderProblem::Fault::notFolder, path, fallbackReason, {}, info.st_uid);
+    }
+    if (info.st_uid != owner) {
+        fail(PrivateFolderProblem::Fault::otherOwner, path, fallbackReason, {}, info.st_uid);
+    }
+}
+
+// Opens `name` in `parent` as a folder of `owner`'s, making it when missing; never follows a
+// link. Throws with what stands there instead.
+int openFolderIn(int parent, const QString& name, uid_t owner, const QString& path, const QString& fallbackReason) {
     const QByteArray encoded = QFile::encodeName(name);
     if (::mkdirat(parent, encoded.constData(), 0700) != 0 && errno != EEXIST) {
         fail(PrivateFolderProblem::Fault::unusable, path, fallbackReason, systemError(errno));
     }
+    failUnlessOwnFolder(parent, encoded, owner, path, fallbackReason);
     const int fd = ::openat(parent, encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         return fd;
     }
     const int error = errno;
-    struct stat info {};
-    if (::fstatat(parent, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(info.st_mode)) {
-            fail(PrivateFolderProblem::Fault::link, path, fallbackReason, {}, info.st_uid);
-        }
-        if (!S_ISDIR(info.st_mode)) {
-            fail(PrivateFolderProblem::Fault::notFolder, path, fallbackReason, {}, info.st_uid);
-        }
-    }
+    // Swapped since it was looked at.
+    failUnlessOwnFolder(parent, encoded, owner, path, fallbackReason);
     fail(PrivateFolderProblem::Fault::unusable, path, fallbackReason, systemError(error));
 }
 
@@ -159,7 +172,31 @@ int openRuntimeDirectory(const QString& base, uid_t owner, QString* reason) {
         *reason = QStringLiteral("XDG_RUNTIME_DIR is not an absolute path");
         return -1;
     }
-    const int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(base);
+    int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        // Missing, it is made as Qt makes it (the app's start-up would make it anyway, and every
+        // launch must choose alike before and after): mode 0700, only where its parent lets this
+        // user, never through a link in its place. Then it is checked like any other.
+        const QFileInfo where(QDir::cleanPath(base));
+        const QByteArray leaf = QFile::encodeName(where.fileName());
+        const int parent = ::open(QFile::encodeName(where.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent >= 0 && !leaf.isEmpty()) {
+            const bool made = ::mkdirat(parent, leaf.constData(), 0700) == 0;
+            fd = ::openat(parent, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (made && fd >= 0) {
+                // Whatever the umask took away.
+                ::fchmod(fd, 0700);
+                qCInfo(privateFolderLog, "made the missing runtime folder %s", name.constData());
+            }
+        }
+        if (parent >= 0) {
+            ::close(parent);
+        }
+        if (fd < 0) {
+            fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+    }
     if (fd < 0) {
         *reason = QStringLiteral("XDG_RUNTIME_DIR (%1) can't be opened: %2").arg(base, systemError(errno));
         return -1;
@@ -213,9 +250,17 @@ PrivateFolder::Opened PrivateFolder::open() const {
         const Opened temporaryFolder(
             ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), temporary);
         if (temporaryFolder.fd() < 0) {
-            fail(PrivateFolderProblem::Fault::unusable, temporary, reason, systemError(errno));
+            const int error = errno;
+            // Another user's folder that can't be opened: whose it is says more than the error.
+            struct stat info {};
+            if (::stat(QFile::encodeName(temporary).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                info.st_uid != who) {
+                fail(PrivateFolderProblem::Fault::otherOwner, temporary, reason, {}, info.st_uid);
+            }
+            fail(PrivateFolderProblem::Fault::unusable, temporary, reason, systemError(error));
         }
-        baseFolder = Opened(openFolderIn(temporaryFolder.fd(), QFileInfo(base).fileName(), base, reason), base);
+        baseFolder =
+            Opened(openFolderIn(temporaryFolder.fd(), QFileInfo(base).fileName(), who, base, reason), base);
         struct stat info {};
         if (::fstat(baseFolder.fd(), &info) != 0) {
             fail(PrivateFolderProblem::Fault::unusable, base, reason, systemError(errno));
@@ -229,7 +274,7 @@ PrivateFolder::Opened PrivateFolder::open() const {
     }
 
     const QString path = QDir(base).filePath(folderName);
-    Opened folder(openFolderIn(baseFolder.fd(), folderName, path, reason), path);
+    Opened folder(openFolderIn(baseFolder.fd(), folderName, who, path, reason), path);
     struct stat info {};
     if (::fstat(folder.fd(), &info) != 0) {
         fail(PrivateFolderProblem::Fault::unusable, path, reason, systemError(errno));

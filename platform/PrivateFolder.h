@@ -54,14 +54,19 @@ private:
 
 // The user's private folder, "veltrune", where the app keeps what nobody else may read or swap:
 // the single-instance lock and socket and the terminal scripts. It lies in $XDG_RUNTIME_DIR when
-// that is an absolute path to a real folder of the user's, closed to group and others, short
-// enough for a socket path in it. Otherwise it lies in "runtime-<user>" in the system's
-// temporary folder (Qt's own convention for a missing runtime folder), made mode 0700 when
-// missing and checked like $XDG_RUNTIME_DIR; that one is never loosened or given up for another:
-// when it is not private, nothing is used. Both levels are opened without following a link and
-// checked on the open descriptor. "veltrune" is made mode 0700; when the user's own folder there
-// is open to others it is closed (nobody else could reach into it through its private parent).
-// Every launch with the same environment finds the same folder.
+// that is an absolute path to a folder of the user's, closed to group and others, short enough
+// for a socket path in it. $XDG_RUNTIME_DIR is the session's own setting: a link there is
+// followed, and what it leads to is checked on the open descriptor. When it names a missing
+// folder, that folder is made as Qt makes it (mode 0700, only where its parent lets the user,
+// never through a link), so that the app's own start-up making it changes no later launch's
+// choice. Otherwise the folder lies in "runtime-<user>" in the system's temporary folder (Qt's
+// own convention for an unusable runtime folder), made mode 0700 when missing and checked like
+// $XDG_RUNTIME_DIR; that one is never loosened or given up for another: when it is not private,
+// nothing is used. "runtime-<user>" and "veltrune" are opened without following a link and
+// checked on the open descriptor; whose they are is read before they are opened, so that another
+// user's folder that can't be opened is named as such. "veltrune" is made mode 0700; when the
+// user's own folder there is open to others it is closed (nobody else could reach into it through
+// its private parent). Every launch with the same environment finds the same folder.
 class PrivateFolder {
 public:
     struct Places {
@@ -105,17 +110,20 @@ public:
     // Throws PrivateFolderError.
     Opened open() const;
     // Where the folder lies (or would), without making or checking anything beyond choosing
-    // between $XDG_RUNTIME_DIR and the temporary folder.
+    // between $XDG_RUNTIME_DIR and the temporary folder (a missing $XDG_RUNTIME_DIR is made, as
+    // open() does, so that both choose alike).
     QString path() const;
 
     // "runtime-<user>" in the temporary folder.
     QString fallbackBase() const;
-    // Why $XDG_RUNTIME_DIR cannot hold the folder; empty when it can.
+    // The $XDG_RUNTIME_DIR in use; empty when unset.
+    QString runtimeDirectory() const;
+    // Why $XDG_RUNTIME_DIR cannot hold the folder (made when missing, as open() does); empty when
+    // it can.
     QString runtimeDirectoryUnusable() const;
 
 private:
     uid_t owner() const;
-    QString runtimeDirectory() const;
 
     Places m_places;
 };

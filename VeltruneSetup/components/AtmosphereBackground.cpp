@@ -29,6 +29,9 @@ void drawGlow(QPainter& painter, QPointF centre, qreal diameter, qreal blur, QCo
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
+    // The gradient has reached nothing at the circle's edge, so the edge needs no smoothing:
+    // filled without it, the glows cost a fraction of the time, most of the window's first frame.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.drawEllipse(centre, outer, outer);
 }
 

@@ -9,12 +9,14 @@
 #include "VeltruneSetup/shell/MainWindow.h"
 #include "VeltruneSetup/shell/RootView.h"
 #include "VeltruneSetup/shell/SingleInstance.h"
+#include "VeltruneSetup/shell/StartUpStyle.h"
 #include "VeltruneSetup/shell/WindowSystem.h"
 #include "hosted/store/SetupStore.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -29,6 +31,9 @@ namespace veltrune {
 Q_LOGGING_CATEGORY(linksLog, "veltrune.links")
 
 namespace {
+
+// How long a quitting app stays at most for the links it has taken.
+constexpr int linksActedOnWithinMs = 15000;
 
 QStringList argumentsOf(int argc, char** argv) {
     QStringList arguments;
@@ -112,6 +117,7 @@ int runApp(int argc, char** argv, bool testBuild) {
     }
 
     const std::unique_ptr<QApplication> app = WindowSystem::open(argc, argv, WindowSystem::noDisplayLine());
+    StartUpStyle::install();
     QApplication::setApplicationName(QStringLiteral("Veltrune"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltrune"));
     QGuiApplication::setDesktopFileName(QStringLiteral("veltrune"));
@@ -137,27 +143,44 @@ int runApp(int argc, char** argv, bool testBuild) {
     installSystemUiEnv(app.get());
     AppActivation::shared().followApplicationState();
 
-    const QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    const AppOverrides overrides = testBuild ? AppOverrides::fromEnvironment(variables) : AppOverrides{};
-    SetupStore store(AppEnvironment::make(overrides));
-    AppRouter router;
-    MainWindow window(store, router);
-    target = &window;
-    // The instance goes before the window, the store and the application object.
-    const auto forget = qScopeGuard([&target, &instance] {
-        instance.reset();
-        target = nullptr;
-    });
+    int status = 0;
+    {
+        const QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        const AppOverrides overrides = testBuild ? AppOverrides::fromEnvironment(variables) : AppOverrides{};
+        SetupStore store(AppEnvironment::make(overrides));
+        AppRouter router;
+        MainWindow window(store, router);
+        target = &window;
+        // The instance goes before the window, the store and the application object.
+        const auto forget = qScopeGuard([&target, &instance] {
+            instance.reset();
+            target = nullptr;
+        });
 
-    FirstFrameMarker marker;
-    if (testBuild && variables.value(QStringLiteral("VELTRUNE_TEST_EXIT_AFTER_FIRST_FRAME")) == QLatin1String("1")) {
-        app->installEventFilter(&marker);
+        FirstFrameMarker marker;
+        const QString exitAfterFirstFrame = variables.value(QStringLiteral("VELTRUNE_TEST_EXIT_AFTER_FIRST_FRAME"));
+        if (testBuild && exitAfterFirstFrame == QLatin1String("1")) {
+            app->installEventFilter(&marker);
+        }
+
+        window.show();
+        // Links given to this launch go to the store at once, while it is still launching too.
+        handLinks(window.rootView(), arguments.mid(1) + early);
+        status = app->exec();
+        // A link this app answered "ok" to is acted on: it takes nothing more (its socket and lock
+        // went when the quit began), but stays, without a window, until the store has acted on
+        // every link it was handed, or for a while at most.
+        if (window.rootView()->actingOnLinks()) {
+            QEventLoop acting;
+            QObject::connect(window.rootView(), &RootView::linksActedOn, &acting, &QEventLoop::quit);
+            QTimer::singleShot(linksActedOnWithinMs, &acting, &QEventLoop::quit);
+            acting.exec();
+        }
     }
-
-    window.show();
-    // Links given to this launch go to the store at once, while it is still launching too.
-    handLinks(window.rootView(), arguments.mid(1) + early);
-    return app->exec();
+    // What the store's parts left to go at the next turn of the loop (a network manager with
+    // requests still in flight, and its thread) goes now, while the application object exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }
 
 } // namespace veltrune

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -22,6 +23,12 @@ QString shellWord(const QString& path) {
     return QString::fromUtf8(AppLocation::shellQuoted(path));
 }
 
+// This program's path, as a shell runs it.
+QString thisProgram() {
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return program.isEmpty() ? QStringLiteral("Veltrune") : program;
+}
+
 // Where the folder lies and, when it is not in $XDG_RUNTIME_DIR, why.
 QString why(const PrivateFolderProblem& problem) {
     QString text = problem.sentence();
@@ -37,9 +44,17 @@ QString LaunchRefusal::advice(const PrivateFolderProblem& problem) {
     using Fault = PrivateFolderProblem::Fault;
     const QString path = shellWord(problem.path);
     const bool othersOwn = problem.owner != ::geteuid();
-    if (othersOwn && (problem.fault == Fault::link || problem.fault == Fault::notFolder)) {
-        return QStringLiteral("Only that user or an administrator can remove it. Once it is gone, open Veltrune "
-                              "again.");
+    if (othersOwn && (problem.fault == Fault::link || problem.fault == Fault::notFolder ||
+                      problem.fault == Fault::otherOwner)) {
+        const QString onlyThem = QStringLiteral("Only that user or an administrator can remove it. Once it is gone, "
+                                                "open Veltrune again.");
+        // In the temporary folder, another temporary folder of the person's own leads elsewhere.
+        if (problem.fallbackReason.isEmpty()) {
+            return onlyThem;
+        }
+        return onlyThem + QStringLiteral(" Until then, open Veltrune with TMPDIR set to a folder of your own, "
+                                         "such as: mkdir -p \"$HOME/tmp\" && TMPDIR=\"$HOME/tmp\" %1")
+                              .arg(shellWord(thisProgram()));
     }
     switch (problem.fault) {
     case Fault::link:
@@ -47,8 +62,7 @@ QString LaunchRefusal::advice(const PrivateFolderProblem& problem) {
     case Fault::notFolder:
         return QStringLiteral("Move it elsewhere or remove it (rm %1), then open Veltrune again.").arg(path);
     case Fault::otherOwner:
-        return QStringLiteral("Only that user or an administrator can remove it. Once it is gone, open Veltrune "
-                              "again.");
+        break;
     case Fault::openToOthers:
         return QStringLiteral("Make it private (chmod 700 %1), then open Veltrune again.").arg(path);
     case Fault::tooLong:

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace veltrune {
 
 namespace {
@@ -81,8 +83,9 @@ void RootView::showEvent(QShowEvent* event) {
 
 bool RootView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_background && event->type() == QEvent::Paint && !m_started) {
-        // Queued: the frame is finished first.
-        QMetaObject::invokeMethod(this, &RootView::startUp, Qt::QueuedConnection);
+        // On a timer: the frame is finished and shown first, and what the window system queued
+        // with it is handled, before the store's work (the keychain, the first requests) begins.
+        QTimer::singleShot(0, this, &RootView::startUp);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -123,7 +126,26 @@ QCoro::Task<void> RootView::startThenRefresh(QPointer<SetupStore> store, CancelT
 }
 
 void RootView::handleIncoming(const QUrl& url) {
-    launchTask(m_store.handleIncoming(url), "incoming link");
+    ++m_linksInHand;
+    launchTask(actOn(QPointer<RootView>(this), QPointer<SetupStore>(&m_store), url), "incoming link");
+}
+
+QCoro::Task<void> RootView::actOn(QPointer<RootView> self, QPointer<SetupStore> store, QUrl url) {
+    // Counted down however the store's work ends, failing too.
+    std::exception_ptr failure;
+    try {
+        if (store) {
+            co_await store->handleIncoming(url);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && --self->m_linksInHand == 0) {
+        Q_EMIT self->linksActedOn();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void RootView::becameActive() {

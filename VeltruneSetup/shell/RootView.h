@@ -31,11 +31,17 @@ public:
 
     // Hands an incoming "veltrune:" link to the store.
     void handleIncoming(const QUrl& url);
+    // Whether the store is still acting on a link it was handed (its request not yet answered).
+    bool actingOnLinks() const { return m_linksInHand > 0; }
 
     QWidget* currentScreen() const;
     SignedOutSheet* signedOutSheet() const;
     // The start-up task's stop token (for tests).
     CancelToken lifetimeToken() const { return m_tasks.token(); }
+
+Q_SIGNALS:
+    // The store has acted on every link it was handed.
+    void linksActedOn();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -43,12 +49,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Starts the start-up task, once: after the first frame has been painted, so the launch view
-    // is on screen before the store's work begins (or a moment after the first show at the latest).
+    // Starts the start-up task, once: after the first frame has been painted and shown, so the
+    // launch view is on screen before the store's work begins (or a moment after the first show
+    // at the latest).
     void startUp();
     void sync();
     void becameActive();
     static QCoro::Task<void> startThenRefresh(QPointer<SetupStore> store, CancelToken stop);
+    static QCoro::Task<void> actOn(QPointer<RootView> self, QPointer<SetupStore> store, QUrl url);
 
     SetupStore& m_store;
     AppRouter& m_router;
@@ -60,6 +68,7 @@ private:
     ViewTasks m_tasks;
     bool m_startRequested = false;
     bool m_started = false;
+    int m_linksInHand = 0;
 };
 
 } // namespace veltrune

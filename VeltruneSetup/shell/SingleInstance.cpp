@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -33,8 +32,6 @@ Q_LOGGING_CATEGORY(instanceLog, "veltrune.instance")
 
 namespace {
 
-// Room for the most a peer may send, with its separators and end; more ends the connection.
-constexpr qsizetype messageLimit = SingleInstance::maximumArguments * (SingleInstance::maximumArgumentBytes + 1) + 1;
 constexpr int handOverRetryMs = 50;
 constexpr int listenBacklog = 50;
 // How often the folder is looked at when it cannot be watched.
@@ -105,25 +102,11 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
     }
 }
 
-// Says "busy" to a peer without waiting, ahead of closing its connection: what the peer reads
-// before the close.
-void sayBusy(int fd) {
-    const QByteArray& word = SingleInstance::busy;
-    static_cast<void>(::send(fd, word.constData(), size_t(word.size()), MSG_NOSIGNAL | MSG_DONTWAIT));
-}
-
 bool sameFile(const struct stat& one, dev_t device, ino_t inode) {
     return one.st_dev == device && one.st_ino == inode;
 }
 
 } // namespace
-
-// One launch being served.
-struct SingleInstance::Peer {
-    QLocalSocket* socket = nullptr;
-    QByteArray data;
-    bool done = false;
-};
 
 SingleInstance::SingleInstance(PrivateFolder folder, PeerCheck peerCheck, QObject* parent)
     : QObject(parent), m_folder(std::move(folder)), m_peerCheck(std::move(peerCheck)) {
@@ -136,10 +119,7 @@ SingleInstance::SingleInstance(PrivateFolder folder, PeerCheck peerCheck, QObjec
 
 SingleInstance::~SingleInstance() {
     release();
-    for (const auto& [socket, peer] : std::exchange(m_peers, {})) {
-        socket->disconnect(this);
-        delete socket;
-    }
+    dropPeers();
 }
 
 SingleInstance* SingleInstance::holderInThisProcess() {
@@ -368,15 +348,7 @@ void SingleInstance::release() {
     if (s_holder == this) {
         s_holder = nullptr;
     }
-    std::vector<std::shared_ptr<Peer>> serving;
-    for (const auto& [socket, peer] : m_peers) {
-        if (!peer->done) {
-            serving.push_back(peer);
-        }
-    }
-    for (const auto& peer : serving) {
-        turnAway(peer, nullptr);
-    }
+    turnAwayTheServed();
 }
 
 void SingleInstance::watch() {
@@ -390,8 +362,26 @@ void SingleInstance::watch() {
             watched = false;
         }
     }
+    // Kept in the temporary folder while $XDG_RUNTIME_DIR is set: that one may become usable
+    // (made again at a login, made private again), and later launches then look there. It is
+    // watched where it can be, and looked at now and then, so that this app moves there first.
+    const QString runtime = m_folder.runtimeDirectory();
+    const bool awayFromRuntime = QDir::isAbsolutePath(runtime) &&
+                                 m_folderPath != QDir(runtime).filePath(QFileInfo(m_folderPath).fileName());
+    if (awayFromRuntime) {
+        // The runtime folder, or the nearest folder above it that is there (where it is made).
+        QString path = runtime;
+        while (!QFileInfo(path).isDir() && path != QFileInfo(path).path()) {
+            path = QFileInfo(path).path();
+        }
+        for (const QString& place : {path, QFileInfo(path).path()}) {
+            if (!m_watcher->directories().contains(place)) {
+                m_watcher->addPath(place);
+            }
+        }
+    }
     // Without a watch (no inotify left), or not listening yet, a look now and then.
-    if (!watched || m_listener < 0) {
+    if (!watched || m_listener < 0 || awayFromRuntime) {
         lookNowAndThen();
     }
 }
@@ -421,6 +411,14 @@ void SingleInstance::checkFolder() {
         watch();
         return;
     }
+    if (m_folder.path() != m_folderPath) {
+        // Later launches choose another folder now ($XDG_RUNTIME_DIR has become usable): this
+        // app claims it first and listens there.
+        qCWarning(instanceLog, "the runtime folder can be used now; listening there");
+        claimFreshFolder();
+        watch();
+        return;
+    }
     struct stat socket {};
     const bool socketStays = m_listener >= 0 && ::fstatat(m_lock, socketName, &socket, AT_SYMLINK_NOFOLLOW) == 0 &&
                              sameFile(socket, m_socketDevice, m_socketInode);
@@ -437,11 +435,15 @@ void SingleInstance::claimFreshFolder() {
     // no claim (were the folder still there after all, no launch could take it meanwhile), and
     // when no fresh one can be had it stays as it was.
     const int old = m_lock;
+    const QString oldFolder = m_folderPath;
+    const QString oldSocket = m_path;
     m_lock = -1;
     if (claim() != Claim::holder) {
-        // Still this app's: it keeps the old lock and its watches, and tries again at the next
-        // change or look.
+        // Still this app's: it keeps the old lock, folder and watches, and tries again at the
+        // next change or look.
         m_lock = old;
+        m_folderPath = oldFolder;
+        m_path = oldSocket;
         qCWarning(instanceLog, "no fresh private folder could be claimed; trying again later");
         lookNowAndThen();
         return;
@@ -457,118 +459,6 @@ void SingleInstance::claimFreshFolder() {
     }
     if (!startListening()) {
         qCWarning(instanceLog, "cannot listen in the fresh private folder; trying again later");
-    }
-}
-
-void SingleInstance::accept() {
-    for (;;) {
-        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EMFILE || errno == ENFILE) {
-                // No descriptor to take it with: it waits in the queue until one is free.
-                m_notifier->setEnabled(false);
-                QTimer::singleShot(100, this, [this] {
-                    if (m_notifier) {
-                        m_notifier->setEnabled(true);
-                    }
-                });
-            }
-            return;
-        }
-        if (openConnections() >= maximumConnections) {
-            qCWarning(instanceLog, "too many launches at once; one was turned away");
-            sayBusy(fd);
-            ::close(fd);
-            continue;
-        }
-        if (!m_peerCheck(fd)) {
-            qCWarning(instanceLog, "a launch of another user was refused");
-            sayBusy(fd);
-            ::close(fd);
-            continue;
-        }
-        serve(fd);
-    }
-}
-
-void SingleInstance::turnAway(const std::shared_ptr<Peer>& peer, const char* why) {
-    if (why != nullptr) {
-        qCWarning(instanceLog, "%s", why);
-    }
-    peer->done = true;
-    m_buffered -= peer->data.size();
-    peer->data = QByteArray();
-    // Always a word before the close: a launch takes a silent close as an older app having
-    // taken its arguments. Straight to the descriptor: abort() drops what Qt still holds to write.
-    if (peer->socket->socketDescriptor() >= 0) {
-        sayBusy(int(peer->socket->socketDescriptor()));
-    }
-    peer->socket->abort();
-    peer->socket->deleteLater();
-}
-
-void SingleInstance::serve(qintptr descriptor) {
-    auto* socket = new QLocalSocket(this);
-    if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-        ::close(int(descriptor));
-        delete socket;
-        return;
-    }
-    auto peer = std::make_shared<Peer>();
-    peer->socket = socket;
-    m_peers.emplace(socket, peer);
-    connect(socket, &QObject::destroyed, this, [this, socket, peer] {
-        m_peers.erase(socket);
-        m_buffered -= peer->data.size();
-    });
-    // Reads what has arrived; a whole message is handed on at once, answered and the connection
-    // closed.
-    const auto take = [this, peer] {
-        if (peer->done) {
-            return;
-        }
-        const QByteArray chunk = peer->socket->read(messageLimit + 1 - peer->data.size());
-        peer->data.append(chunk);
-        m_buffered += chunk.size();
-        if (peer->data.size() > messageLimit) {
-            turnAway(peer, "a launch sent more than its arguments; ignored");
-        } else if (m_buffered > maximumBufferedBytes) {
-            turnAway(peer, "launches sent too much at once; one was ignored");
-        } else if (complete(peer->data)) {
-            peer->done = true;
-            Q_EMIT received(decode(peer->data));
-            if (peer->socket->state() == QLocalSocket::ConnectedState) {
-                peer->socket->write(acknowledgement);
-                peer->socket->disconnectFromServer();
-            }
-        }
-    };
-    // Qt reads no further ahead than one message.
-    socket->setReadBufferSize(messageLimit + 1);
-    auto* timer = new QTimer(socket);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, peer] {
-        if (!peer->done) {
-            turnAway(peer, "a launch took too long to send its arguments; ignored");
-        }
-    });
-    timer->start(peerTimeoutMs);
-    connect(socket, &QLocalSocket::readyRead, this, take);
-    connect(socket, &QLocalSocket::disconnected, this, [peer, take] {
-        peer->socket->deleteLater();
-        // What the peer sent before it went (it may have stopped waiting for the answer).
-        const bool wasServed = peer->done;
-        take();
-        if (!wasServed && !peer->done && !peer->data.isEmpty()) {
-            qCWarning(instanceLog, "a launch ended before sending all its arguments; ignored");
-        }
-    });
-    // What arrived before the socket was taken over.
-    if (socket->bytesAvailable() > 0) {
-        take();
     }
 }
 

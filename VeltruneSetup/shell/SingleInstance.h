@@ -47,7 +47,9 @@ namespace veltrune {
 // Only a peer of the same user is heard (its uid read with SO_PEERCRED). At most 16 arguments of
 // at most 8 KiB each are passed on; others are dropped with a warning. At most
 // `maximumConnections` peers are served at once and together they may hold at most
-// `maximumBufferedBytes`; a connection past either is turned away at once.
+// `maximumBufferedBytes`; a connection past either is turned away at once. Past the count, a
+// connection whose whole message is already there is taken at once instead (nothing of it is
+// kept), so that launches that wrote to a stopped app reach it when it goes on.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -164,8 +166,14 @@ private:
 
     void accept();
     void serve(qintptr descriptor);
+    // Past the limit: takes the peer's whole message when it is already there, else turns it away.
+    void takeWaiting(int fd);
     // Ends a peer's connection, saying "busy" first.
     void turnAway(const std::shared_ptr<Peer>& peer, const char* why);
+    // Turns away every launch whose arguments are not yet taken.
+    void turnAwayTheServed();
+    // Closes every connection at once, without a word.
+    void dropPeers();
     bool startListening();
     void stopListening();
     void watch();

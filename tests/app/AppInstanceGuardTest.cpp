@@ -5,6 +5,7 @@
 #include "tests/app/AccessibleApp.h"
 #include "tests/app/AppWindowCloser.h"
 #include "tests/app/OfflineLaunch.h"
+#include "tests/app/SimProcess.h"
 #include "tests/app/WalkMain.h"
 #include "tests/support/PlantedFiles.h"
 
@@ -191,6 +192,8 @@ private Q_SLOTS:
         QTest::addRow("XDG_RUNTIME_DIR another user's") << QStringLiteral("another user's");
         QTest::addRow("XDG_RUNTIME_DIR at mode 0755") << QStringLiteral("0755");
         QTest::addRow("the private folder at mode 0755") << QStringLiteral("folder 0755");
+        // Made by the first launch, as the app's start-up would make it: both launches use it.
+        QTest::addRow("XDG_RUNTIME_DIR missing") << QStringLiteral("missing");
     }
     void theAppRunsOnceWithoutAPrivateRuntimeFolder() {
         QFETCH(QString, runtime);
@@ -204,6 +207,8 @@ private Q_SLOTS:
             QCOMPARE(::chown(runtimeName.constData(), 65534, 65534), 0);
         } else if (runtime == QLatin1String("0755")) {
             QCOMPARE(::chmod(runtimeName.constData(), 0755), 0);
+        } else if (runtime == QLatin1String("missing")) {
+            m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), missingRuntime());
         } else {
             const QByteArray folderName = QFile::encodeName(privateFolder());
             QCOMPARE(::mkdir(folderName.constData(), 0700), 0);
@@ -218,48 +223,71 @@ private Q_SLOTS:
         QVERIFY2(second.process->exitCode() == 0, qPrintable(second.readLog()));
         QVERIFY(linkArrives(first, QStringLiteral("veltrune://guard-second")));
         QVERIFY(first.running());
-        const bool inRuntime = runtime == QLatin1String("folder 0755");
-        QVERIFY(QFileInfo::exists((inRuntime ? privateFolder() : fallbackFolder() + QStringLiteral("/veltrune")) +
-                                  QStringLiteral("/app.sock")));
+        QString expected = fallbackFolder() + QStringLiteral("/veltrune");
+        if (runtime == QLatin1String("folder 0755")) {
+            expected = privateFolder();
+        } else if (runtime == QLatin1String("missing")) {
+            expected = missingRuntime() + QStringLiteral("/veltrune");
+        }
+        QVERIFY(QFileInfo::exists(expected + QStringLiteral("/app.sock")));
     }
 
-    // A launch while the app quits: its link is acted on by whichever app runs; once the app
-    // has quit, the launch runs the app itself rather than wait and give up ("does not answer").
-    // Either the launch starts a little before the window is closed, or it connects while the
-    // app is stopped with the close already queued, so that the app goes on into its quit with
-    // the launch's message waiting.
+    // A launch with a confirmation link while the app quits: whichever app took the link acts
+    // on it, which the scripted service sees; once the app has quit, the launch runs the app
+    // itself rather than wait and give up ("does not answer"). Either the launch starts a little
+    // before the window is closed; or it connects while the app is stopped, with the close
+    // queued before or after it, so that the app goes on into its quit with the launch's message
+    // waiting; or the window is closed the moment the app has answered the launch.
     void aLaunchWhileTheAppQuitsNeverLosesItsLink_data() {
+        QTest::addColumn<QString>("when");
         QTest::addColumn<int>("beforeCloseMs");
-        QTest::addRow("while the app is stopped, the close queued") << -1;
-        QTest::addRow("launched 60 ms before the close") << 60;
-        QTest::addRow("launched 30 ms before the close") << 30;
-        QTest::addRow("launched with the close") << 0;
+        QTest::addRow("while the app is stopped, the close queued") << QStringLiteral("stopped, close first") << 0;
+        QTest::addRow("while the app is stopped, the close queued after") << QStringLiteral("stopped, close after")
+                                                                          << 0;
+        QTest::addRow("closed as the app answers") << QStringLiteral("answered") << 0;
+        QTest::addRow("launched 60 ms before the close") << QStringLiteral("before") << 60;
+        QTest::addRow("launched 30 ms before the close") << QStringLiteral("before") << 30;
+        QTest::addRow("launched with the close") << QStringLiteral("before") << 0;
     }
     void aLaunchWhileTheAppQuitsNeverLosesItsLink() {
+        QFETCH(QString, when);
         QFETCH(int, beforeCloseMs);
+        QVERIFY(startService());
+        const int confirmationsBefore = confirmationsAtTheService();
         Launch& first = launch(QStringLiteral("veltrune://quit-first"));
         QVERIFY(linkArrives(first, QStringLiteral("veltrune://quit-first")));
-        const QString link = QStringLiteral("veltrune://quit-later");
+        const QString link = QStringLiteral("veltrune://verify-email?token=quitlater0123456789abcdefghijklmnop");
         const pid_t app = pid_t(first.process->processId());
         Launch* later = nullptr;
-        if (beforeCloseMs < 0) {
+        if (when.startsWith(QLatin1String("stopped"))) {
             QCOMPARE(::kill(app, SIGSTOP), 0);
-            QVERIFY(closeWindowsOf(app));
+            if (when.endsWith(QLatin1String("close first"))) {
+                QVERIFY(closeWindowsOf(app));
+            }
             later = &launch(link);
             // Connected, sent, and waiting for the stopped app.
             QTest::qWait(1500);
             QVERIFY(later->running());
+            if (when.endsWith(QLatin1String("close after"))) {
+                QVERIFY(closeWindowsOf(app));
+            }
             QCOMPARE(::kill(app, SIGCONT), 0);
+        } else if (when == QLatin1String("answered")) {
+            later = &launch(link);
+            QVERIFY2(later->process->waitForFinished(launchEndsMs), qPrintable(later->readLog()));
+            QVERIFY(closeWindowsOf(app));
         } else {
             later = &launch(link);
             QTest::qWait(beforeCloseMs);
             QVERIFY(closeWindowsOf(app));
         }
         QVERIFY2(first.process->waitForFinished(launchEndsMs), qPrintable(first.readLog()));
-        const QString line = QStringLiteral("a link reached the app: ") + link;
-        QTRY_VERIFY_WITH_TIMEOUT(!later->running() || later->readLog().contains(line), launchEndsMs);
+        // Whichever app has it, the service is asked to confirm, once.
+        QTRY_COMPARE_WITH_TIMEOUT(confirmationsAtTheService(), confirmationsBefore + 1, launchEndsMs);
+        const QString line = QStringLiteral("a link reached the app: veltrune://verify-email");
         if (later->running()) {
             // It runs the app itself, with its own link.
+            QVERIFY2(later->readLog().contains(line), qPrintable(later->log));
             return;
         }
         QVERIFY2(later->process->exitCode() == 0, qPrintable(later->readLog()));
@@ -411,6 +439,8 @@ private Q_SLOTS:
 
 private:
     QString privateFolder() const { return m_runtime->filePath(QStringLiteral("veltrune")); }
+    // A runtime folder not made yet.
+    QString missingRuntime() const { return m_runtime->filePath(QStringLiteral("session")); }
     // "runtime-<user>" in this case's temporary folder.
     QString fallbackFolder() const {
         const passwd* entry = ::getpwuid(::geteuid());
@@ -439,6 +469,30 @@ private:
         return *m_launches.back();
     }
 
+    // The scripted service, for the cases that need one: launches from now on use it.
+    bool startService() {
+        if (!m_service) {
+            m_service = std::make_unique<SimProcess>();
+            QString failure;
+            if (!m_service->start(qEnvironmentVariable("VELTRUNE_HOSTEDSIM"), QString(), &failure)) {
+                qWarning("%s", qPrintable(failure));
+                m_service.reset();
+                return false;
+            }
+        }
+        m_environment.insert(QStringLiteral("VELTRUNE_TEST_API_ORIGIN"), m_service->origin().toString());
+        return true;
+    }
+    // How many confirmation requests the service has had.
+    int confirmationsAtTheService() const {
+        const SimProcess::Reply reply = m_service->call("GET", QStringLiteral("/_sim/requests"));
+        int count = 0;
+        for (const auto& request : reply.body) {
+            count += request.value("path", std::string()) == "/v1/account/verify-email" ? 1 : 0;
+        }
+        return count;
+    }
+
     static bool linkArrives(Launch& app, const QString& link) {
         const QString line = QStringLiteral("a link reached the app: ") + link;
         QElapsedTimer clock;
@@ -459,6 +513,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_temporary;
     QProcessEnvironment m_environment;
     std::vector<std::unique_ptr<Launch>> m_launches;
+    std::unique_ptr<SimProcess> m_service;
 };
 
 VELTRUNE_WALK_MAIN(AppInstanceGuardTest)

@@ -59,6 +59,17 @@ private Q_SLOTS:
             << QStringLiteral("/tmp/runtime-ada belongs to another user (nobody). Veltrune keeps its folder there "
                               "because XDG_RUNTIME_DIR is not set.")
             << QStringLiteral("Only that user or an administrator can remove it.") << 65534u;
+        // The way out the person has: a temporary folder of their own.
+        QTest::addRow("another owner's fallback, another temporary folder")
+            << int(Fault::otherOwner) << QStringLiteral("/tmp/runtime-ada") << QStringLiteral("XDG_RUNTIME_DIR is not set")
+            << QStringLiteral("/tmp/runtime-ada belongs to another user (nobody).")
+            << QStringLiteral("Until then, open Veltrune with TMPDIR set to a folder of your own, such as: "
+                              "mkdir -p \"$HOME/tmp\" && TMPDIR=\"$HOME/tmp\" /")
+            << 65534u;
+        QTest::addRow("another owner's temporary folder")
+            << int(Fault::otherOwner) << QStringLiteral("/home/bob/tmp") << QStringLiteral("XDG_RUNTIME_DIR is not set")
+            << QStringLiteral("/home/bob/tmp belongs to another user (nobody).")
+            << QStringLiteral("open Veltrune with TMPDIR set to a folder of your own") << 65534u;
         QTest::addRow("another user's link in the temporary folder")
             << int(Fault::link) << QStringLiteral("/tmp/runtime-ada") << QStringLiteral("XDG_RUNTIME_DIR is not set")
             << QStringLiteral("/tmp/runtime-ada is a symbolic link, not a folder. It belongs to another user (nobody).")

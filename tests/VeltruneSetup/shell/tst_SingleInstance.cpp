@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 
 #include <cerrno>
@@ -192,10 +193,20 @@ private Q_SLOTS:
             QTRY_COMPARE(first.bufferedBytes(), SingleInstance::maximumBufferedBytes);
         }
         const QStringList arguments{QStringLiteral("veltrune://turned-away")};
-        // Turned away with a word: "try again", never taken.
-        auto once = attemptBeside(arguments, 2000);
-        QVERIFY(finished(once));
-        QCOMPARE(once.get(), SingleInstance::Attempt::turnedAway);
+        // Turned away with a word: "try again", never taken. (Past the count of connections, a
+        // launch whose whole message is already there is taken at once: this one has sent
+        // nothing yet.)
+        if (byBytes) {
+            auto once = attemptBeside(arguments, 2000);
+            QVERIFY(finished(once));
+            QCOMPARE(once.get(), SingleInstance::Attempt::turnedAway);
+        } else {
+            QLocalSocket silent;
+            silent.connectToServer(first.socketPath());
+            QVERIFY(silent.waitForConnected(2000));
+            QTRY_COMPARE(silent.state(), QLocalSocket::UnconnectedState);
+            QCOMPARE(silent.readAll(), SingleInstance::busy);
+        }
         QVERIFY(!got.contains(arguments));
         auto launch = launchBeside(arguments);
         QTest::qWait(300);
@@ -220,6 +231,72 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 500);
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.first().first().toStringList(), arguments);
+    }
+
+    // More launches than the app serves at once write to it while it is stopped, and give up:
+    // once it goes on, every whole message already waiting is taken.
+    void launchesThatWroteToAStoppedAppAllReachIt() {
+        SingleInstance holder(folder());
+        QVERIFY(holder.listen());
+        QSet<QString> got;
+        connect(&holder, &SingleInstance::received, this, [&got](const QStringList& arguments) {
+            got.insert(arguments.join(u' '));
+        });
+        std::vector<std::future<SingleInstance::Attempt>> launches;
+        const int count = SingleInstance::maximumConnections + 6;
+        for (int i = 0; i < count; ++i) {
+            launches.push_back(attemptBeside({QStringLiteral("veltrune://stopped-%1").arg(i)}, 300));
+        }
+        // This thread serves the holder only once every launch has given up.
+        for (auto& launch : launches) {
+            QCOMPARE(launch.get(), SingleInstance::Attempt::unanswered);
+        }
+        QTRY_COMPARE(got.size(), count);
+        QCOMPARE(holder.openConnections(), 0);
+    }
+
+    // Kept in the temporary folder because $XDG_RUNTIME_DIR could not be used, the app moves to
+    // it once it can be (made private again, made again at a login): later launches look there
+    // and find it.
+    void theAppMovesToTheRuntimeFolderOnceItCanBeUsed_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addRow("made private again") << QStringLiteral("0755");
+        QTest::addRow("made again") << QStringLiteral("gone");
+    }
+    void theAppMovesToTheRuntimeFolderOnceItCanBeUsed() {
+        QFETCH(QString, change);
+        PrivateFolder::Places places;
+        places.runtimeDirectory = m_dir->path();
+        places.temporaryDirectory = m_temporary->path();
+        const QByteArray runtime = QFile::encodeName(m_dir->path());
+        if (change == QLatin1String("0755")) {
+            QCOMPARE(::chmod(runtime.constData(), 0755), 0);
+        } else {
+            // Its parent goes with it (a session's folder at a logout), so it can't be made.
+            places.runtimeDirectory = m_dir->filePath(QStringLiteral("session/run"));
+        }
+        const PrivateFolder chosen(places);
+        SingleInstance holder(chosen);
+        QVERIFY(holder.listen());
+        QSignalSpy received(&holder, &SingleInstance::received);
+        QVERIFY(!holder.socketPath().startsWith(*places.runtimeDirectory));
+        if (change == QLatin1String("0755")) {
+            QCOMPARE(::chmod(runtime.constData(), 0700), 0);
+        } else {
+            QVERIFY(QDir().mkpath(*places.runtimeDirectory));
+            QVERIFY(QFile::setPermissions(*places.runtimeDirectory,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QString moved = QDir(*places.runtimeDirectory).filePath(QStringLiteral("veltrune/app.sock"));
+        QTRY_VERIFY_WITH_TIMEOUT(holder.socketPath() == moved && QFileInfo::exists(moved), 6000);
+        QVERIFY(holder.holdsClaim());
+        QCOMPARE(SingleInstance(chosen).claim(), SingleInstance::Claim::taken);
+        auto launch = std::async(std::launch::async, [chosen] {
+            return SingleInstance(chosen).handOver({QStringLiteral("veltrune://moved")}, 5000);
+        });
+        QVERIFY(finished(launch));
+        QCOMPARE(launch.get(), SingleInstance::HandOver::taken);
+        QTRY_COMPARE(received.count(), 1);
     }
 
     // The app starts to quit while a launch's message waits, unread: the app takes nothing more,

@@ -11,7 +11,9 @@
 
 #include <memory>
 
+#include <grp.h>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,7 +61,16 @@ private Q_SLOTS:
         QTest::addRow("unset") << QStringLiteral("unset") << false << QStringLiteral("XDG_RUNTIME_DIR is not set");
         QTest::addRow("relative") << QStringLiteral("relative") << false
                                   << QStringLiteral("XDG_RUNTIME_DIR is not an absolute path");
-        QTest::addRow("missing") << QStringLiteral("missing") << false << QStringLiteral("can't be opened");
+        // Made as Qt's start-up would make it, so that launches before and after choose alike.
+        QTest::addRow("missing") << QStringLiteral("missing") << true << QString();
+        QTest::addRow("missing with its parent") << QStringLiteral("missing parent") << false
+                                                 << QStringLiteral("can't be opened");
+        QTest::addRow("a link to nowhere") << QStringLiteral("dangling link") << false
+                                           << QStringLiteral("can't be opened");
+        // The session's own setting: followed, and what it leads to checked.
+        QTest::addRow("a link to a private folder") << QStringLiteral("link") << true << QString();
+        QTest::addRow("a link to an open folder") << QStringLiteral("link 0755") << false
+                                                  << QStringLiteral("is open to other users");
         QTest::addRow("mode 0755") << QStringLiteral("0755") << false << QStringLiteral("is open to other users");
         QTest::addRow("mode 1777") << QStringLiteral("1777") << false << QStringLiteral("is open to other users");
         QTest::addRow("another user's") << QStringLiteral("another user's") << false
@@ -81,6 +92,15 @@ private Q_SLOTS:
             places.runtimeDirectory = QStringLiteral("run/user");
         } else if (runtime == QLatin1String("missing")) {
             places.runtimeDirectory = m_runtime->filePath(QStringLiteral("gone"));
+        } else if (runtime == QLatin1String("missing parent")) {
+            places.runtimeDirectory = m_runtime->filePath(QStringLiteral("gone/deeper"));
+        } else if (runtime.contains(QLatin1String("link"))) {
+            const QString target = m_runtime->filePath(QStringLiteral("target"));
+            if (runtime != QLatin1String("dangling link")) {
+                QVERIFY(makeFolder(target, runtime.endsWith(QLatin1String("0755")) ? 0755 : 0700));
+            }
+            places.runtimeDirectory = m_runtime->filePath(QStringLiteral("link"));
+            QVERIFY(QFile::link(target, *places.runtimeDirectory));
         } else if (runtime == QLatin1String("0755") || runtime == QLatin1String("1777")) {
             QCOMPARE(::chmod(runtimeName.constData(), runtime.toUInt(nullptr, 8)), 0);
         } else if (runtime == QLatin1String("another user's")) {
@@ -107,11 +127,18 @@ private Q_SLOTS:
             QVERIFY(opened.fd() >= 0);
             QCOMPARE(opened.path(), expected);
             QCOMPARE(modeOf(expected), mode_t(0700));
-            QCOMPARE(modeOf(QFileInfo(expected).path()) & 0777, mode_t(0700));
+            QCOMPARE(modeOf(QFileInfo(QFileInfo(expected).path()).canonicalFilePath()) & 0777, mode_t(0700));
         }
-        // Nothing was made in a runtime folder that was not used.
+        // Nothing was made in a runtime folder that was not used, nor one made behind a link.
         if (!inRuntime && QFileInfo(*places.runtimeDirectory).isAbsolute()) {
             QVERIFY(!QFileInfo::exists(QDir(*places.runtimeDirectory).filePath(QStringLiteral("veltrune"))));
+        }
+        QVERIFY(!QFileInfo::exists(m_runtime->filePath(QStringLiteral("gone"))) || runtime == QLatin1String("missing"));
+        if (runtime == QLatin1String("dangling link")) {
+            QVERIFY(!QFileInfo::exists(m_runtime->filePath(QStringLiteral("target"))));
+        }
+        if (runtime == QLatin1String("missing")) {
+            QCOMPARE(modeOf(*places.runtimeDirectory), mode_t(0700));
         }
         QCOMPARE(::chown(runtimeName.constData(), ::geteuid(), ::getegid()), 0);
     }
@@ -202,6 +229,67 @@ private Q_SLOTS:
         if (arrangement == QLatin1String("open")) {
             QCOMPARE(modeOf(path), mode_t(0755));
         }
+    }
+
+    // As a user who can't open another user's private folder: the problem still names it as
+    // that user's, read before opening, wherever it stands.
+    void anotherUsersFolderTheUserCantOpenIsNamedAsTheirs_data() {
+        QTest::addColumn<QString>("closed");
+        QTest::addColumn<bool>("fallback");
+        QTest::addRow("runtime-<user>") << QStringLiteral("tmp/runtime-nobody") << true;
+        QTest::addRow("veltrune in XDG_RUNTIME_DIR") << QStringLiteral("run/veltrune") << false;
+        QTest::addRow("TMPDIR") << QStringLiteral("tmp") << true;
+    }
+    void anotherUsersFolderTheUserCantOpenIsNamedAsTheirs() {
+        QFETCH(QString, closed);
+        QFETCH(bool, fallback);
+        if (::geteuid() != 0) {
+            QSKIP("acting as another user needs root");
+        }
+        constexpr uid_t nobody = 65534;
+        const QString base = m_temporary->path();
+        QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+        QVERIFY(makeFolder(base + QStringLiteral("/tmp"), 01777));
+        QVERIFY(makeFolder(base + QStringLiteral("/run"), 0700));
+        QCOMPARE(::chown(QFile::encodeName(base + QStringLiteral("/run")).constData(), nobody, nobody), 0);
+        const QString path = base + QLatin1Char('/') + closed;
+        if (!QFileInfo::exists(path)) {
+            QVERIFY(makeFolder(path, 0700));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0700), 0);
+        PrivateFolder::Places where;
+        where.runtimeDirectory = fallback ? QString() : base + QStringLiteral("/run");
+        where.temporaryDirectory = base + QStringLiteral("/tmp");
+        int channel[2];
+        QCOMPARE(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            QByteArray said = "opened";
+            if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
+                try {
+                    PrivateFolder(where).open();
+                } catch (const PrivateFolderError& error) {
+                    said = QByteArray::number(int(error.problem().fault)) + ' ' +
+                           QByteArray::number(error.problem().owner) + ' ' + error.problem().sentence().toUtf8();
+                }
+            } else {
+                said = "no other user";
+            }
+            static_cast<void>(::write(channel[1], said.constData(), size_t(said.size())));
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        QByteArray said;
+        char buffer[512];
+        ssize_t got = 0;
+        while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) {
+            said.append(buffer, got);
+        }
+        ::close(channel[0]);
+        ::waitpid(child, nullptr, 0);
+        QCOMPARE(said, QByteArray::number(int(Fault::otherOwner)) + " 0 " +
+                           QFile::encodeName(path) + " belongs to another user (root).");
     }
 
 private:
