@@ -299,6 +299,11 @@ private Q_SLOTS:
         Launch& first = launch(QStringLiteral("veltrune://guard-first"));
         QVERIFY(linkArrives(first, QStringLiteral("veltrune://guard-first")));
         QVERIFY(QDir(privateFolder()).removeRecursively());
+        // The app may be busy starting up when its folder goes; a launch that comes before it has
+        // listened again finds no folder at all and rightly runs the app. Once it listens again,
+        // every launch reaches it.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(privateFolder()).filePath(QStringLiteral("app.sock"))),
+                                 launchEndsMs);
         for (const QString& link : {QStringLiteral("veltrune://after-1"), QStringLiteral("veltrune://after-2")}) {
             Launch& later = launch(link);
             QVERIFY2(later.process->waitForFinished(launchEndsMs), qPrintable(later.readLog()));
