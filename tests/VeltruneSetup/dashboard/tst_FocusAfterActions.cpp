@@ -8,6 +8,7 @@
 
 #include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/dashboard/AddComputerSheet.h"
 #include "VeltruneSetup/dashboard/AppRouter.h"
 #include "VeltruneSetup/dashboard/DashboardSection.h"
@@ -17,8 +18,10 @@
 #include "VeltruneSetup/dashboard/ThisMacKeepAwakeSection.h"
 #include "VeltruneSetup/dashboard/ThisMacPage.h"
 #include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
+#include "VeltruneSetup/panels/VTStepUpHost.h"
 
 #include "hosted/format/VTTime.h"
+#include "hosted/records/StepUpProof.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -281,6 +284,58 @@ private Q_SLOTS:
             QVERIFY2(!w || w == s.pressed || w == destination,
                      qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
         }
+    }
+
+    // "Show pairing code" while the service asks to confirm it's you: the code request waits for
+    // the confirmation, and the refresh that comes round meanwhile asks for no second code
+    // (whose own confirmation would be declined and take the card away). Confirmed, the card
+    // shows the code, the focus is on the card and the code is spoken.
+    void stepUpFromThePairingCardLeadsToTheCode() {
+        Dashboard d(DashboardSection::devices);
+        VTStepUpHost stepUpHost(d.store(), d.window());
+        const QString pairings = QStringLiteral("/v1/account/phone-pairings");
+        GatedTransport::Shared& hosted = *d.g.hosted;
+        hosted.once[pairings] = {{403, QByteArrayLiteral(
+                                           R"({"code":"step_up_required","stepUp":{"operation":"device.pair",)"
+                                           R"("accepted":["totp"],"windowSeconds":300,"elevates":false}})")}};
+        hosted.answers[pairings] = (QStringLiteral(R"({"claim":"pc_1","ttlSeconds":120,"expiresAt":")") +
+                                    VTTime::iso(referenceNow().addSecs(120)) + QStringLiteral(R"("})"))
+                                       .toUtf8();
+        hosted.answers[QStringLiteral("/v1/account/step-up")] = QByteArrayLiteral(
+            R"({"challengeId":"ch-1","operation":"device.pair","bindingHash":"b","accepted":["totp"],)"
+            R"("totp":{"digits":6,"periodSeconds":30},"recoveryCodeAccepted":false,"expiresAt":"2030-01-01T00:00:00Z"})");
+        hosted.answers[QStringLiteral("/v1/account/step-up/complete")] = QByteArrayLiteral(
+            R"({"receiptId":"rc-1","operation":"device.pair","method":"POST","expiresAt":"2030-01-01T00:00:00Z"})");
+        const auto posted = [&hosted, &pairings] { return hosted.paths.count(QStringLiteral("POST ") + pairings); };
+
+        pressWithSpace(shownButton(d.page(), QStringLiteral("Show pairing code")));
+        d.settle();
+        QVERIFY(stepUpHost.dialog() && stepUpHost.dialog()->isVisible());
+        // The refresh comes round while the person types the code.
+        launchTask(d.store().rotatePairing(false), "refresh under test");
+        d.settle();
+        QCOMPARE(posted(), 1);
+        QVERIFY(stepUpHost.dialog() && stepUpHost.dialog()->isVisible());
+
+        const qsizetype announced = d.g.h.ui().announcements().size();
+        launchTask(d.store().submitStepUp(StepUpProof::totp(QStringLiteral("123456"))), "confirmation under test");
+        d.settle();
+        Dashboard::activate(d.window());
+        d.settle();
+        QCOMPARE(posted(), 2);
+        QVERIFY(!stepUpHost.dialog() || !stepUpHost.dialog()->isVisible());
+        QVERIFY(d.store().pairing().link);
+        QWidget* code = byObjectName(d.page(), QStringLiteral("pairingQRCode"));
+        QVERIFY(code && isShown(code));
+        QWidget* card = byObjectName(d.page(), QStringLiteral("codeCard"));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && card->isAncestorOf(focus) && isShown(focus), qPrintable(describe(focus)));
+        QStringList spoken;
+        for (qsizetype i = announced; i < d.g.h.ui().announcements().size(); ++i) {
+            spoken << d.g.h.ui().announcements().at(i).text;
+        }
+        QVERIFY2(spoken.contains(code->accessibleName()), qPrintable(spoken.join(QStringLiteral(" | "))));
+        d.g.h.snapshot(QStringLiteral("focus-after-pairing-step-up"));
     }
 
     // "Create setup command": the form goes, the command comes, the focus is on the command.
