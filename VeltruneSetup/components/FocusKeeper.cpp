@@ -93,6 +93,9 @@ public:
 
     bool keep() {
         QWidget* focus = QApplication::focusWidget();
+        // No window at the front (one closed, the next not yet activated): Qt is moving the focus
+        // of a window in the back, whose pressed control went busy or away meanwhile.
+        if (!focus) focus = controlOfWindowInTheBack();
         if (!focus) return false;
         const bool enabled = focus->isEnabled();
         const bool visible = focus->isVisible();
@@ -157,6 +160,17 @@ protected:
     }
 
 private:
+    QWidget* controlOfWindowInTheBack() const {
+        for (const Action& action : m_actions) {
+            QWidget* control = action.control;
+            if (control && action.window && action.window->focusWidget() == control &&
+                (!control->isEnabled() || !control->isVisible())) {
+                return control;
+            }
+        }
+        return nullptr;
+    }
+
     bool isKeyToHiddenControl(QObject* watched, QEvent* event) const {
         const QEvent::Type type = event->type();
         if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) ||
@@ -200,9 +214,11 @@ private:
 
     void focusChanged(QWidget* old, QWidget* now) {
         if (!now) {
-            // The focus was cleared: the control deleted, or its parent disabled.
+            // The focus was cleared: the control deleted, or its parent disabled. (Its window
+            // only going to the back, with no other window at the front yet, keeps it as the
+            // window's focus: the action goes on.)
             for (Action& action : m_actions) {
-                if (old && old == action.control) {
+                if (old && old == action.control && old->window()->focusWidget() != old) {
                     action.waiting = true;
                     queueResolve();
                 }

@@ -163,6 +163,31 @@ private Q_SLOTS:
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Remove notes")); };
         });
 
+        // The first folder, through the picker's own window: the folder is chosen as that window
+        // closes, before this one is back at the front, and the add button, busy, goes grey
+        // meanwhile; the focus still goes to the new row, not to the "any folder" switch.
+        QTest::addRow("folders: first folder through the picker's window → the new row") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::folders,
+                                              [](TestStore& store) { store.setLocal(withFolders({})); });
+            auto picker = std::make_shared<FakeFolderPicker>();
+            auto window = std::make_shared<QDialog>();
+            window->setWindowTitle(QStringLiteral("Choose folders"));
+            s.keep = std::make_shared<std::pair<decltype(picker), decltype(window)>>(picker, window);
+            s.pressed = byObjectName(s.d->page(), QStringLiteral("addFolderButton"));
+            Latch approve;
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("approve"), approve);
+            s.d->g.h.fixture.agent->answer(QStringLiteral("approve"), withFolders({QStringLiteral("notes")}));
+            s.steps << [window] {
+                window->show();
+                Dashboard::activate(window.get());
+            } << [picker, window] {
+                window->hide();
+                picker->pending({QStringLiteral("/home/ada/notes")});
+            } << [&s] { Dashboard::activate(s.d->window()); }
+                    << [approve]() mutable { approve.open(); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Remove notes")); };
+        });
+
         // The picker cancelled: a folder added elsewhere later is no row this add led to.
         QTest::addRow("folders: add folder cancelled, a folder added elsewhere → stays") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::folders,
