@@ -148,8 +148,9 @@ void FoldersPanel::toggleShareAll(bool on) {
     alert.informativeText =
         QStringLiteral("Every device signed in to your account can then browse all of this Mac's folders.");
     alert.style = Alert::Style::warning;
-    alert.buttons = {AlertButton{QStringLiteral("Cancel"), AlertButton::Role::cancel, false},
-                     AlertButton{QStringLiteral("Allow any folder"), AlertButton::Role::normal, true}};
+    // Opens on Cancel: a Return or Space typed ahead grants nothing.
+    alert.buttons = {AlertButton{QStringLiteral("Cancel"), AlertButton::Role::cancel, true},
+                     AlertButton{QStringLiteral("Allow any folder"), AlertButton::Role::normal, false}};
     AlertPresenter::current().present(this, alert, [self = QPointer(this)](int choice) {
         if (!self) {
             return;
