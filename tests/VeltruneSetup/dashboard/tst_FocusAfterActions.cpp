@@ -251,6 +251,42 @@ private Q_SLOTS:
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Hide")); };
         });
 
+        // A device signed out: its row goes, the next row's "Sign out" has the focus.
+        QTest::addRow("devices: sign out a device → the next row") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
+            s.keep = std::make_shared<Latch>(s.d->g.gate(devicesPath));
+            s.d->store().setDevices(twelveDevices());
+            s.d->settle();
+            s.d->g.hosted->answers.insert(QStringLiteral("/v1/account/sessions/s3"), QByteArrayLiteral("{}"));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Sign out Pixel 8"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out"))); } << [&s] {
+                DeviceSessionList list = twelveDevices();
+                list.sessions.erase(list.sessions.begin() + 2);
+                s.d->store().setDevices(list);
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign out Firefox on Linux")); };
+        });
+
+        // Every other device signed out: no row is left with a control, nor the button; the focus
+        // goes to the next control on the page.
+        QTest::addRow("devices: sign out all → the control below the devices") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
+            s.keep = std::make_shared<Latch>(s.d->g.gate(devicesPath));
+            s.d->store().setDevices(twelveDevices());
+            s.d->settle();
+            s.d->g.hosted->answers.insert(QStringLiteral("/v1/account/sessions/revoke-others"), QByteArrayLiteral("{}"));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Sign out all other devices"));
+            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out all"))); } << [&s] {
+                DeviceSessionList list = twelveDevices();
+                list.sessions = {list.sessions[0], list.sessions[6]};
+                s.d->store().setDevices(list);
+            };
+            s.destination = [&s] {
+                return FocusKeeper::firstControlIn(byObjectName(s.d->page(), QStringLiteral("telegramSlot")));
+            };
+        });
+
         QTest::addRow("devices: hide the code → the card back") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices,
                                               [](TestStore& store) { store.setPairing(codeShown()); });
