@@ -26,6 +26,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -132,6 +133,8 @@ struct Scene {
     std::function<QWidget*()> meanwhile;
     QList<std::function<void()>> steps;
     std::function<QWidget*()> destination;
+    // The start of what is spoken once the focus is there (what appeared); nothing: not checked.
+    QString spoken;
     std::shared_ptr<void> keep;
 };
 using SceneMaker = std::function<void(Scene&)>;
@@ -307,6 +310,69 @@ private Q_SLOTS:
             s.destination = [section] { return byObjectName(section, QStringLiteral("keepAwakeButton")); };
         });
 
+        // Stop from the service's menu: the spinner, then Start in the row.
+        QTest::addRow("this Mac: stop the service → start") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
+            Latch stop;
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("stop"), stop);
+            LocalAgentStatus stopped = sharedLocal(StoreFixture::defaultUser());
+            stopped.loaded = false;
+            s.d->g.h.fixture.agent->answer(QStringLiteral("stop"), stopped);
+            s.pressed = shownButton(s.d->page(), QStringLiteral("More service actions"));
+            s.steps << [&s] {
+                auto* menu = s.d->page()->findChild<QMenu*>(QStringLiteral("serviceMenu"));
+                QVERIFY(menu && menu->isVisible());
+                QTest::keyClick(menu, Qt::Key_Return);
+            } << [stop]() mutable { stop.open(); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Start Veltrune service")); };
+            s.spoken = QStringLiteral("Veltrune service: ");
+        });
+
+        QTest::addRow("this Mac: start the service → restart") << SceneMaker([](Scene& s) {
+            LocalAgentStatus stopped = sharedLocal(StoreFixture::defaultUser());
+            stopped.loaded = false;
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
+                                              [stopped](TestStore& store) { store.setLocal(stopped); });
+            Latch start;
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("start"), start);
+            s.d->g.h.fixture.agent->answer(QStringLiteral("start"), sharedLocal(StoreFixture::defaultUser()));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Start Veltrune service"));
+            s.steps << [] {} << [start]() mutable { start.open(); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Restart Veltrune service")); };
+            s.spoken = QStringLiteral("Veltrune service: ");
+        });
+
+        // An update on offer: "Download update" replaces "Check for updates" and has the focus.
+        QTest::addRow("this Mac: check for updates, one on offer → download update") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
+            Latch check;
+            s.d->g.h.fixture.releases->holdUntil(check);
+            s.d->g.h.fixture.releases->answer(ReleaseInfo{QStringLiteral("9.0.0"),
+                                                          QUrl(QStringLiteral("https://veltrune.com/releases/9.0.0")),
+                                                          QUrl(QStringLiteral("https://veltrune.com/Veltrune-9.0.0.dmg"))});
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Check for updates"));
+            s.steps << [] {} << [check]() mutable { check.open(); };
+            s.destination = [&s] { return byObjectName(s.d->page(), QStringLiteral("installUpdateButton")); };
+            s.spoken = QStringLiteral("9.0.0");
+        });
+
+        // Confirmed: the page gives way to the "not shared" card, whose "Share this Mac" has the focus.
+        QTest::addRow("this Mac: stop sharing → share this Mac") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
+            Latch remove = s.d->g.gate(QStringLiteral("/v1/machines/mac-1"));
+            s.keep = std::make_shared<Latch>(remove);
+            s.d->g.hosted->answers.insert(QStringLiteral("/v1/machines/mac-1"), QByteArrayLiteral("{}"));
+            LocalAgentStatus unshared = sharedLocal(StoreFixture::defaultUser());
+            unshared.enrolled = false;
+            s.d->g.h.fixture.agent->answer(QStringLiteral("unenroll"), unshared);
+            s.pressed = byObjectName(s.d->page(), QStringLiteral("stopSharingButton"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Stop sharing"))); }
+                    << [remove]() mutable { remove.open(); };
+            s.destination = [&s] { return byObjectName(s.d->page(), QStringLiteral("shareThisMacButton")); };
+            s.spoken = QStringLiteral("This Mac isn't shared");
+        });
+
         QTest::addRow("this Mac: refresh health → refresh health again") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
             s.pressed = shownButton(s.d->page(), QStringLiteral("Refresh health"));
@@ -323,6 +389,7 @@ private Q_SLOTS:
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(s.pressed);
         FocusTrail trail;
+        const qsizetype announced = s.d->g.h.ui().announcements().size();
         pressWithSpace(s.pressed);
         s.d->settle();
         for (int i = 0; i < s.steps.size(); ++i) {
@@ -336,13 +403,21 @@ private Q_SLOTS:
         QVERIFY2(destination, qPrintable(QStringLiteral("no destination; the focus went ") + trail.describeAll()));
         QCOMPARE(describe(QApplication::focusWidget()), describe(destination));
         QVERIFY(isShown(destination));
+        if (!s.spoken.isEmpty()) {
+            QStringList said;
+            for (qsizetype i = announced; i < s.d->g.h.ui().announcements().size(); ++i) {
+                said << s.d->g.h.ui().announcements().at(i).text;
+            }
+            QVERIFY2(said.join(QStringLiteral(" | ")).contains(s.spoken), qPrintable(said.join(QStringLiteral(" | "))));
+        }
         // A picture with the ring where the focus ended, light and dark.
         QString tag = QString::fromUtf8(QTest::currentDataTag()).toLower();
         tag.replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"));
         s.d->g.h.snapshot(QStringLiteral("focus-after-") + tag);
         // Nothing else had the focus on the way.
         for (const auto& w : trail.seen) {
-            QVERIFY2(!w || w == s.pressed || w == destination,
+            // A menu the action opened is no control passed over.
+            QVERIFY2(!w || w == s.pressed || w == destination || qobject_cast<QMenu*>(w),
                      qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
         }
     }
