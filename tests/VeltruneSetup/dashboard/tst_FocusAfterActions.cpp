@@ -373,6 +373,25 @@ private Q_SLOTS:
             s.spoken = QStringLiteral("This Mac isn't shared");
         });
 
+        // Shared again: the card goes, the page's sections come back; the focus is on the first.
+        QTest::addRow("this Mac: share this Mac → the page back") << SceneMaker([](Scene& s) {
+            LocalAgentStatus unshared = sharedLocal(StoreFixture::defaultUser());
+            unshared.enrolled = false;
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
+                                              [unshared](TestStore& store) { store.setLocal(unshared); });
+            Latch status;
+            s.keep = std::make_shared<Latch>(status);
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("status"), status);
+            s.pressed = byObjectName(s.d->page(), QStringLiteral("shareThisMacButton"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [] {} << [&s] {
+                s.d->store().setActivities({});
+                s.d->store().setLocal(sharedLocal(StoreFixture::defaultUser()));
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Restart Veltrune service")); };
+            s.spoken = QStringLiteral("This Mac: ");
+        });
+
         QTest::addRow("this Mac: refresh health → refresh health again") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
             s.pressed = shownButton(s.d->page(), QStringLiteral("Refresh health"));
