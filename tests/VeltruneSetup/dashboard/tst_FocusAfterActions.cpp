@@ -116,6 +116,38 @@ LocalAgentStatus withFolders(const QStringList& labels) {
 const QStringList threeFolders{QStringLiteral("veltrune-app"), QStringLiteral("dotfiles"),
                                QStringLiteral("research-notes")};
 
+// Codex on this Mac, signed out, signing in from here; with `code`, its sign-in under way.
+void codexSignedOut(TestStore& store, const std::optional<QString>& code = std::nullopt) {
+    ProviderInstallation codex;
+    codex.id = QStringLiteral("p-1");
+    codex.machineId = QStringLiteral("mac-1");
+    codex.providerId = QStringLiteral("codex");
+    codex.displayLabel = QStringLiteral("Codex");
+    codex.health = QStringLiteral("ready");
+    codex.observedAt = at(10);
+    store.setProviders({codex});
+    ProviderAuthView view;
+    view.machineId = codex.machineId;
+    view.providerInstallationId = codex.id;
+    view.providerId = codex.providerId;
+    view.displayLabel = codex.displayLabel;
+    view.revision = QStringLiteral("rev-1");
+    view.state.status = QStringLiteral("expired");
+    view.state.observedAt = codex.observedAt;
+    view.reauthSupported = true;
+    if (code) {
+        ProviderAuthChallenge challenge;
+        challenge.kind = QStringLiteral("device_code");
+        challenge.userCode = code;
+        challenge.verificationUri = QStringLiteral("https://accounts.example.com/device");
+        challenge.expiresAt = VTTime::iso(referenceNow().addSecs(600));
+        view.challenge = challenge;
+    }
+    MachineOpsView ops = fullOps();
+    ops.providers = {view};
+    store.setOps(ops);
+}
+
 PairingState codeShown() {
     PairingState pairing;
     pairing.visible = true;
@@ -390,6 +422,34 @@ private Q_SLOTS:
             };
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Restart Veltrune service")); };
             s.spoken = QStringLiteral("This Mac: ");
+        });
+
+        // Signing in: the row works, then the card with the code comes; the focus is on the code
+        // and the card's request is spoken.
+        QTest::addRow("providers: sign in → the code") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::providers, [](TestStore& store) { codexSignedOut(store); });
+            s.keep = std::make_shared<Latch>(s.d->g.gate(QStringLiteral("/v1/provider-installations/p-1/reauth")));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Sign in to Codex"));
+            s.steps << [] {} << [&s] {
+                s.d->store().setActivities({});
+                codexSignedOut(s.d->store(), QStringLiteral("WX-7Q"));
+            };
+            s.destination = [&s] { return byObjectName(s.d->page(), QStringLiteral("copyCodeButton")); };
+            s.spoken = QStringLiteral("Enter this code on Codex's page: Code W X - 7 Q");
+        });
+
+        QTest::addRow("providers: cancel sign-in → sign in") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::providers, [](TestStore& store) {
+                codexSignedOut(store, QStringLiteral("WX-7Q"));
+            });
+            s.keep = std::make_shared<Latch>(s.d->g.gate(QStringLiteral("/v1/provider-installations/p-1/reauth")));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Cancel sign-in to Codex"));
+            s.steps << [] {} << [&s] {
+                s.d->store().setActivities({});
+                codexSignedOut(s.d->store());
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign in to Codex")); };
+            s.spoken = QStringLiteral("Codex: ");
         });
 
         QTest::addRow("this Mac: refresh health → refresh health again") << SceneMaker([](Scene& s) {
