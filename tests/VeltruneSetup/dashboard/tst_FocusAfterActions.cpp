@@ -322,6 +322,25 @@ private Q_SLOTS:
             };
         });
 
+        // A setup command revoked: its row says so and has no control left; the focus goes to the
+        // next pending command's "Revoke", and the row's new state is spoken.
+        QTest::addRow("devices: revoke a setup command → the next one") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
+            s.keep = std::make_shared<Latch>(s.d->g.gate(tokensPath));
+            std::vector<SetupCommandSummary> commands = threeSetupCommands();
+            commands.push_back(setupCommand("t4", "raspberry", "pending", 1, 14));
+            s.d->store().setSetupCommands(commands);
+            s.d->settle();
+            s.d->g.hosted->answers.insert(tokensPath + QStringLiteral("/t1"), QByteArrayLiteral("{}"));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Revoke build-server"));
+            s.steps << [] {} << [&s, commands]() mutable {
+                commands[0].state = QStringLiteral("revoked");
+                s.d->store().setSetupCommands(commands);
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Revoke raspberry")); };
+            s.spoken = QStringLiteral("build-server: ");
+        });
+
         QTest::addRow("devices: hide the code → the card back") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices,
                                               [](TestStore& store) { store.setPairing(codeShown()); });
