@@ -341,6 +341,17 @@ private Q_SLOTS:
             s.spoken = QStringLiteral("build-server: ");
         });
 
+        // Clients → "Check again" (nothing listens on the web client's port): the check replaces the
+        // button; the focus is on the one that comes back, and what the check found is spoken.
+        QTest::addRow("devices: clients, check again → check again") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
+            QTRY_VERIFY(shownButton(s.d->page(), QStringLiteral("Check again")));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Check again"));
+            s.steps << [&s] { QTRY_VERIFY(s.pressed.isNull() && shownButton(s.d->page(), QStringLiteral("Check again"))); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Check again")); };
+            s.spoken = QStringLiteral("Not running.");
+        });
+
         QTest::addRow("devices: hide the code → the card back") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices,
                                               [](TestStore& store) { store.setPairing(codeShown()); });
