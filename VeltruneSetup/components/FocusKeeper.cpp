@@ -143,7 +143,15 @@ protected:
             // A window coming back to the front: the focus goes where the action led before Qt
             // gives the window its first control; while that is not on screen yet, to the window.
             for (Action& action : m_actions) {
-                if (action.window != watched || !action.waiting) continue;
+                if (action.window != watched) continue;
+                // Its control lost the window's focus while the window was in the back (its part
+                // of the screen disabled, replaced or removed, which tells nobody): the action
+                // decides now.
+                if (!action.waiting &&
+                    (!action.control || action.window->focusWidget() != action.control || !canTakeFocus(action.control))) {
+                    action.waiting = true;
+                }
+                if (!action.waiting) continue;
                 QPointer<QWidget> window = action.window;
                 resolve();
                 if (window && hasAction(window)) {

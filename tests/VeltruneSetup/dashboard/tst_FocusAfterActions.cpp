@@ -26,6 +26,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -55,10 +56,12 @@ struct Dashboard {
     AppRouter router;
     DashboardView* view = nullptr;
 
-    explicit Dashboard(DashboardSection section, const std::function<void(TestStore&)>& arrange = {}) {
+    explicit Dashboard(DashboardSection section, const std::function<void(TestStore&)>& arrange = {},
+                       const std::function<void(GatedTransport::Shared&)>& service = {}) {
         healthyMac(g.store());
         g.store().setDevices(twelveDevices());
         if (arrange) arrange(g.store());
+        if (service) service(*g.hosted);
         router.setSection(section);
         view = new DashboardView(g.store(), router);
         g.h.show(view, QSize(980, 900));
@@ -352,6 +355,32 @@ private Q_SLOTS:
             s.spoken = QStringLiteral("Not running.");
         });
 
+        // Telegram disconnected (confirmed): the connected row goes, "Connect Telegram" comes and
+        // has the focus, and what the section says now is spoken.
+        QTest::addRow("devices: disconnect Telegram → connect Telegram") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices, nullptr, [](GatedTransport::Shared& hosted) {
+                const QString telegram = QStringLiteral("/v1/account/telegram");
+                hosted.once[telegram] = {{200, QByteArrayLiteral(
+                                                   R"({"configured":true,"botUsername":"veltrune_bot","connection":{"id":"c1",)"
+                                                   R"("connectedAt":"2025-02-01T09:00:00Z","identity":{"id":"88112233","name":"Ada Byron"}}})")}};
+                hosted.answers[telegram] =
+                    QByteArrayLiteral(R"({"configured":true,"botUsername":"veltrune_bot","connection":null})");
+            });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Disconnect…"));
+            // The app's own alert: a window of its own, which takes the focus and gives it back.
+            AlertPresenter::install(nullptr);
+            s.steps << [&s] {
+                auto* box = s.d->window()->findChild<QMessageBox*>();
+                QVERIFY(box);
+                QTRY_VERIFY(QApplication::activeWindow() == box);
+                QWidget* disconnect = byAccessibleName(box, QStringLiteral("Disconnect"));
+                disconnect->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(disconnect, Qt::Key_Space);
+            } << [&s] { Dashboard::activate(s.d->window()); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Connect Telegram")); };
+            s.spoken = QStringLiteral("Telegram");
+        });
+
         QTest::addRow("devices: hide the code → the card back") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices,
                                               [](TestStore& store) { store.setPairing(codeShown()); });
@@ -525,8 +554,8 @@ private Q_SLOTS:
         s.d->g.h.snapshot(QStringLiteral("focus-after-") + tag);
         // Nothing else had the focus on the way.
         for (const auto& w : trail.seen) {
-            // A menu the action opened is no control passed over.
-            QVERIFY2(!w || w == s.pressed || w == destination || qobject_cast<QMenu*>(w),
+            // A menu or an alert the action opened is no control of the page passed over.
+            QVERIFY2(!w || w == s.pressed || w == destination || w->window() != s.d->window(),
                      qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
         }
     }
@@ -581,6 +610,39 @@ private Q_SLOTS:
         }
         QVERIFY2(spoken.contains(code->accessibleName()), qPrintable(spoken.join(QStringLiteral(" | "))));
         d.g.h.snapshot(QStringLiteral("focus-after-pairing-step-up"));
+    }
+
+    // The Telegram link claimed while the keyboard is on its steps (nothing pressed): the approval
+    // card replaces them; the focus goes into it (not onto "Approve connection") and its question
+    // is spoken.
+    void aClaimedTelegramLinkLeadsIntoTheApproval() {
+        const QString pairings = QStringLiteral("/v1/account/telegram/pairings");
+        Dashboard d(DashboardSection::devices, nullptr, [pairings](GatedTransport::Shared& hosted) {
+            hosted.answers[QStringLiteral("/v1/account/telegram")] =
+                QByteArrayLiteral(R"({"configured":true,"botUsername":"veltrune_bot","connection":null})");
+            hosted.answers[pairings] = QByteArrayLiteral(
+                R"({"id":"p1","state":"pending","expiresAt":"2025-03-04T05:16:07Z","verification":"481 302",)"
+                "\"url\":\"https:\\/\\/t.me\\/veltrune_bot?start=p_1\"}");
+        });
+        qobject_cast<QAbstractButton*>(shownButton(d.page(), QStringLiteral("Connect Telegram")))->click();
+        d.settle();
+        QWidget* copy = shownButton(d.page(), QStringLiteral("Copy link"));
+        QVERIFY(copy);
+        copy->setFocus(Qt::TabFocusReason);
+        const qsizetype announced = d.g.h.ui().announcements().size();
+        d.g.hosted->answers[pairings + QStringLiteral("/p1")] = QByteArrayLiteral(
+            R"({"id":"p1","state":"claimed","expiresAt":"2025-03-04T05:16:07Z","verification":"481 302",)"
+            R"("identity":{"id":"88112233","name":"Ada Byron","username":"ada_b"}})");
+        QVERIFY(d.g.h.fixture.sleep.complete());
+        d.settle();
+        QWidget* approval = byObjectName(d.page(), QStringLiteral("telegramApprovalContent"));
+        QVERIFY(approval && isShown(approval));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && approval->isAncestorOf(focus) && isShown(focus), qPrintable(describe(focus)));
+        QVERIFY(focus != shownButton(d.page(), QStringLiteral("Approve connection")));
+        QStringList said;
+        for (qsizetype i = announced; i < d.g.h.ui().announcements().size(); ++i) said << d.g.h.ui().announcements().at(i).text;
+        QVERIFY2(said.contains(QStringLiteral("2. Is this your Telegram account?")), qPrintable(said.join(QStringLiteral(" | "))));
     }
 
     // "Create setup command": the form goes, the command comes, the focus is on the command.
