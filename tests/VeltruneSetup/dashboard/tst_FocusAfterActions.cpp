@@ -18,6 +18,7 @@
 #include "VeltruneSetup/dashboard/ThisMacKeepAwakeSection.h"
 #include "VeltruneSetup/dashboard/ThisMacPage.h"
 #include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
+#include "VeltruneSetup/shell/AppCommands.h"
 #include "VeltruneSetup/panels/VTStepUpHost.h"
 
 #include "hosted/format/VTTime.h"
@@ -26,6 +27,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMenu>
 #include <QPointer>
@@ -643,6 +646,25 @@ private Q_SLOTS:
         QStringList said;
         for (qsizetype i = announced; i < d.g.h.ui().announcements().size(); ++i) said << d.g.h.ui().announcements().at(i).text;
         QVERIFY2(said.contains(QStringLiteral("2. Is this your Telegram account?")), qPrintable(said.join(QStringLiteral(" | "))));
+    }
+
+    // Add Folder… from the menu (Ctrl+O) while the folders are on screen: the new row has the
+    // focus, as after the page's own button.
+    void addFolderFromTheMenuLeadsToTheNewRow() {
+        Dashboard d(DashboardSection::folders, [](TestStore& store) { store.setLocal(withFolders({})); });
+        FakeFolderPicker picker;
+        QMenuBar bar;
+        AppCommands commands(d.store(), d.router, &bar, d.window());
+        d.g.h.fixture.agent->answer(QStringLiteral("approve"), withFolders({QStringLiteral("notes")}));
+        QWidget* start = d.view->findChild<QListWidget*>();
+        start->setFocus(Qt::TabFocusReason);
+        QAction* add = bar.findChild<QAction*>(QStringLiteral("addFolderAction"));
+        QVERIFY(add && add->isEnabled());
+        add->trigger();
+        QCOMPARE(picker.opened, 1);
+        picker.pending({QStringLiteral("/home/ada/notes")});
+        d.settle();
+        QCOMPARE(describe(QApplication::focusWidget()), describe(shownButton(d.page(), QStringLiteral("Remove notes"))));
     }
 
     // "Create setup command": the form goes, the command comes, the focus is on the command.
