@@ -93,6 +93,9 @@ public:
 
     bool keep() {
         QWidget* focus = QApplication::focusWidget();
+        // No window at the front (one closed, the next not yet activated): Qt is moving the focus
+        // of a window in the back, whose pressed control went busy or away meanwhile.
+        if (!focus) focus = controlOfWindowInTheBack();
         if (!focus) return false;
         const bool enabled = focus->isEnabled();
         const bool visible = focus->isVisible();
@@ -140,7 +143,15 @@ protected:
             // A window coming back to the front: the focus goes where the action led before Qt
             // gives the window its first control; while that is not on screen yet, to the window.
             for (Action& action : m_actions) {
-                if (action.window != watched || !action.waiting) continue;
+                if (action.window != watched) continue;
+                // Its control lost the window's focus while the window was in the back (its part
+                // of the screen disabled, replaced or removed, which tells nobody): the action
+                // decides now.
+                if (!action.waiting &&
+                    (!action.control || action.window->focusWidget() != action.control || !canTakeFocus(action.control))) {
+                    action.waiting = true;
+                }
+                if (!action.waiting) continue;
                 QPointer<QWidget> window = action.window;
                 resolve();
                 if (window && hasAction(window)) {
@@ -157,6 +168,17 @@ protected:
     }
 
 private:
+    QWidget* controlOfWindowInTheBack() const {
+        for (const Action& action : m_actions) {
+            QWidget* control = action.control;
+            if (control && action.window && action.window->focusWidget() == control &&
+                (!control->isEnabled() || !control->isVisible())) {
+                return control;
+            }
+        }
+        return nullptr;
+    }
+
     bool isKeyToHiddenControl(QObject* watched, QEvent* event) const {
         const QEvent::Type type = event->type();
         if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) ||
@@ -200,9 +222,11 @@ private:
 
     void focusChanged(QWidget* old, QWidget* now) {
         if (!now) {
-            // The focus was cleared: the control deleted, or its parent disabled.
+            // The focus was cleared: the control deleted, or its parent disabled. (Its window
+            // only going to the back, with no other window at the front yet, keeps it as the
+            // window's focus: the action goes on.)
             for (Action& action : m_actions) {
-                if (old && old == action.control) {
+                if (old && old == action.control && old->window()->focusWidget() != old) {
                     action.waiting = true;
                     queueResolve();
                 }

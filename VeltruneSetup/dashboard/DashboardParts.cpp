@@ -5,6 +5,7 @@
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTPage.h"
+#include "VeltruneSetup/components/VTRadioGroup.h"
 #include "VeltruneSetup/components/VTRoleColors.h"
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSpinner.h"
@@ -15,6 +16,7 @@
 
 #include "hosted/store/SetupStore.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QVBoxLayout>
@@ -65,6 +67,31 @@ QString dashboardSymbol(const QString& name) {
         {QStringLiteral("candybarphone"), QStringLiteral("iphone")},
     };
     return standIns.value(name, name);
+}
+
+QWidget* firstControlBelow(QWidget* part) {
+    QWidget* page = part->parentWidget();
+    while (page && !qobject_cast<VTPage*>(page) && !page->isWindow()) page = page->parentWidget();
+    if (!page) return nullptr;
+    const int bottom = part->mapTo(page, QPoint(0, part->height())).y();
+    QWidget* first = nullptr;
+    QPoint firstAt;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (part->isAncestorOf(widget) || !widget->isVisible() || !widget->isEnabled() ||
+            !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) {
+            continue;
+        }
+        // A radio group is one stop: its chosen button.
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if (button && isInRadioGroup(widget) && !button->isChecked()) continue;
+        const QPoint at = widget->mapTo(page, QPoint(0, 0));
+        if (at.y() < bottom) continue;
+        if (!first || at.y() < firstAt.y() || (at.y() == firstAt.y() && at.x() < firstAt.x())) {
+            first = widget;
+            firstAt = at;
+        }
+    }
+    return first;
 }
 
 void openHttpsLink(SetupStore& store, const QUrl& url) {

@@ -47,6 +47,10 @@ QString timeKeyNow(const QDateTime& now);
 // The symbol to draw for `name`: the name itself, or a stand-in for one the symbol set lacks.
 QString dashboardSymbol(const QString& name);
 
+// The first control a person could reach below `part` on its page (shown, enabled, taking Tab
+// focus, not inside `part`), in reading order: where the focus goes when everything it held went.
+QWidget* firstControlBelow(QWidget* part);
+
 // Hands `url` to the desktop through the store, only when it is an https link with a host.
 void openHttpsLink(SetupStore& store, const QUrl& url);
 

@@ -73,6 +73,10 @@ void DeviceSessionRow::sync(const DeviceSession& session, bool last) {
     if (m_signOut->accessibleName() != spoken) {
         m_signOut->setSpokenLabel(spoken);
     }
+    // Tells apart devices of the same name: when each signed in and was last active.
+    if (m_signOut->accessibleDescription() != subtitle) {
+        m_signOut->setAccessibleDescription(subtitle);
+    }
 }
 
 } // namespace veltrune

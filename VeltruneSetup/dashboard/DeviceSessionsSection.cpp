@@ -1,5 +1,6 @@
 #include "VeltruneSetup/dashboard/DeviceSessionsSection.h"
 
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTSection.h"
@@ -40,12 +41,48 @@ DeviceSessionsSection::DeviceSessionsSection(SetupStore& store, QWidget* parent)
     m_section->addWidget(m_error);
 
     connect(m_signOutOthers, &QAbstractButton::clicked, this, &DeviceSessionsSection::signOutOthersRequested);
+    connect(m_signOutOthers, &QAbstractButton::clicked, this, [this] { signingOut(QString()); });
+    FocusKeeper::lead(m_signOutOthers, this, [this] { return afterSignOut(); });
     connect(&m_store, &SetupStore::changed, this, &DeviceSessionsSection::sync);
     sync();
 }
 
 QList<DeviceSessionRow*> DeviceSessionsSection::rows() const {
     return m_rows.rows();
+}
+
+void DeviceSessionsSection::signingOut(const QString& id) {
+    QStringList offering;
+    for (DeviceSessionRow* row : m_rows.rows()) {
+        if (!row->signOutButton()->isHidden() || row->session().id == id) offering << row->session().id;
+    }
+    const qsizetype at = offering.indexOf(id);
+    m_signingOut = id;
+    m_signingOutNext = at >= 0 && at + 1 < offering.size() ? offering[at + 1] : QString();
+    m_signingOutPrevious = at > 0 ? offering[at - 1] : QString();
+}
+
+QWidget* DeviceSessionsSection::afterSignOut() {
+    if (m_signingOut.isEmpty()) {
+        // "Sign out all other devices": the button while it stays (the list not reloaded yet, or
+        // the sign-out failed), then the first row still offering a sign-out.
+        if (m_signOutOthers->isVisible()) return m_signOutOthers;
+        for (DeviceSessionRow* row : m_rows.rows()) {
+            if (row->signOutButton()->isVisible()) return row->signOutButton();
+        }
+        return firstControlBelow(this);
+    }
+    // Still being signed out: the focus waits.
+    if (DeviceSessionRow* row = m_rows.row(m_signingOut);
+        row && !row->signOutButton()->isVisible() && row->spinner()->isVisible()) {
+        return nullptr;
+    }
+    for (const QString& id : {m_signingOut, m_signingOutNext, m_signingOutPrevious}) {
+        DeviceSessionRow* row = id.isEmpty() ? nullptr : m_rows.row(id);
+        if (row && row->signOutButton()->isVisible()) return row->signOutButton();
+    }
+    if (m_signOutOthers->isVisible() && m_signOutOthers->isEnabled()) return m_signOutOthers;
+    return firstControlBelow(this);
 }
 
 void DeviceSessionsSection::sync() {
@@ -61,7 +98,10 @@ void DeviceSessionsSection::sync() {
     }
     m_rows.follow(order, [this] {
         auto* row = new DeviceSessionRow(m_store);
+        connect(row, &DeviceSessionRow::signOutRequested, this,
+                [this](const DeviceSession& session) { signingOut(session.id); });
         connect(row, &DeviceSessionRow::signOutRequested, this, &DeviceSessionsSection::signOutRequested);
+        FocusKeeper::lead(row->signOutButton(), this, [this] { return afterSignOut(); });
         return row;
     });
     for (std::size_t index = 0; index < active.size(); ++index) {

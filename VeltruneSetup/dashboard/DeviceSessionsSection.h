@@ -40,12 +40,22 @@ Q_SIGNALS:
     void signOutOthersRequested();
 
 private:
+    // Where the focus goes after signing a device out: its own "Sign out" while it is still
+    // listed (cancelled or failed), else the next row's, the row before's, "Sign out all other
+    // devices", the first control below the section.
+    QWidget* afterSignOut();
+    void signingOut(const QString& id);
+
     SetupStore& m_store;
     VTSection* m_section;
     VTButton* m_signOutOthers;
     KeyedRowList<DeviceSessionRow> m_rows;
     VTSkeleton* m_skeleton;
     VTErrorSlot* m_error;
+    // The session being signed out and its neighbours with a "Sign out" then.
+    QString m_signingOut;
+    QString m_signingOutNext;
+    QString m_signingOutPrevious;
 };
 
 } // namespace veltrune

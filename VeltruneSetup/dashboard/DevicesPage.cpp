@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AlertPresenter.h"
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTSection.h"
 #include "VeltruneSetup/components/VTText.h"
@@ -91,6 +92,12 @@ void DevicesPage::confirmRevoke(const DeviceSession& session) {
     Alert alert;
     alert.message = signOutDeviceTitle(m_pendingRevoke);
     alert.informativeText = QStringLiteral("It will have to sign in again. Notifications to it stop.");
+    // Another device of the same name: the alert says which one (when it signed in, was active).
+    if (hasNamesake(m_store.devices(), session)) {
+        const QString line = deviceSubtitle(session, m_store.env().now(), UiEnv::current().timeZone(),
+                                            UiEnv::current().locale());
+        if (!line.isEmpty()) alert.informativeText = line + QStringLiteral(".\n") + alert.informativeText;
+    }
     alert.style = Alert::Style::warning;
     alert.buttons = {AlertButton{QStringLiteral("Cancel"), AlertButton::Role::cancel, false},
                      AlertButton{QStringLiteral("Sign out"), AlertButton::Role::destructive, false}};

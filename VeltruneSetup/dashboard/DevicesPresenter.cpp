@@ -56,6 +56,18 @@ std::vector<QString> deviceRiskChips(const DeviceSession& session) {
     return chips;
 }
 
+bool hasNamesake(const std::optional<DeviceSessionList>& devices, const DeviceSession& session) {
+    if (!devices) {
+        return false;
+    }
+    for (const DeviceSession& other : devices->active()) {
+        if (other.id != session.id && other.deviceName == session.deviceName) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool offersSignOut(const DeviceSession& session) { return !session.current && session.revocable; }
 
 QString signOutDeviceTitle(const std::optional<DeviceSession>& pending) {

@@ -33,6 +33,9 @@ QString deviceSubtitle(const DeviceSession& session, const QDateTime& now, const
 // The risk chips of a session, each text once, in order.
 std::vector<QString> deviceRiskChips(const DeviceSession& session);
 
+// Whether another active session carries `session`'s device name.
+bool hasNamesake(const std::optional<DeviceSessionList>& devices, const DeviceSession& session);
+
 // Whether the row offers "Sign out": not this Mac's session and revocable.
 bool offersSignOut(const DeviceSession& session);
 

@@ -1,5 +1,6 @@
 #include "VeltruneSetup/dashboard/OtherComputersSection.h"
 
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTErrorSlot.h"
@@ -8,6 +9,7 @@
 #include "VeltruneSetup/components/VTSection.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTStatusPill.h"
+#include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/dashboard/DashboardParts.h"
 #include "VeltruneSetup/dashboard/DevicesPresenter.h"
@@ -68,6 +70,12 @@ public:
         }
     }
 
+    const QString& id() const { return m_id; }
+    VTButton* revokeButton() const { return m_revoke; }
+    VTSpinner* spinner() const { return m_spinner; }
+    // What the row says of its command: its computer and state.
+    QString state() const { return titleText()->text() + QStringLiteral(": ") + m_pill->status().label(); }
+
 private:
     SetupStore& m_store;
     QString m_id;
@@ -116,6 +124,23 @@ void OtherComputersSection::setSheetOpen(bool open) {
     sync();
 }
 
+QWidget* OtherComputersSection::afterRevoke() const {
+    if (CommandRow* row = m_rows.row(m_revoking)) {
+        if (row->spinner()->isVisible()) return nullptr;
+        if (row->revokeButton()->isVisible()) return row->revokeButton();
+    }
+    const QList<CommandRow*> rows = m_rows.rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i >= m_revokingAt && rows[i]->id() != m_revoking && rows[i]->revokeButton()->isVisible()) {
+            return rows[i]->revokeButton();
+        }
+    }
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        if (rows[i]->id() != m_revoking && rows[i]->revokeButton()->isVisible()) return rows[i]->revokeButton();
+    }
+    return m_getCommand->isVisible() ? m_getCommand : nullptr;
+}
+
 void OtherComputersSection::sync() {
     const std::vector<SetupCommandSummary>& commands = m_store.setupCommands();
     if (m_addRow->showsDivider() == commands.empty()) {
@@ -126,7 +151,18 @@ void OtherComputersSection::sync() {
     for (const SetupCommandSummary& command : commands) {
         order << command.id;
     }
-    m_rows.follow(order, [this] { return new CommandRow(m_store); });
+    m_rows.follow(order, [this] {
+        auto* row = new CommandRow(m_store);
+        QObject::connect(row->revokeButton(), &QAbstractButton::clicked, this, [this, row] {
+            m_revoking = row->id();
+            m_revokingAt = m_rows.rows().indexOf(row);
+        });
+        FocusKeeper::lead(row->revokeButton(), this, [this] { return afterRevoke(); }, [this]() -> QString {
+            CommandRow* revoked = m_rows.row(m_revoking);
+            return revoked ? revoked->state() : QString();
+        });
+        return row;
+    });
     for (std::size_t index = 0; index < commands.size(); ++index) {
         m_rows.row(commands[index].id)->sync(commands[index], index + 1 == commands.size());
     }

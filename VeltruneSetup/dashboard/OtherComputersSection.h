@@ -37,6 +37,9 @@ Q_SIGNALS:
 
 private:
     class CommandRow;
+    // Where the focus goes after revoking a setup command: its "Revoke" back (it failed), else
+    // the next pending command's, the one before's, "Get setup command…"; nothing while it runs.
+    QWidget* afterRevoke() const;
 
     SetupStore& m_store;
     VTRow* m_addRow;
@@ -44,6 +47,9 @@ private:
     KeyedRowList<CommandRow> m_rows;
     VTErrorSlot* m_error;
     bool m_sheetOpen = false;
+    // The command being revoked and its place in the list then.
+    QString m_revoking;
+    qsizetype m_revokingAt = -1;
 };
 
 } // namespace veltrune

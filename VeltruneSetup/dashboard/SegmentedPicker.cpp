@@ -62,6 +62,8 @@ SegmentedPicker::SegmentedPicker(const QString& title, const QStringList& labels
     layout->setSpacing(0);
     for (int index = 0; index < labels.size(); ++index) {
         auto* segment = new Segment(labels[index]);
+        // Tells apart choices of the same name in different pickers ("Not sure").
+        segment->setAccessibleDescription(title);
         m_group->addButton(segment, index);
         layout->addWidget(segment, 1);
     }

@@ -4,6 +4,7 @@
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/IdentityHolder.h"
+#include "VeltruneSetup/components/VTAnnounce.h"
 #include "VeltruneSetup/components/VTIconTile.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/VTSpinner.h"
@@ -39,6 +40,12 @@ QString identityKey(const std::optional<TelegramIdentity>& identity) {
     }
     return identity->id + QChar(u'\u001f') + identity->name + QChar(u'\u001f') +
            optionalText(identity->username);
+}
+
+// What the content shown says first (its step, its state): spoken when it takes the focus.
+QString headline(const IdentityHolder* holder) {
+    const VTText* first = holder && holder->current() ? holder->current()->findChild<VTText*>() : nullptr;
+    return first ? first->text() : QString();
 }
 
 } // namespace
@@ -133,6 +140,11 @@ void TelegramSection::syncContent() {
             },
     };
 
+    // The keyboard on content that the service's news replaces (a link claimed): the focus goes
+    // into what replaces it, and what that says is spoken.
+    QWidget* before = m_content->current();
+    const QWidget* focus = window()->focusWidget();
+    const bool focusInContent = before && focus && before->isAncestorOf(focus);
     const QChar separator(u'\u001e');
     switch (TelegramSectionContent::content(m_connection, m_pairing, m_failure.has_value())) {
     case TelegramContent::connected: {
@@ -168,6 +180,16 @@ void TelegramSection::syncContent() {
     }
     m_content->setVisible(m_content->current() != nullptr);
     leadThroughContent();
+    if (focusInContent && m_content->current() != before) {
+        // A claimed link: the account to approve, not "Approve connection" one key away.
+        QWidget* first = m_content->current()->findChild<QWidget*>(QStringLiteral("claimedAccountLine"));
+        if (!first) first = FocusKeeper::firstControlIn(m_content->current());
+        if (first) {
+            first->setFocus(Qt::OtherFocusReason);
+            const QString said = headline(m_content);
+            if (!said.isEmpty()) VTAnnounce::post(said, AnnouncementPriority::medium);
+        }
+    }
 }
 
 void TelegramSection::leadThroughContent() {
@@ -185,10 +207,7 @@ void TelegramSection::leadThroughContent() {
                 if (self && self->isVisible() && self->isEnabled()) return self.data();
                 return holder && holder->current() ? FocusKeeper::firstControlIn(holder->current()) : nullptr;
             },
-            [holder]() -> QString {
-                const VTText* first = holder && holder->current() ? holder->current()->findChild<VTText*>() : nullptr;
-                return first ? first->text() : QString();
-            });
+            [holder]() -> QString { return headline(holder); });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/dashboard/ThisMacPage.h"
 
 #include "VeltruneSetup/components/AlertPresenter.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTStatusPill.h"
@@ -67,6 +68,16 @@ ThisMacPage::ThisMacPage(SetupStore& store, QWidget* parent) : VTPage(store.macN
 
     connect(m_stopSharing, &QAbstractButton::clicked, this, &ThisMacPage::confirmStopSharing);
     connect(m_keepAwake, &ThisMacKeepAwakeSection::sheetRequested, this, &ThisMacPage::showKeepAwakeSheet);
+    // Stopping sharing leads to "Share this Mac" on the card that takes the page's place; sharing
+    // again to the first control of the page that comes back. Each says what the Mac is now.
+    FocusKeeper::lead(
+        m_stopSharing, this,
+        [this]() -> QWidget* { return m_notSharing->isVisible() ? m_notSharing->shareButton() : nullptr; },
+        [] { return QStringLiteral("This Mac isn't shared"); });
+    FocusKeeper::lead(
+        m_notSharing->shareButton(), this,
+        [this]() -> QWidget* { return m_notSharing->isHidden() ? FocusKeeper::firstControlIn(this) : nullptr; },
+        [this] { return QStringLiteral("This Mac: ") + m_pill->status().label(); });
     connect(&m_store, &SetupStore::changed, this, &ThisMacPage::sync);
     sync();
 }

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/dashboard/ThisMacServiceSection.h"
 
 #include "VeltruneSetup/components/AlertPresenter.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTErrorSlot.h"
 #include "VeltruneSetup/components/VTIconTile.h"
@@ -142,8 +143,20 @@ ThisMacServiceSection::ThisMacServiceSection(SetupStore& store, QWidget* parent)
         m_store.setOpenAtLogin(on);
         sync();
     });
+    // Stopping (from the menu) leads to Start, starting to Restart; while the spinner shows the
+    // pressed control keeps the focus. The service's new state is spoken.
+    const auto serviceState = [this] { return QStringLiteral("Veltrune service: ") + m_servicePill->status().label(); };
+    FocusKeeper::lead(m_moreButton, this, [this] { return serviceControl(m_startButton, m_moreButton); }, serviceState);
+    FocusKeeper::lead(m_startButton, this, [this] { return serviceControl(m_restartButton, m_startButton); },
+                      serviceState);
+
     connect(&m_store, &SetupStore::changed, this, &ThisMacServiceSection::sync);
     sync();
+}
+
+QWidget* ThisMacServiceSection::serviceControl(QWidget* replacing, QWidget* pressed) {
+    if (replacing->isVisible()) return replacing;
+    return pressed->isVisible() ? pressed : nullptr;
 }
 
 void ThisMacServiceSection::sync() {

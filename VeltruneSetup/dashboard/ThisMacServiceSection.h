@@ -32,6 +32,8 @@ public:
 
 private:
     void confirmRestart();
+    // The control that replaced the pressed one, else the pressed one back; nothing meanwhile.
+    static QWidget* serviceControl(QWidget* replacing, QWidget* pressed);
 
     SetupStore& m_store;
     VTSection* m_section;

@@ -1,5 +1,6 @@
 #include "VeltruneSetup/dashboard/ThisMacUpdatesSection.h"
 
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTErrorSlot.h"
@@ -7,6 +8,7 @@
 #include "VeltruneSetup/components/VTRow.h"
 #include "VeltruneSetup/components/VTSection.h"
 #include "VeltruneSetup/components/VTSpinner.h"
+#include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/dashboard/DashboardParts.h"
 #include "VeltruneSetup/dashboard/ThisMacPresenter.h"
@@ -47,6 +49,17 @@ ThisMacUpdatesSection::ThisMacUpdatesSection(SetupStore& store, QWidget* parent)
             [this] { launchTask(m_store.installUpdate(), "install the update"); });
     connect(m_checkButton, &QAbstractButton::clicked, this,
             [this] { launchTask(m_store.checkForUpdates(), "check for updates"); });
+    // Checking and downloading lead to the control that stands in the row once the spinner goes
+    // ("Download update" when one is on offer); what the row says then is spoken.
+    const auto control = [this]() -> QWidget* {
+        for (QWidget* button : {static_cast<QWidget*>(m_installButton), static_cast<QWidget*>(m_checkButton)}) {
+            if (button->isVisible()) return button;
+        }
+        return nullptr;
+    };
+    const auto rowState = [this] { return m_row->subtitleText() ? m_row->subtitleText()->text() : QString(); };
+    FocusKeeper::lead(m_checkButton, this, control, rowState);
+    FocusKeeper::lead(m_installButton, this, control, rowState);
     connect(&m_store, &SetupStore::changed, this, &ThisMacUpdatesSection::sync);
     sync();
 }

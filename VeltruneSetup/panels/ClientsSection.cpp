@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppActivation.h"
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTIconTile.h"
@@ -120,6 +121,15 @@ void ClientsSection::sync() {
         auto* again = new VTButton(QStringLiteral("Check again"), VTButton::Style::bordered);
         again->setObjectName(QStringLiteral("checkAgainButton"));
         connect(again, &QAbstractButton::clicked, this, &ClientsSection::startCheck);
+        // The check replaces the button: the focus goes to the row's control once the check
+        // ends (its "Open", or a new "Check again"), and what the check found is spoken.
+        FocusKeeper::lead(
+            again, this,
+            [this]() -> QWidget* {
+                QWidget* control = m_localRow->trailing();
+                return control && control->focusPolicy() != Qt::NoFocus ? control : nullptr;
+            },
+            [this] { return m_localRow->subtitleText() ? m_localRow->subtitleText()->text() : QString(); });
         m_localRow->setTrailing(again);
         break;
     }

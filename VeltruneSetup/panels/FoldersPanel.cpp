@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace veltrune {
@@ -98,6 +99,9 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
 }
 
 void FoldersPanel::addFolders() {
+    // Started from elsewhere (the menu's Add Folder…): where the keyboard was then.
+    QWidget* focus = window()->focusWidget();
+    m_focusAtAdd = focus == m_addButton || focus == m_empty->actionButton() ? nullptr : focus;
     FolderPicker::current().choose(this, [self = QPointer(this)](const QStringList& paths) {
         if (!self) {
             return;
@@ -132,6 +136,19 @@ void FoldersPanel::endAdd() {
         if (!m_idsBeforeAdd.contains(scope.id)) m_idsAdded.insert(scope.id);
     }
     m_idsBeforeAdd.clear();
+    focusAddedFromElsewhere();
+}
+
+void FoldersPanel::focusAddedFromElsewhere() {
+    // Added from the menu: the new row takes the focus once it is on screen, unless the keyboard
+    // moved on meanwhile (from the add buttons, their own lead places it).
+    QWidget* added = m_adding || !m_focusAtAdd ? nullptr : addedRow();
+    if (!added || !added->isVisible()) {
+        return;
+    }
+    if (window()->focusWidget() == std::exchange(m_focusAtAdd, nullptr)) {
+        added->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void FoldersPanel::toggleShareAll(bool on) {
@@ -148,8 +165,9 @@ void FoldersPanel::toggleShareAll(bool on) {
     alert.informativeText =
         QStringLiteral("Every device signed in to your account can then browse all of this Mac's folders.");
     alert.style = Alert::Style::warning;
-    alert.buttons = {AlertButton{QStringLiteral("Cancel"), AlertButton::Role::cancel, false},
-                     AlertButton{QStringLiteral("Allow any folder"), AlertButton::Role::normal, true}};
+    // Opens on Cancel: a Return or Space typed ahead grants nothing.
+    alert.buttons = {AlertButton{QStringLiteral("Cancel"), AlertButton::Role::cancel, true},
+                     AlertButton{QStringLiteral("Allow any folder"), AlertButton::Role::normal, false}};
     AlertPresenter::current().present(this, alert, [self = QPointer(this)](int choice) {
         if (!self) {
             return;
@@ -224,6 +242,10 @@ void FoldersPanel::sync() {
         m_shareAllSwitch->setChecked(on);
     }
     m_shareAllSwitch->setEnabled(!m_store.isBusy(StoreActivity::shareAll) && local && local->installed);
+    if (m_focusAtAdd) {
+        // A row just made shows a moment later.
+        QTimer::singleShot(0, this, &FoldersPanel::focusAddedFromElsewhere);
+    }
 }
 
 void FoldersPanel::syncRows() {

@@ -401,8 +401,10 @@ void PairingPanel::syncCodeCard(bool inView) {
     if (hasLink && m_qrCode->text() != *pairing.link) {
         m_qrCode->setText(*pairing.link);
     }
-    // A code arriving while the keyboard is on its card is spoken: the code is no control.
-    const QWidget* focus = QApplication::focusWidget();
+    // A code arriving while the keyboard is on its card is spoken: the code is no control. The
+    // window's own focus counts: the code may come as a sheet over it (confirming it's you)
+    // closes, before the window is back at the front.
+    const QWidget* focus = window()->focusWidget();
     if (hasLink && inView && m_placeholder->isVisible() && focus && m_codeCard->isAncestorOf(focus)) {
         VTAnnounce::post(m_qrCode->accessibleName(), AnnouncementPriority::medium);
     }

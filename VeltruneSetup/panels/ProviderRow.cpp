@@ -1,6 +1,7 @@
 #include "VeltruneSetup/panels/ProviderRow.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/GateBox.h"
 #include "VeltruneSetup/components/Typography.h"
 #include "VeltruneSetup/components/UiEnv.h"
@@ -150,6 +151,15 @@ ProviderRow::ProviderRow(SetupStore& store, ProviderInstallation installation, b
     // The store opens the page only when it is an https link with a host.
     connect(m_openPageButton, &QAbstractButton::clicked, this,
             [this] { m_store.openSignInPage(m_installation); });
+    // Signing in leads to the card's first control (copying the code), what the card asks and the
+    // code spoken; cancelling to "Sign in" back, the row's state spoken.
+    FocusKeeper::lead(m_signInButton, this, [this] { return afterAction(true); }, [this] {
+        return m_codeIntro->isVisible() ? m_codeIntro->text() + QStringLiteral(": ") + m_code->accessibleName()
+                                        : m_browserText->text();
+    });
+    FocusKeeper::lead(
+        m_cancelButton, this, [this] { return afterAction(false); },
+        [this] { return m_installation.displayLabel + QStringLiteral(": ") + m_pill->status().label(); });
     connect(&UiEnv::current(), &UiEnv::colorSchemeChanged, this, &ProviderRow::applyPalette);
     connect(&m_store, &SetupStore::changed, this, &ProviderRow::sync);
     applyPalette();
@@ -250,6 +260,16 @@ void ProviderRow::sync() {
         delete m_countdown;
         m_countdown = nullptr;
     }
+}
+
+QWidget* ProviderRow::afterAction(bool challengeFirst) const {
+    if (m_working->isVisible()) return nullptr;
+    QWidget* challenge = m_challenge->isVisible() ? FocusKeeper::firstControlIn(m_challenge) : nullptr;
+    if (challengeFirst && challenge) return challenge;
+    for (QWidget* button : {m_cancelButton, m_howToSignInButton, m_signInButton, m_howToInstallButton}) {
+        if (button->isVisible()) return button;
+    }
+    return challenge;
 }
 
 void ProviderRow::paintEvent(QPaintEvent*) {

@@ -40,6 +40,9 @@ protected:
 private:
     void sync();
     void applyPalette();
+    // Where the focus goes once the row's action has run: the challenge card's first control
+    // (`challengeFirst`) or the row's own control, whichever shows; nothing while it works.
+    QWidget* afterAction(bool challengeFirst) const;
 
     SetupStore& m_store;
     ProviderInstallation m_installation;

@@ -4,6 +4,7 @@
 #include "VeltruneSetup/dashboard/AppRouter.h"
 #include "VeltruneSetup/dashboard/DashboardSection.h"
 #include "VeltruneSetup/panels/FolderPicker.h"
+#include "VeltruneSetup/panels/FoldersPanel.h"
 #include "VeltruneSetup/shell/Uninstaller.h"
 #include "hosted/store/SetupStore.h"
 
@@ -51,6 +52,13 @@ AppCommands::AppCommands(SetupStore& store, AppRouter& router, QMenuBar* menuBar
     connect(m_addFolder, &QAction::triggered, this, [this] {
         if (!m_store.enrolled()) {
             return;
+        }
+        // The folders on screen add them, so that the focus goes to the new row.
+        for (FoldersPanel* panel : m_window->findChildren<FoldersPanel*>()) {
+            if (panel->isVisible()) {
+                panel->addFolders();
+                return;
+            }
         }
         QPointer<SetupStore> target(&m_store);
         FolderPicker::current().choose(m_window, [target](const QStringList& paths) {

@@ -73,9 +73,16 @@ QCoro::Task<void> SetupStore::rotatePairing(bool force) {
     if (!force && m_pairing.expiresAt && m_env.now().msecsTo(*m_pairing.expiresAt) > renewalMarginMs) {
         co_return;
     }
+    if (m_pairingRequested) {
+        // One code request at a time: the one on its way (perhaps waiting for the person to
+        // confirm it's them) brings the code. A second one would ask for a confirmation of its
+        // own, declined while the first is on screen, and the panel would go.
+        co_return;
+    }
     const QPointer<SetupStore> self(this);
     const std::shared_ptr<HostedAPI> api = m_env.api;
     std::exception_ptr failure;
+    m_pairingRequested = true;
     try {
         const QByteArray answer = co_await api->send(
             QStringLiteral("POST"), QStringLiteral("/v1/account/phone-pairings"), {}, JSONValue(JSONValue::Object{}),
@@ -83,6 +90,7 @@ QCoro::Task<void> SetupStore::rotatePairing(bool force) {
         if (!self) {
             co_return;
         }
+        m_pairingRequested = false;
         const PhonePairing claim = HostedAPI::decode<PhonePairing>(answer);
         if (!m_pairing.visible) {
             // Hidden while the claim was on its way: it is never shown.
@@ -101,6 +109,7 @@ QCoro::Task<void> SetupStore::rotatePairing(bool force) {
     if (!failure || !self) {
         co_return;
     }
+    m_pairingRequested = false;
     edit(m_pairing, [](PairingState& pairing) {
         pairing.link.reset();
         pairing.expiresAt.reset();

@@ -687,6 +687,8 @@ private:
     std::uint64_t m_confirmationChecks = 0;
     // When the phone-pairing code was first shown.
     std::optional<QDateTime> m_pairingStartedAt;
+    // A pairing code request is on its way (PairingFlow.cpp).
+    bool m_pairingRequested = false;
     // The pause between two e-mail confirmation checks, in seconds.
     double m_confirmationInterval = 5.0;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // A hosted transport for the dashboard's tests: answers by path (the last answer of a path is
-// reused), and holds a path's answers back until its latch opens, so a test can act while a load
+// reused, after the path's answers given once), and holds a path's answers back until its latch opens, so a test can act while a load
 // is still in flight without waiting in real time.
 #include "tests/support/Latch.h"
 
@@ -20,6 +20,8 @@ public:
     struct Shared {
         QHash<QString, QByteArray> answers;
         QHash<QString, Latch> gates;
+        // Answers given once each, in order, before `answers`: a status and a body.
+        QHash<QString, QList<std::pair<int, QByteArray>>> once;
         // "METHOD /path" of every request, in order, and each request's body.
         QStringList paths;
         QList<QByteArray> bodies;
@@ -36,6 +38,10 @@ public:
             co_await shared->gates.value(path).wait();
         }
         token.throwIfCancelled();
+        if (!shared->once.value(path).isEmpty()) {
+            const auto [status, body] = shared->once[path].takeFirst();
+            co_return Result{body, HTTPURLResponse{status, request.url, {}}};
+        }
         if (!shared->answers.contains(path)) {
             throw std::logic_error("GatedTransport: no answer for " + path.toStdString());
         }

@@ -132,6 +132,18 @@ private Q_SLOTS:
         s.sheet->reject();
     }
 
+    // The two "Not sure" choices say which question they answer.
+    void sameNamedChoicesSayTheirGroup() {
+        Sheet s;
+        s.open();
+        QStringList groups;
+        for (QWidget* choice : allByAccessibleName(s.sheet, QStringLiteral("Not sure"))) {
+            groups << QAccessible::queryAccessibleInterface(choice)->text(QAccessible::Description);
+        }
+        QCOMPARE(groups, (QStringList{QStringLiteral("System"), QStringLiteral("Runs as")}));
+        s.sheet->reject();
+    }
+
     void titlesAreHeadings() {
         Sheet s;
         s.open();

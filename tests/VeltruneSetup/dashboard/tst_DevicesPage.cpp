@@ -205,6 +205,34 @@ private Q_SLOTS:
         QVERIFY(p.g.hosted->paths.contains(QStringLiteral("DELETE /v1/account/sessions/s2")));
     }
 
+    // Two devices of one name: each "Sign out iPhone" says which device it signs out (its sign-in
+    // and last-active line), and so does the alert; a device without a namesake keeps the alert
+    // as it was.
+    void devicesOfOneNameAreToldApart() {
+        Page p;
+        DeviceSessionList list;
+        list.sessions = {device("m", "Mac", "macos", 0, true), device("a", "iPhone", "ios", 3),
+                         device("b", "iPhone", "ios", 60 * 30), device("c", "Pixel 8", "android", 45)};
+        p.g.store().setDevices(list);
+        p.show();
+        const QList<QWidget*> buttons = allByAccessibleName(p.page, QStringLiteral("Sign out iPhone"));
+        QCOMPARE(buttons.size(), 2);
+        const QString first = buttons[0]->accessibleDescription();
+        const QString second = buttons[1]->accessibleDescription();
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        QVERIFY2(first != second, qPrintable(first));
+        QCOMPARE(first, p.rows()[1]->subtitleText()->text());
+        click(qobject_cast<QAbstractButton*>(buttons[1]));
+        QCOMPARE(p.g.h.alerts().last().message, QStringLiteral("Sign out iPhone?"));
+        QVERIFY2(p.g.h.alerts().last().informativeText.startsWith(second + QStringLiteral(".")),
+                 qPrintable(p.g.h.alerts().last().informativeText));
+        QVERIFY(p.g.h.alerts().choose(QStringLiteral("Cancel")));
+        click(button(p.page, QStringLiteral("Sign out Pixel 8")));
+        QCOMPARE(p.g.h.alerts().last().informativeText,
+                 QStringLiteral("It will have to sign in again. Notifications to it stop."));
+        QVERIFY(p.g.h.alerts().choose(QStringLiteral("Cancel")));
+    }
+
     void cancelClearsThePendingDevice() {
         Page p;
         p.g.store().setDevices(twelveDevices());

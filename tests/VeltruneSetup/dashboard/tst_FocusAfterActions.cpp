@@ -8,6 +8,7 @@
 
 #include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/ViewTasks.h"
 #include "VeltruneSetup/dashboard/AddComputerSheet.h"
 #include "VeltruneSetup/dashboard/AppRouter.h"
 #include "VeltruneSetup/dashboard/DashboardSection.h"
@@ -17,12 +18,19 @@
 #include "VeltruneSetup/dashboard/ThisMacKeepAwakeSection.h"
 #include "VeltruneSetup/dashboard/ThisMacPage.h"
 #include "VeltruneSetup/panels/VTKeepAwakeSheet.h"
+#include "VeltruneSetup/shell/AppCommands.h"
+#include "VeltruneSetup/panels/VTStepUpHost.h"
 
 #include "hosted/format/VTTime.h"
+#include "hosted/records/StepUpProof.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -51,10 +59,12 @@ struct Dashboard {
     AppRouter router;
     DashboardView* view = nullptr;
 
-    explicit Dashboard(DashboardSection section, const std::function<void(TestStore&)>& arrange = {}) {
+    explicit Dashboard(DashboardSection section, const std::function<void(TestStore&)>& arrange = {},
+                       const std::function<void(GatedTransport::Shared&)>& service = {}) {
         healthyMac(g.store());
         g.store().setDevices(twelveDevices());
         if (arrange) arrange(g.store());
+        if (service) service(*g.hosted);
         router.setSection(section);
         view = new DashboardView(g.store(), router);
         g.h.show(view, QSize(980, 900));
@@ -112,6 +122,38 @@ LocalAgentStatus withFolders(const QStringList& labels) {
 const QStringList threeFolders{QStringLiteral("veltrune-app"), QStringLiteral("dotfiles"),
                                QStringLiteral("research-notes")};
 
+// Codex on this Mac, signed out, signing in from here; with `code`, its sign-in under way.
+void codexSignedOut(TestStore& store, const std::optional<QString>& code = std::nullopt) {
+    ProviderInstallation codex;
+    codex.id = QStringLiteral("p-1");
+    codex.machineId = QStringLiteral("mac-1");
+    codex.providerId = QStringLiteral("codex");
+    codex.displayLabel = QStringLiteral("Codex");
+    codex.health = QStringLiteral("ready");
+    codex.observedAt = at(10);
+    store.setProviders({codex});
+    ProviderAuthView view;
+    view.machineId = codex.machineId;
+    view.providerInstallationId = codex.id;
+    view.providerId = codex.providerId;
+    view.displayLabel = codex.displayLabel;
+    view.revision = QStringLiteral("rev-1");
+    view.state.status = QStringLiteral("expired");
+    view.state.observedAt = codex.observedAt;
+    view.reauthSupported = true;
+    if (code) {
+        ProviderAuthChallenge challenge;
+        challenge.kind = QStringLiteral("device_code");
+        challenge.userCode = code;
+        challenge.verificationUri = QStringLiteral("https://accounts.example.com/device");
+        challenge.expiresAt = VTTime::iso(referenceNow().addSecs(600));
+        view.challenge = challenge;
+    }
+    MachineOpsView ops = fullOps();
+    ops.providers = {view};
+    store.setOps(ops);
+}
+
 PairingState codeShown() {
     PairingState pairing;
     pairing.visible = true;
@@ -129,6 +171,8 @@ struct Scene {
     std::function<QWidget*()> meanwhile;
     QList<std::function<void()>> steps;
     std::function<QWidget*()> destination;
+    // The start of what is spoken once the focus is there (what appeared); nothing: not checked.
+    QString spoken;
     std::shared_ptr<void> keep;
 };
 using SceneMaker = std::function<void(Scene&)>;
@@ -156,6 +200,31 @@ private Q_SLOTS:
                                             withFolders(threeFolders + QStringList{QStringLiteral("notes")}));
             s.meanwhile = [p = s.pressed] { return p.data(); };
             s.steps << [picker] { picker->pending({QStringLiteral("/home/ada/notes")}); }
+                    << [approve]() mutable { approve.open(); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Remove notes")); };
+        });
+
+        // The first folder, through the picker's own window: the folder is chosen as that window
+        // closes, before this one is back at the front, and the add button, busy, goes grey
+        // meanwhile; the focus still goes to the new row, not to the "any folder" switch.
+        QTest::addRow("folders: first folder through the picker's window → the new row") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::folders,
+                                              [](TestStore& store) { store.setLocal(withFolders({})); });
+            auto picker = std::make_shared<FakeFolderPicker>();
+            auto window = std::make_shared<QDialog>();
+            window->setWindowTitle(QStringLiteral("Choose folders"));
+            s.keep = std::make_shared<std::pair<decltype(picker), decltype(window)>>(picker, window);
+            s.pressed = byObjectName(s.d->page(), QStringLiteral("addFolderButton"));
+            Latch approve;
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("approve"), approve);
+            s.d->g.h.fixture.agent->answer(QStringLiteral("approve"), withFolders({QStringLiteral("notes")}));
+            s.steps << [window] {
+                window->show();
+                Dashboard::activate(window.get());
+            } << [picker, window] {
+                window->hide();
+                picker->pending({QStringLiteral("/home/ada/notes")});
+            } << [&s] { Dashboard::activate(s.d->window()); }
                     << [approve]() mutable { approve.open(); };
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Remove notes")); };
         });
@@ -223,6 +292,98 @@ private Q_SLOTS:
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Hide")); };
         });
 
+        // A device signed out: its row goes, the next row's "Sign out" has the focus.
+        QTest::addRow("devices: sign out a device → the next row") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
+            s.keep = std::make_shared<Latch>(s.d->g.gate(devicesPath));
+            s.d->store().setDevices(twelveDevices());
+            s.d->settle();
+            s.d->g.hosted->answers.insert(QStringLiteral("/v1/account/sessions/s3"), QByteArrayLiteral("{}"));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Sign out Pixel 8"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out"))); } << [&s] {
+                DeviceSessionList list = twelveDevices();
+                list.sessions.erase(list.sessions.begin() + 2);
+                s.d->store().setDevices(list);
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign out Firefox on Linux")); };
+        });
+
+        // Every other device signed out: no row is left with a control, nor the button; the focus
+        // goes to the next control on the page.
+        QTest::addRow("devices: sign out all → the control below the devices") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
+            s.keep = std::make_shared<Latch>(s.d->g.gate(devicesPath));
+            s.d->store().setDevices(twelveDevices());
+            s.d->settle();
+            s.d->g.hosted->answers.insert(QStringLiteral("/v1/account/sessions/revoke-others"), QByteArrayLiteral("{}"));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Sign out all other devices"));
+            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out all"))); } << [&s] {
+                DeviceSessionList list = twelveDevices();
+                list.sessions = {list.sessions[0], list.sessions[6]};
+                s.d->store().setDevices(list);
+            };
+            s.destination = [&s] {
+                return FocusKeeper::firstControlIn(byObjectName(s.d->page(), QStringLiteral("telegramSlot")));
+            };
+        });
+
+        // A setup command revoked: its row says so and has no control left; the focus goes to the
+        // next pending command's "Revoke", and the row's new state is spoken.
+        QTest::addRow("devices: revoke a setup command → the next one") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
+            s.keep = std::make_shared<Latch>(s.d->g.gate(tokensPath));
+            std::vector<SetupCommandSummary> commands = threeSetupCommands();
+            commands.push_back(setupCommand("t4", "raspberry", "pending", 1, 14));
+            s.d->store().setSetupCommands(commands);
+            s.d->settle();
+            s.d->g.hosted->answers.insert(tokensPath + QStringLiteral("/t1"), QByteArrayLiteral("{}"));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Revoke build-server"));
+            s.steps << [] {} << [&s, commands]() mutable {
+                commands[0].state = QStringLiteral("revoked");
+                s.d->store().setSetupCommands(commands);
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Revoke raspberry")); };
+            s.spoken = QStringLiteral("build-server: ");
+        });
+
+        // Clients → "Check again" (nothing listens on the web client's port): the check replaces the
+        // button; the focus is on the one that comes back, and what the check found is spoken.
+        QTest::addRow("devices: clients, check again → check again") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
+            QTRY_VERIFY(shownButton(s.d->page(), QStringLiteral("Check again")));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Check again"));
+            s.steps << [&s] { QTRY_VERIFY(s.pressed.isNull() && shownButton(s.d->page(), QStringLiteral("Check again"))); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Check again")); };
+            s.spoken = QStringLiteral("Not running.");
+        });
+
+        // Telegram disconnected (confirmed): the connected row goes, "Connect Telegram" comes and
+        // has the focus, and what the section says now is spoken.
+        QTest::addRow("devices: disconnect Telegram → connect Telegram") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices, nullptr, [](GatedTransport::Shared& hosted) {
+                const QString telegram = QStringLiteral("/v1/account/telegram");
+                hosted.once[telegram] = {{200, QByteArrayLiteral(
+                                                   R"({"configured":true,"botUsername":"veltrune_bot","connection":{"id":"c1",)"
+                                                   R"("connectedAt":"2025-02-01T09:00:00Z","identity":{"id":"88112233","name":"Ada Byron"}}})")}};
+                hosted.answers[telegram] =
+                    QByteArrayLiteral(R"({"configured":true,"botUsername":"veltrune_bot","connection":null})");
+            });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Disconnect…"));
+            // The app's own alert: a window of its own, which takes the focus and gives it back.
+            AlertPresenter::install(nullptr);
+            s.steps << [&s] {
+                auto* box = s.d->window()->findChild<QMessageBox*>();
+                QVERIFY(box);
+                QTRY_VERIFY(QApplication::activeWindow() == box);
+                QWidget* disconnect = byAccessibleName(box, QStringLiteral("Disconnect"));
+                disconnect->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(disconnect, Qt::Key_Space);
+            } << [&s] { Dashboard::activate(s.d->window()); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Connect Telegram")); };
+            s.spoken = QStringLiteral("Telegram");
+        });
+
         QTest::addRow("devices: hide the code → the card back") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices,
                                               [](TestStore& store) { store.setPairing(codeShown()); });
@@ -243,6 +404,116 @@ private Q_SLOTS:
             s.destination = [section] { return byObjectName(section, QStringLiteral("keepAwakeButton")); };
         });
 
+        // Stop from the service's menu: the spinner, then Start in the row.
+        QTest::addRow("this Mac: stop the service → start") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
+            Latch stop;
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("stop"), stop);
+            LocalAgentStatus stopped = sharedLocal(StoreFixture::defaultUser());
+            stopped.loaded = false;
+            s.d->g.h.fixture.agent->answer(QStringLiteral("stop"), stopped);
+            s.pressed = shownButton(s.d->page(), QStringLiteral("More service actions"));
+            s.steps << [&s] {
+                auto* menu = s.d->page()->findChild<QMenu*>(QStringLiteral("serviceMenu"));
+                QVERIFY(menu && menu->isVisible());
+                QTest::keyClick(menu, Qt::Key_Return);
+            } << [stop]() mutable { stop.open(); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Start Veltrune service")); };
+            s.spoken = QStringLiteral("Veltrune service: ");
+        });
+
+        QTest::addRow("this Mac: start the service → restart") << SceneMaker([](Scene& s) {
+            LocalAgentStatus stopped = sharedLocal(StoreFixture::defaultUser());
+            stopped.loaded = false;
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
+                                              [stopped](TestStore& store) { store.setLocal(stopped); });
+            Latch start;
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("start"), start);
+            s.d->g.h.fixture.agent->answer(QStringLiteral("start"), sharedLocal(StoreFixture::defaultUser()));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Start Veltrune service"));
+            s.steps << [] {} << [start]() mutable { start.open(); };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Restart Veltrune service")); };
+            s.spoken = QStringLiteral("Veltrune service: ");
+        });
+
+        // An update on offer: "Download update" replaces "Check for updates" and has the focus.
+        QTest::addRow("this Mac: check for updates, one on offer → download update") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
+            Latch check;
+            s.d->g.h.fixture.releases->holdUntil(check);
+            s.d->g.h.fixture.releases->answer(ReleaseInfo{QStringLiteral("9.0.0"),
+                                                          QUrl(QStringLiteral("https://veltrune.com/releases/9.0.0")),
+                                                          QUrl(QStringLiteral("https://veltrune.com/Veltrune-9.0.0.dmg"))});
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Check for updates"));
+            s.steps << [] {} << [check]() mutable { check.open(); };
+            s.destination = [&s] { return byObjectName(s.d->page(), QStringLiteral("installUpdateButton")); };
+            s.spoken = QStringLiteral("9.0.0");
+        });
+
+        // Confirmed: the page gives way to the "not shared" card, whose "Share this Mac" has the focus.
+        QTest::addRow("this Mac: stop sharing → share this Mac") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
+            Latch remove = s.d->g.gate(QStringLiteral("/v1/machines/mac-1"));
+            s.keep = std::make_shared<Latch>(remove);
+            s.d->g.hosted->answers.insert(QStringLiteral("/v1/machines/mac-1"), QByteArrayLiteral("{}"));
+            LocalAgentStatus unshared = sharedLocal(StoreFixture::defaultUser());
+            unshared.enrolled = false;
+            s.d->g.h.fixture.agent->answer(QStringLiteral("unenroll"), unshared);
+            s.pressed = byObjectName(s.d->page(), QStringLiteral("stopSharingButton"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Stop sharing"))); }
+                    << [remove]() mutable { remove.open(); };
+            s.destination = [&s] { return byObjectName(s.d->page(), QStringLiteral("shareThisMacButton")); };
+            s.spoken = QStringLiteral("This Mac isn't shared");
+        });
+
+        // Shared again: the card goes, the page's sections come back; the focus is on the first.
+        QTest::addRow("this Mac: share this Mac → the page back") << SceneMaker([](Scene& s) {
+            LocalAgentStatus unshared = sharedLocal(StoreFixture::defaultUser());
+            unshared.enrolled = false;
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
+                                              [unshared](TestStore& store) { store.setLocal(unshared); });
+            Latch status;
+            s.keep = std::make_shared<Latch>(status);
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("status"), status);
+            s.pressed = byObjectName(s.d->page(), QStringLiteral("shareThisMacButton"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [] {} << [&s] {
+                s.d->store().setActivities({});
+                s.d->store().setLocal(sharedLocal(StoreFixture::defaultUser()));
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Restart Veltrune service")); };
+            s.spoken = QStringLiteral("This Mac: ");
+        });
+
+        // Signing in: the row works, then the card with the code comes; the focus is on the code
+        // and the card's request is spoken.
+        QTest::addRow("providers: sign in → the code") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::providers, [](TestStore& store) { codexSignedOut(store); });
+            s.keep = std::make_shared<Latch>(s.d->g.gate(QStringLiteral("/v1/provider-installations/p-1/reauth")));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Sign in to Codex"));
+            s.steps << [] {} << [&s] {
+                s.d->store().setActivities({});
+                codexSignedOut(s.d->store(), QStringLiteral("WX-7Q"));
+            };
+            s.destination = [&s] { return byObjectName(s.d->page(), QStringLiteral("copyCodeButton")); };
+            s.spoken = QStringLiteral("Enter this code on Codex's page: Code W X - 7 Q");
+        });
+
+        QTest::addRow("providers: cancel sign-in → sign in") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::providers, [](TestStore& store) {
+                codexSignedOut(store, QStringLiteral("WX-7Q"));
+            });
+            s.keep = std::make_shared<Latch>(s.d->g.gate(QStringLiteral("/v1/provider-installations/p-1/reauth")));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Cancel sign-in to Codex"));
+            s.steps << [] {} << [&s] {
+                s.d->store().setActivities({});
+                codexSignedOut(s.d->store());
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign in to Codex")); };
+            s.spoken = QStringLiteral("Codex: ");
+        });
+
         QTest::addRow("this Mac: refresh health → refresh health again") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
             s.pressed = shownButton(s.d->page(), QStringLiteral("Refresh health"));
@@ -259,6 +530,7 @@ private Q_SLOTS:
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(s.pressed);
         FocusTrail trail;
+        const qsizetype announced = s.d->g.h.ui().announcements().size();
         pressWithSpace(s.pressed);
         s.d->settle();
         for (int i = 0; i < s.steps.size(); ++i) {
@@ -272,15 +544,127 @@ private Q_SLOTS:
         QVERIFY2(destination, qPrintable(QStringLiteral("no destination; the focus went ") + trail.describeAll()));
         QCOMPARE(describe(QApplication::focusWidget()), describe(destination));
         QVERIFY(isShown(destination));
+        if (!s.spoken.isEmpty()) {
+            QStringList said;
+            for (qsizetype i = announced; i < s.d->g.h.ui().announcements().size(); ++i) {
+                said << s.d->g.h.ui().announcements().at(i).text;
+            }
+            QVERIFY2(said.join(QStringLiteral(" | ")).contains(s.spoken), qPrintable(said.join(QStringLiteral(" | "))));
+        }
         // A picture with the ring where the focus ended, light and dark.
         QString tag = QString::fromUtf8(QTest::currentDataTag()).toLower();
         tag.replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"));
         s.d->g.h.snapshot(QStringLiteral("focus-after-") + tag);
         // Nothing else had the focus on the way.
         for (const auto& w : trail.seen) {
-            QVERIFY2(!w || w == s.pressed || w == destination,
+            // A menu or an alert the action opened is no control of the page passed over.
+            QVERIFY2(!w || w == s.pressed || w == destination || w->window() != s.d->window(),
                      qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
         }
+    }
+
+    // "Show pairing code" while the service asks to confirm it's you: the code request waits for
+    // the confirmation, and the refresh that comes round meanwhile asks for no second code
+    // (whose own confirmation would be declined and take the card away). Confirmed, the card
+    // shows the code, the focus is on the card and the code is spoken.
+    void stepUpFromThePairingCardLeadsToTheCode() {
+        Dashboard d(DashboardSection::devices);
+        VTStepUpHost stepUpHost(d.store(), d.window());
+        const QString pairings = QStringLiteral("/v1/account/phone-pairings");
+        GatedTransport::Shared& hosted = *d.g.hosted;
+        hosted.once[pairings] = {{403, QByteArrayLiteral(
+                                           R"({"code":"step_up_required","stepUp":{"operation":"device.pair",)"
+                                           R"("accepted":["totp"],"windowSeconds":300,"elevates":false}})")}};
+        hosted.answers[pairings] = (QStringLiteral(R"({"claim":"pc_1","ttlSeconds":120,"expiresAt":")") +
+                                    VTTime::iso(referenceNow().addSecs(120)) + QStringLiteral(R"("})"))
+                                       .toUtf8();
+        hosted.answers[QStringLiteral("/v1/account/step-up")] = QByteArrayLiteral(
+            R"({"challengeId":"ch-1","operation":"device.pair","bindingHash":"b","accepted":["totp"],)"
+            R"("totp":{"digits":6,"periodSeconds":30},"recoveryCodeAccepted":false,"expiresAt":"2030-01-01T00:00:00Z"})");
+        hosted.answers[QStringLiteral("/v1/account/step-up/complete")] = QByteArrayLiteral(
+            R"({"receiptId":"rc-1","operation":"device.pair","method":"POST","expiresAt":"2030-01-01T00:00:00Z"})");
+        const auto posted = [&hosted, &pairings] { return hosted.paths.count(QStringLiteral("POST ") + pairings); };
+
+        pressWithSpace(shownButton(d.page(), QStringLiteral("Show pairing code")));
+        d.settle();
+        QVERIFY(stepUpHost.dialog() && stepUpHost.dialog()->isVisible());
+        // The refresh comes round while the person types the code.
+        launchTask(d.store().rotatePairing(false), "refresh under test");
+        d.settle();
+        QCOMPARE(posted(), 1);
+        QVERIFY(stepUpHost.dialog() && stepUpHost.dialog()->isVisible());
+
+        const qsizetype announced = d.g.h.ui().announcements().size();
+        launchTask(d.store().submitStepUp(StepUpProof::totp(QStringLiteral("123456"))), "confirmation under test");
+        d.settle();
+        Dashboard::activate(d.window());
+        d.settle();
+        QCOMPARE(posted(), 2);
+        QVERIFY(!stepUpHost.dialog() || !stepUpHost.dialog()->isVisible());
+        QVERIFY(d.store().pairing().link);
+        QWidget* code = byObjectName(d.page(), QStringLiteral("pairingQRCode"));
+        QVERIFY(code && isShown(code));
+        QWidget* card = byObjectName(d.page(), QStringLiteral("codeCard"));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && card->isAncestorOf(focus) && isShown(focus), qPrintable(describe(focus)));
+        QStringList spoken;
+        for (qsizetype i = announced; i < d.g.h.ui().announcements().size(); ++i) {
+            spoken << d.g.h.ui().announcements().at(i).text;
+        }
+        QVERIFY2(spoken.contains(code->accessibleName()), qPrintable(spoken.join(QStringLiteral(" | "))));
+        d.g.h.snapshot(QStringLiteral("focus-after-pairing-step-up"));
+    }
+
+    // The Telegram link claimed while the keyboard is on its steps (nothing pressed): the approval
+    // card replaces them; the focus goes into it (not onto "Approve connection") and its question
+    // is spoken.
+    void aClaimedTelegramLinkLeadsIntoTheApproval() {
+        const QString pairings = QStringLiteral("/v1/account/telegram/pairings");
+        Dashboard d(DashboardSection::devices, nullptr, [pairings](GatedTransport::Shared& hosted) {
+            hosted.answers[QStringLiteral("/v1/account/telegram")] =
+                QByteArrayLiteral(R"({"configured":true,"botUsername":"veltrune_bot","connection":null})");
+            hosted.answers[pairings] = QByteArrayLiteral(
+                R"({"id":"p1","state":"pending","expiresAt":"2025-03-04T05:16:07Z","verification":"481 302",)"
+                "\"url\":\"https:\\/\\/t.me\\/veltrune_bot?start=p_1\"}");
+        });
+        qobject_cast<QAbstractButton*>(shownButton(d.page(), QStringLiteral("Connect Telegram")))->click();
+        d.settle();
+        QWidget* copy = shownButton(d.page(), QStringLiteral("Copy link"));
+        QVERIFY(copy);
+        copy->setFocus(Qt::TabFocusReason);
+        const qsizetype announced = d.g.h.ui().announcements().size();
+        d.g.hosted->answers[pairings + QStringLiteral("/p1")] = QByteArrayLiteral(
+            R"({"id":"p1","state":"claimed","expiresAt":"2025-03-04T05:16:07Z","verification":"481 302",)"
+            R"("identity":{"id":"88112233","name":"Ada Byron","username":"ada_b"}})");
+        QVERIFY(d.g.h.fixture.sleep.complete());
+        d.settle();
+        QWidget* approval = byObjectName(d.page(), QStringLiteral("telegramApprovalContent"));
+        QVERIFY(approval && isShown(approval));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && approval->isAncestorOf(focus) && isShown(focus), qPrintable(describe(focus)));
+        QVERIFY(focus != shownButton(d.page(), QStringLiteral("Approve connection")));
+        QStringList said;
+        for (qsizetype i = announced; i < d.g.h.ui().announcements().size(); ++i) said << d.g.h.ui().announcements().at(i).text;
+        QVERIFY2(said.contains(QStringLiteral("2. Is this your Telegram account?")), qPrintable(said.join(QStringLiteral(" | "))));
+    }
+
+    // Add Folder… from the menu (Ctrl+O) while the folders are on screen: the new row has the
+    // focus, as after the page's own button.
+    void addFolderFromTheMenuLeadsToTheNewRow() {
+        Dashboard d(DashboardSection::folders, [](TestStore& store) { store.setLocal(withFolders({})); });
+        FakeFolderPicker picker;
+        QMenuBar bar;
+        AppCommands commands(d.store(), d.router, &bar, d.window());
+        d.g.h.fixture.agent->answer(QStringLiteral("approve"), withFolders({QStringLiteral("notes")}));
+        QWidget* start = d.view->findChild<QListWidget*>();
+        start->setFocus(Qt::TabFocusReason);
+        QAction* add = bar.findChild<QAction*>(QStringLiteral("addFolderAction"));
+        QVERIFY(add && add->isEnabled());
+        add->trigger();
+        QCOMPARE(picker.opened, 1);
+        picker.pending({QStringLiteral("/home/ada/notes")});
+        d.settle();
+        QCOMPARE(describe(QApplication::focusWidget()), describe(shownButton(d.page(), QStringLiteral("Remove notes"))));
     }
 
     // "Create setup command": the form goes, the command comes, the focus is on the command.

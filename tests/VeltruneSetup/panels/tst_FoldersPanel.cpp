@@ -14,6 +14,9 @@
 #include "VeltruneSetup/panels/FoldersPanel.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -247,6 +250,30 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(h.fixture.agent->commands(), commands);
         QCOMPARE(toggle->isChecked(), !commands.isEmpty());
+    }
+
+    // The confirmation of the widest permission opens on Cancel: a Return or Space typed ahead
+    // turns nothing on.
+    void turningOnOpensTheConfirmationOnCancel() {
+        ScreenHarness h;
+        h.store().setLocal(statusWith({}));
+        h.show(new FoldersPanel(h.store()));
+        h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        AlertPresenter::install(nullptr);
+        QAbstractButton* toggle = shareSwitch(h.window());
+        toggle->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        h.settle();
+        auto* box = h.window()->findChild<QMessageBox*>();
+        QVERIFY(box);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == box);
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("Cancel"));
+        QCOMPARE(box->defaultButton() ? box->defaultButton()->text() : QString(), QStringLiteral("Cancel"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        h.settle();
+        QVERIFY(h.fixture.agent->commands().isEmpty());
+        QVERIFY(!toggle->isChecked());
     }
 
     void turningOffCallsAtOnce() {

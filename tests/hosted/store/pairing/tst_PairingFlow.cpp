@@ -110,6 +110,7 @@ private Q_SLOTS:
     void claimFailures();
     void claimCancelledAtTheConfirmationHidesThePanel();
     void claimArrivingAfterHideIsDropped();
+    void aRefreshWhileTheClaimWaitsForAConfirmationAsksNothingMore();
     void checkWhileHiddenOrSignedOutSendsNothing();
     void checkStatuses_data();
     void checkStatuses();
@@ -351,6 +352,48 @@ void PairingFlowTest::claimArrivingAfterHideIsDropped() {
     QCOMPARE(fixture.transport().requests().size(), std::size_t(2));
     QCOMPARE(store.pairing(), PairingState{});
     QVERIFY(!store.error(StoreArea::pairing));
+}
+
+// The code request waits for the person to confirm it's them (which takes them a while); the
+// refresh meanwhile asks for no second code, which the service would also want confirmed, and
+// which would be declined while the first confirmation is on screen. Once confirmed, the one
+// request brings the code.
+void PairingFlowTest::aRefreshWhileTheClaimWaitsForAConfirmationAsksNothingMore() {
+    StoreFixture fixture;
+    fixture.signIn();
+    TestStore& store = fixture.store();
+    Latch confirmed;
+    Latch atOnce;
+    atOnce.open();
+    int confirmations = 0;
+    fixture.api->stepUpHandler = [confirmed, atOnce, &confirmations](StepUpRequirement, QString, QString,
+                                                                     std::optional<JSONValue>) {
+        // Like the store: a second confirmation while one is on screen is declined at once.
+        return ++confirmations > 1 ? confirmation(atOnce, true) : confirmation(confirmed, false);
+    };
+    fixture.transport().reply(403, stepUpRequired);
+    fixture.transport().reply(200, claimAnswer(QStringLiteral("pc_once"), fixture.clock.now(), 120));
+    auto shown = store.showPairing();
+    runTask(store.rotatePairing(false));
+    runTask(store.rotatePairing(false));
+    QCOMPARE(fixture.transport().requests().size(), std::size_t(1));
+    QVERIFY(store.pairing().visible);
+
+    confirmed.open();
+    runTask(std::move(shown));
+    QCOMPARE(fixture.transport().requests().size(), std::size_t(2));
+    QCOMPARE(fixture.transport().requests().at(1).headers.value("x-step-up-receipt"),
+             std::optional(QByteArray("receipt-1")));
+    QVERIFY(store.pairing().visible);
+    QCOMPARE(store.pairing().link,
+             std::optional(VeltruneLinks::pairing(QStringLiteral("pc_once"), fixture.api->origin())));
+    QVERIFY(!store.error(StoreArea::pairing));
+
+    // Done: the next rotation asks again as usual.
+    store.setPairing(showing(fixture.clock.now().addSecs(5)));
+    fixture.transport().reply(200, claimAnswer(QStringLiteral("pc_next"), fixture.clock.now(), 120));
+    runTask(store.rotatePairing(false));
+    QCOMPARE(fixture.transport().requests().size(), std::size_t(3));
 }
 
 void PairingFlowTest::checkWhileHiddenOrSignedOutSendsNothing() {
