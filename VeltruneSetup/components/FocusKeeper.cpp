@@ -201,12 +201,18 @@ private:
     void focusChanged(QWidget* old, QWidget* now) {
         if (!now) {
             // The focus was cleared: the control deleted, or its parent disabled.
+            bool led = false;
             for (Action& action : m_actions) {
                 if (old && old == action.control) {
                     action.waiting = true;
+                    led = true;
                     queueResolve();
                 }
             }
+            // A part of the screen around the control was disabled while busy (a code being
+            // checked): the control keeps its place and gets the focus back once it is enabled,
+            // so that what is typed next lands there.
+            if (!led && old && !old->isWindow() && old->isVisible() && !old->isEnabled()) wait(old);
             return;
         }
         for (const Action& action : m_actions) {

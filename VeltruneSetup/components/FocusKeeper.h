@@ -17,7 +17,9 @@ namespace veltrune {
 // back to the front its first control when the one it had is gone. The app's rule instead:
 //
 // - a focused control that is only disabled (busy) keeps the focus; once it is enabled again the
-//   focus is where it was, unless its action led somewhere (below);
+//   focus is where it was, unless its action led somewhere (below). The same when the part of
+//   the screen around it is disabled (Qt clears the focus then): it comes back to the control
+//   once that is enabled again;
 // - a focused control that is hidden, replaced or removed by what it started hands the focus to
 //   where its action led, as the screen names it with lead(): the first control of the card that
 //   appeared, the control that replaced it, the row added or the one after the row removed. What

@@ -255,6 +255,8 @@ private Q_SLOTS:
         control->setFocus(Qt::TabFocusReason);
         trail.clear();
         h.ui().announcements().clear();
+        // The code comes from the test below; the service's own answer never does.
+        if (step == SetupStep::phone) h.fixture.transport().hang();
         QTest::keyClick(control, Qt::Key_Space);
         h.settle();
         if (picker.pending) {
