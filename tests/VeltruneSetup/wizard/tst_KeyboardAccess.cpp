@@ -63,6 +63,18 @@ bool hasText(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) != nullptr;
 }
 
+// Whether the focus ring shows around `control`.
+bool ringIsAround(QWidget* control) {
+    QWidget* ring = nullptr;
+    for (QWidget* w : control->window()->findChildren<QWidget*>(QStringLiteral("focusRing"))) {
+        if (w->isVisible()) ring = w;
+    }
+    if (!ring) return false;
+    const QRect around(ring->mapTo(control->window(), QPoint(0, 0)), ring->size());
+    const QRect inside(control->mapTo(control->window(), QPoint(0, 0)), control->size());
+    return around.contains(inside);
+}
+
 // A pairing code on screen.
 PairingState codeShown() {
     PairingState pairing;
@@ -380,6 +392,7 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(QApplication::focusWidget(), create);
         QCOMPARE(h.store().accountMode(), AccountMode::create);
+        QVERIFY(ringIsAround(create));
         const QList<QWidget*> after = tabs(h.window(), 16);
         QVERIFY2(after.contains(create) && !after.contains(signIn), qPrintable(names(after)));
         create->setFocus(Qt::TabFocusReason);
@@ -387,6 +400,8 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(QApplication::focusWidget(), signIn);
         QCOMPARE(h.store().accountMode(), AccountMode::signIn);
+        QVERIFY(ringIsAround(signIn));
+        h.snapshot(QStringLiteral("wizard-account-mode-arrow"));
     }
 
     void havingTroubleIsADisclosure() {
