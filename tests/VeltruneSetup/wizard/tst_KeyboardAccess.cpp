@@ -5,6 +5,7 @@
 #include "tests/VeltruneSetup/wizard/WizardStepFixtures.h"
 
 #include "VeltruneSetup/components/IdentityHolder.h"
+#include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTPage.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/wizard/AccountFormView.h"
@@ -372,6 +373,43 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(h.store().accountMode(), AccountMode::signIn);
         QVERIFY(signIn->state().checked);
+    }
+
+    // A screen reader's Press on the other mode while a control of this mode has the focus (a
+    // control the other mode does not show): the focus goes to the first field of the mode
+    // chosen, never stays on the hidden control.
+    void theOtherModePressedFromItsFormKeepsTheFocusInTheForm_data() {
+        QTest::addColumn<AccountMode>("from");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("destination");
+        QTest::addRow("create: the name field") << AccountMode::create << QStringLiteral("Name") << QStringLiteral("Email");
+        QTest::addRow("sign in: Forgot password?")
+            << AccountMode::signIn << QStringLiteral("Forgot password?") << QStringLiteral("Name");
+    }
+    void theOtherModePressedFromItsFormKeepsTheFocusInTheForm() {
+        QFETCH(AccountMode, from);
+        QFETCH(QString, focused);
+        QFETCH(QString, destination);
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setAccountMode(from);
+        h.store().setCompleted({SetupStep::welcome});
+        h.show(new WizardView(h.store()));
+        activate(h.window());
+        auto* view = h.window()->findChild<AccountFormView*>();
+        QVERIFY(view);
+        QWidget* control = focused == QLatin1String("Name") ? view->field(AccountFormView::Field::name)->input()
+                                                            : byAccessibleName(view, focused);
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        auto* picker = byObjectName<WizardSegmentedPicker>(h.window(), QStringLiteral("modePicker"));
+        QAccessibleInterface* other = accessible(picker->segment(from == AccountMode::create ? 1 : 0));
+        other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        h.settle();
+        QVERIFY(h.store().accountMode() != from);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && focus->isVisible() && view->isAncestorOf(focus), qPrintable(names({focus})));
+        QCOMPARE(focus->accessibleName(), destination);
     }
 
     // The account modes are one radio group, as every picker is: one Tab stop, the chosen mode;
