@@ -134,6 +134,30 @@ private Q_SLOTS:
         QCOMPARE(h.window()->focusWidget(), panel->findChild<QWidget*>(QStringLiteral("needAppSegment")));
     }
 
+    // Show/Hide password and an error's Details change the focused button's name: the bus
+    // carries the new name as it changes, so that a screen reader says it.
+    void aButtonThatRenamesItselfSaysItsNewName() {
+        ScreenHarness h;
+        showCreateAccountForm(h);
+        auto* reveal = qobject_cast<QAbstractButton*>(byAccessibleName(h.window(), QStringLiteral("Show password")));
+        QVERIFY(reveal);
+        h.store().setErrors({{StoreArea::account, ErrorCopy{QStringLiteral("Couldn't create your account."), std::nullopt,
+                                                            ErrorCopy::Fix::none, QStringLiteral("server_error"), false}}});
+        h.settle();
+        auto* details = qobject_cast<QAbstractButton*>(byAccessibleName(h.window(), QStringLiteral("Show error details")));
+        QVERIFY(details);
+        atspiShownUnder(h.window(), QStringLiteral("Account form"));
+        const QString events = atspiEventsDuring({QStringLiteral("object:property-change:accessible-name")}, [&] {
+            for (QAbstractButton* button : {reveal, details}) {
+                button->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(button, Qt::Key_Space);
+                h.settle();
+            }
+        });
+        QVERIFY2(events.contains(QStringLiteral("\tHide password\t")), qPrintable(events));
+        QVERIFY2(events.contains(QStringLiteral("\tHide error details\t")), qPrintable(events));
+    }
+
     // A field's example text is no description; the Password field is described by its hint; a
     // button's description does not repeat its name.
     void accountFormDescriptions() {
