@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QApplication>
 #include <QTest>
 
 #include <deque>
@@ -434,6 +435,40 @@ private Q_SLOTS:
         QVERIFY(!s.store().error(StoreArea::notifications));
         QVERIFY(!isShown(panel->notificationsError()));
         QVERIFY(isShown(panel->notificationsSection()));
+    }
+
+    // "Try again" from the keyboard takes its card away: the focus goes to what the retry
+    // brought back (the switch), or to the new card's "Try again" when it failed again; never
+    // nowhere.
+    void tryAgainLeadsTheFocusToWhatCameBack_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("focused");
+        QTest::addRow("loaded") << 200 << QStringLiteral("availabilitySwitch");
+        QTest::addRow("failed again") << 503 << QStringLiteral("fixButton");
+    }
+    void tryAgainLeadsTheFocusToWhatCameBack() {
+        QFETCH(int, status);
+        QFETCH(QString, focused);
+        StepHarness s;
+        s.show();
+        s.h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.h.window()));
+        AvailabilityPanel* panel = s.panel();
+        s.store().setErrors({{StoreArea::notifications,
+                              ErrorCopy{QStringLiteral("Couldn't load your notification settings."), std::nullopt,
+                                        ErrorCopy::Fix::tryAgain, std::nullopt, false}}});
+        s.h.settle();
+        QWidget* retry = panel->notificationsError()->card()->fixButton();
+        retry->setFocus(Qt::TabFocusReason);
+        Latch latch = s.answer(status, status == 200 ? answer(availabilitySettings(false)) : QByteArray("{}"), true);
+        QTest::keyClick(retry, Qt::Key_Space);
+        s.h.settle();
+        latch.open();
+        s.h.settle();
+        s.h.settle();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && focus->isVisible() && panel->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "nothing");
+        QCOMPARE(focus->objectName(), focused);
     }
 
     void keepAwakeOpensTheSheetAgainAndAgain() {
