@@ -91,6 +91,11 @@ public:
         action = Action{control, control->window(), holder->lead(), false, m_mousePressed == control};
     }
 
+    void giveBack(QWidget* control) {
+        if (!control->window()) return;
+        wait(control);
+    }
+
     bool keep() {
         QWidget* focus = QApplication::focusWidget();
         if (!focus) return false;
@@ -216,7 +221,8 @@ private:
             return;
         }
         for (const Action& action : m_actions) {
-            if (now->window() == action.window && now != action.control) {
+            // The window itself holds the focus while the destination is not on screen yet.
+            if (now->window() == action.window && now != action.control && now != action.window) {
                 // Moved on (by the person, or placed): the action no longer decides.
                 drop(action.window);
                 break;
@@ -283,7 +289,9 @@ private:
         const QWidget* pressed = action.control;
         drop(window);
         if (m_kept && m_kept->window() == window) m_kept = nullptr;
-        if (window->focusWidget() != destination) {
+        // The window's own record may already name it (a busy control Qt could not give the
+        // focus to when its window came back): it is placed all the same.
+        if (window->focusWidget() != destination || (window->isActiveWindow() && !destination->hasFocus())) {
             destination->setFocus(byMouse ? Qt::MouseFocusReason : Qt::OtherFocusReason);
         }
         // A control that came back as it was says nothing new.
@@ -334,6 +342,11 @@ void lead(QWidget* control, const QObject* context, Destination destination, std
 
 bool keep() {
     return g_keeper && g_keeper->keep();
+}
+
+void giveBack(QWidget* control) {
+    install();
+    if (g_keeper && control) g_keeper->giveBack(control);
 }
 
 QWidget* firstControlIn(QWidget* container) {

@@ -49,6 +49,12 @@ void lead(QWidget* control, const QObject* context, Destination destination,
 // the rule above is then applied and the caller returns true without moving the focus.
 bool keep();
 
+// Gives the focus back to `control`, the control that opened a window which has closed over it
+// (a confirmation the app opened while the control's action waited): at once, or once the
+// control is enabled again when it is busy, or where its action led when it went meanwhile, as
+// for a control that lost the focus. Dropped when the focus moves on in its window meanwhile.
+void giveBack(QWidget* control);
+
 // The first control inside `container` a person could reach with Tab: shown, enabled, taking Tab
 // focus, in reading order. Nothing when there is none.
 QWidget* firstControlIn(QWidget* container);
