@@ -294,6 +294,39 @@ private Q_SLOTS:
         }
     }
 
+    // The rename editor's Cancel and Save close it: the focus goes back to "Rename", never
+    // stays on the hidden button.
+    void theRenameEditorsButtonsGiveTheFocusBackToRename_data() {
+        QTest::addColumn<QString>("pressed");
+        QTest::addRow("Cancel") << QStringLiteral("Cancel");
+        QTest::addRow("Save") << QStringLiteral("Save");
+    }
+    void theRenameEditorsButtonsGiveTheFocusBackToRename() {
+        QFETCH(QString, pressed);
+        ScreenHarness h;
+        thismac::connectedMac(h);
+        h.fixture.transport().reply(200, "{}");
+        h.fixture.transport().reply(200, thismac::machineListJSON(QStringLiteral("Studio 2")));
+        h.show(new WizardView(h.store()));
+        activate(h.window());
+        auto* rename = byObjectName<QAbstractButton>(h.window(), QStringLiteral("renameButton"));
+        rename->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(rename, Qt::Key_Space);
+        h.settle();
+        auto* field = byObjectName<VTField>(h.window(), QStringLiteral("computerNameField"));
+        field->input()->selectAll();
+        QTest::keyClicks(field->input(), QStringLiteral("Studio 2"));
+        QAbstractButton* control = button(byObjectName<QWidget>(h.window(), QStringLiteral("editorRow")), pressed);
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Space);
+        h.settle();
+        h.settle();
+        QVERIFY(!isShown(field));
+        QWidget* focus = QApplication::focusWidget();
+        QCOMPARE(names({focus}), names({rename}));
+    }
+
     // Return on a focused button presses that button, not the step's primary action.
     void returnPressesTheFocusedButton() {
         ScreenHarness h;
