@@ -344,12 +344,16 @@ private Q_SLOTS:
     // leaves the focus in the way's field again, so that the next code typed lands there.
     void aWrongProofLeavesTheFocusInItsField_data() {
         QTest::addColumn<QString>("way");
-        QTest::addRow("authenticator code") << QStringLiteral("totp");
-        QTest::addRow("recovery code") << QStringLiteral("recovery_code");
-        QTest::addRow("password") << QStringLiteral("password");
+        QTest::addColumn<bool>("byConfirm");
+        QTest::addRow("authenticator code") << QStringLiteral("totp") << false;
+        QTest::addRow("recovery code") << QStringLiteral("recovery_code") << false;
+        QTest::addRow("recovery code, Confirm pressed") << QStringLiteral("recovery_code") << true;
+        QTest::addRow("password") << QStringLiteral("password") << false;
+        QTest::addRow("password, Confirm pressed") << QStringLiteral("password") << true;
     }
     void aWrongProofLeavesTheFocusInItsField() {
         QFETCH(QString, way);
+        QFETCH(bool, byConfirm);
         ScreenHarness h;
         StepUpPrompt prompt = promptFor({way});
         auto* sheet = showSheet(h, prompt);
@@ -361,7 +365,15 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), input);
         h.fixture.transport().hang();
         typeText(input, way == QLatin1String("totp") ? QStringLiteral("111111") : QStringLiteral("abcd-efgh"));
-        if (way != QLatin1String("totp")) pressKey(input, Qt::Key_Return);
+        if (byConfirm) {
+            auto* confirm = byObjectName<QAbstractButton>(
+                sheet, way == QLatin1String("password") ? QStringLiteral("passwordConfirmButton")
+                                                        : QStringLiteral("recoveryConfirmButton"));
+            confirm->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(confirm, Qt::Key_Space);
+        } else if (way != QLatin1String("totp")) {
+            pressKey(input, Qt::Key_Return);
+        }
         prompt.working = true;
         sheet->setPrompt(prompt);
         h.settle();
@@ -375,6 +387,10 @@ private Q_SLOTS:
         const qsizetype before = input->text().size();
         QTest::keyClicks(focus, QStringLiteral("2"));
         QCOMPARE(input->text().size(), before + 1);
+        if (way == QLatin1String("totp")) {
+            fit(h);
+            h.snapshot(QStringLiteral("panels-stepup-wrong-code-focus"));
+        }
     }
 
     void aReplacedErrorIsNotAnnouncedAgain() {

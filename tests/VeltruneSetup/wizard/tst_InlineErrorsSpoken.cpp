@@ -33,7 +33,7 @@ LoginSecondFactorChallenge secondFactorChallenge() {
 
 const QByteArray wrongPassword = "{\"status\":401,\"code\":\"invalid_credentials\",\"detail\":\"Wrong email or password.\"}";
 const QByteArray serviceDown = "{\"status\":503,\"code\":\"service_unavailable\"}";
-const QByteArray wrongCode = "{\"status\":400,\"code\":\"invalid_second_factor\",\"detail\":\"That code didn't work.\"}";
+const QByteArray wrongCode = "{\"status\":401,\"code\":\"second_factor_invalid\"}";
 
 void activate(QWidget* window) {
     window->activateWindow();
@@ -76,6 +76,8 @@ private Q_SLOTS:
         QTest::addRow("a wrong confirmation link")
             << QStringLiteral("wrong link") << QStringLiteral("confirmationLinkField");
         QTest::addRow("a wrong recovery code") << QStringLiteral("wrong recovery code") << QStringLiteral("recoveryField");
+        QTest::addRow("a wrong recovery code, Confirm pressed")
+            << QStringLiteral("wrong recovery code by Confirm") << QStringLiteral("recoveryField");
         QTest::addRow("a wrong authenticator code")
             << QStringLiteral("wrong code") << QStringLiteral("authenticatorCodeField");
     }
@@ -92,7 +94,7 @@ private Q_SLOTS:
         if (situation == QLatin1String("forgot password")) h.store().setEmail(QString());
         if (situation == QLatin1String("wrong link")) {
             h.store().setAccountStage(AccountStage::confirmEmail(QStringLiteral("ada@example.com")));
-        } else if (situation.startsWith(QLatin1String("wrong code")) || situation == QLatin1String("wrong recovery code")) {
+        } else if (situation.startsWith(QLatin1String("wrong code")) || situation.startsWith(QLatin1String("wrong recovery code"))) {
             h.store().setAccountStage(AccountStage::secondFactor(secondFactorChallenge()));
         }
         auto* step = new AccountStep(h.store());
@@ -129,7 +131,7 @@ private Q_SLOTS:
             typeText(input, QStringLiteral("https://example.com/nothing"));
             h.ui().announcements().clear();
             pressKey(input, Qt::Key_Return);
-        } else if (situation == QLatin1String("wrong recovery code")) {
+        } else if (situation.startsWith(QLatin1String("wrong recovery code"))) {
             QWidget* use = button(screen, QStringLiteral("Use a recovery code"));
             use->setFocus(Qt::TabFocusReason);
             pressKey(use, Qt::Key_Space);
@@ -137,13 +139,19 @@ private Q_SLOTS:
             QWidget* input = fieldInput(screen, QStringLiteral("recoveryField"));
             QCOMPARE(describe(QApplication::focusWidget()), describe(input));
             typeText(input, QStringLiteral("abcd-efgh"));
-            h.fixture.transport().replyWhen(answer, 400, wrongCode);
+            h.fixture.transport().replyWhen(answer, 401, wrongCode);
             h.ui().announcements().clear();
-            pressKey(input, Qt::Key_Return);
+            if (situation.endsWith(QLatin1String("by Confirm"))) {
+                QWidget* confirm = byObjectName<QWidget>(screen, QStringLiteral("confirmRecoveryButton"));
+                confirm->setFocus(Qt::TabFocusReason);
+                pressKey(confirm, Qt::Key_Space);
+            } else {
+                pressKey(input, Qt::Key_Return);
+            }
         } else if (situation == QLatin1String("wrong code")) {
             QWidget* input = fieldInput(screen, QStringLiteral("authenticatorCodeField"));
             QCOMPARE(describe(QApplication::focusWidget()), describe(input));
-            h.fixture.transport().replyWhen(answer, 400, wrongCode);
+            h.fixture.transport().replyWhen(answer, 401, wrongCode);
             h.ui().announcements().clear();
             typeText(input, QStringLiteral("654321"));
         }
@@ -161,6 +169,9 @@ private Q_SLOTS:
             if (a.text.contains(card->titleText()->text())) spoken << a.text;
         }
         QVERIFY2(spoken.size() == 1, qPrintable(QStringLiteral("%1 times").arg(spoken.size())));
+        if (situation == QLatin1String("wrong code")) {
+            QCOMPARE(spoken.first(), QStringLiteral("That code didn't work. Codes change every 30 seconds."));
+        }
         const Announcement& said = *std::find_if(h.ui().announcements().begin(), h.ui().announcements().end(),
                                                  [&](const Announcement& a) { return a.text == spoken.first(); });
         QCOMPARE(said.priority, AnnouncementPriority::high);
@@ -170,6 +181,7 @@ private Q_SLOTS:
         QVERIFY(expected);
         QCOMPARE(describe(QApplication::focusWidget()), describe(expected));
         QVERIFY(expected->isVisible() && expected->isEnabled());
+        if (situation == QLatin1String("wrong code")) h.snapshot(QStringLiteral("wizard-second-factor-wrong-code-focus"));
         if (auto* line = qobject_cast<QLineEdit*>(expected)) {
             line->end(false);
             const QString before = line->text();
