@@ -55,11 +55,11 @@ Lead fallbackLead(QWidget* control) {
     return Lead{QCoreApplication::instance(),
                 [self, parent]() -> QWidget* {
                     if (self) return canTakeFocus(self) ? self.data() : nullptr;
-                    for (QWidget* w = parent; w && !w->isWindow(); w = w->parentWidget()) {
-                        if (!w->isVisible()) continue;
-                        if (QWidget* first = FocusKeeper::firstControlIn(w)) return first;
+                    if (!parent) return nullptr;
+                    if (parent->isVisible()) {
+                        if (QWidget* first = FocusKeeper::firstControlIn(parent)) return first;
                     }
-                    return nullptr;
+                    return FocusKeeper::firstControlAround(parent);
                 },
                 {}};
 }
@@ -347,6 +347,15 @@ bool keep() {
 void giveBack(QWidget* control) {
     install();
     if (g_keeper && control) g_keeper->giveBack(control);
+}
+
+QWidget* firstControlAround(const QWidget* widget) {
+    if (!widget) return nullptr;
+    for (QWidget* w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (!w->isVisible()) continue;
+        if (QWidget* first = firstControlIn(w)) return first;
+    }
+    return nullptr;
 }
 
 QWidget* firstControlIn(QWidget* container) {

@@ -59,6 +59,11 @@ void giveBack(QWidget* control);
 // focus, in reading order. Nothing when there is none.
 QWidget* firstControlIn(QWidget* container);
 
+// The first control of the nearest part of the screen around `widget` that is still shown (its
+// parent, else the parent's parent, up to the window): where the focus goes after a control whose
+// part of the screen went away. Nothing when no such part has a control.
+QWidget* firstControlAround(const QWidget* widget);
+
 // Installs the rule for the application; idempotent; needs the QApplication. Installed with the
 // keyboard activation (installKeyboardActivation()).
 void install();

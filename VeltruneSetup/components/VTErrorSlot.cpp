@@ -51,11 +51,7 @@ void VTErrorSlot::setError(const std::optional<ErrorCopy>& copy, const std::opti
 QWidget* VTErrorSlot::afterFix() const {
     if (m_card && m_card->fixButton() && m_card->fixButton()->isVisible()) return m_card->fixButton();
     if (m_fixLeadsTo) return m_fixLeadsTo();
-    for (QWidget* area = parentWidget(); area && !area->isWindow(); area = area->parentWidget()) {
-        if (!area->isVisible()) continue;
-        if (QWidget* first = FocusKeeper::firstControlIn(area)) return first;
-    }
-    return nullptr;
+    return FocusKeeper::firstControlAround(this);
 }
 
 void VTErrorSlot::applyVisibility() {

@@ -19,6 +19,8 @@
 #include "VeltruneSetup/wizard/AvailabilityPanel.h"
 #include "VeltruneSetup/wizard/AvailabilityPresenter.h"
 #include "VeltruneSetup/wizard/StayAvailableStep.h"
+#include "VeltruneSetup/wizard/WizardStepTransition.h"
+#include "VeltruneSetup/wizard/WizardStepStage.h"
 
 #include "hosted/client/HostedAPI.h"
 #include "hosted/format/VTTime.h"
@@ -341,6 +343,34 @@ private Q_SLOTS:
         QVERIFY(!isShown(panel->skeletonCard()));
         QVERIFY(isShown(panel->notificationsSection()));
         QVERIFY(availabilitySwitch(s.h.window())->isChecked());
+    }
+
+    // The skeleton's "Try again" pressed from the keyboard, in the wizard's stage: once the
+    // settings are loaded the skeleton goes, and the focus goes to the switch that replaced it,
+    // never stays on the hidden button.
+    void skeletonRetryLeadsTheFocusToWhatLoaded() {
+        StepHarness s;
+        healthyMac(s.store());
+        auto* stage = new WizardStepStage;
+        stage->show(QStringLiteral("stayAvailable"), [&s] { return new StayAvailableStep(s.store()); },
+                    WizardStepTransition{});
+        s.h.show(stage, QSize(744, 900));
+        s.h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.h.window()));
+        AvailabilityPanel* panel = s.panel();
+        s.h.advance(0.3);
+        s.h.advance(9.7);
+        QWidget* retry = panel->skeleton()->retryButton();
+        QVERIFY(isShown(retry));
+        retry->setFocus(Qt::TabFocusReason);
+        s.answer(200, answer(availabilitySettings(true)));
+        QTest::keyClick(retry, Qt::Key_Space);
+        s.h.settle();
+        s.h.settle();
+        QVERIFY(isShown(panel->notificationsSection()));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
+        QCOMPARE(focus, static_cast<QWidget*>(availabilitySwitch(s.h.window())));
     }
 
     void noSupportedKindShowsNothing() {
