@@ -55,11 +55,11 @@ Lead fallbackLead(QWidget* control) {
     return Lead{QCoreApplication::instance(),
                 [self, parent]() -> QWidget* {
                     if (self) return canTakeFocus(self) ? self.data() : nullptr;
-                    for (QWidget* w = parent; w && !w->isWindow(); w = w->parentWidget()) {
-                        if (!w->isVisible()) continue;
-                        if (QWidget* first = FocusKeeper::firstControlIn(w)) return first;
+                    if (!parent) return nullptr;
+                    if (parent->isVisible()) {
+                        if (QWidget* first = FocusKeeper::firstControlIn(parent)) return first;
                     }
-                    return nullptr;
+                    return FocusKeeper::firstControlAround(parent);
                 },
                 {}};
 }
@@ -89,6 +89,11 @@ public:
         if (!holder) return;
         Action& action = actionOf(control->window());
         action = Action{control, control->window(), holder->lead(), false, m_mousePressed == control};
+    }
+
+    void giveBack(QWidget* control) {
+        if (!control->window()) return;
+        wait(control);
     }
 
     bool keep() {
@@ -225,16 +230,23 @@ private:
             // The focus was cleared: the control deleted, or its parent disabled. (Its window
             // only going to the back, with no other window at the front yet, keeps it as the
             // window's focus: the action goes on.)
+            bool led = false;
             for (Action& action : m_actions) {
                 if (old && old == action.control && old->window()->focusWidget() != old) {
                     action.waiting = true;
+                    led = true;
                     queueResolve();
                 }
             }
+            // A part of the screen around the control was disabled while busy (a code being
+            // checked): the control keeps its place and gets the focus back once it is enabled,
+            // so that what is typed next lands there.
+            if (!led && old && !old->isWindow() && old->isVisible() && !old->isEnabled()) wait(old);
             return;
         }
         for (const Action& action : m_actions) {
-            if (now->window() == action.window && now != action.control) {
+            // The window itself holds the focus while the destination is not on screen yet.
+            if (now->window() == action.window && now != action.control && now != action.window) {
                 // Moved on (by the person, or placed): the action no longer decides.
                 drop(action.window);
                 break;
@@ -301,7 +313,9 @@ private:
         const QWidget* pressed = action.control;
         drop(window);
         if (m_kept && m_kept->window() == window) m_kept = nullptr;
-        if (window->focusWidget() != destination) {
+        // The window's own record may already name it (a busy control Qt could not give the
+        // focus to when its window came back): it is placed all the same.
+        if (window->focusWidget() != destination || (window->isActiveWindow() && !destination->hasFocus())) {
             destination->setFocus(byMouse ? Qt::MouseFocusReason : Qt::OtherFocusReason);
         }
         // A control that came back as it was says nothing new.
@@ -352,6 +366,20 @@ void lead(QWidget* control, const QObject* context, Destination destination, std
 
 bool keep() {
     return g_keeper && g_keeper->keep();
+}
+
+void giveBack(QWidget* control) {
+    install();
+    if (g_keeper && control) g_keeper->giveBack(control);
+}
+
+QWidget* firstControlAround(const QWidget* widget) {
+    if (!widget) return nullptr;
+    for (QWidget* w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (!w->isVisible()) continue;
+        if (QWidget* first = firstControlIn(w)) return first;
+    }
+    return nullptr;
 }
 
 QWidget* firstControlIn(QWidget* container) {

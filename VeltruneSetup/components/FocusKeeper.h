@@ -17,7 +17,9 @@ namespace veltrune {
 // back to the front its first control when the one it had is gone. The app's rule instead:
 //
 // - a focused control that is only disabled (busy) keeps the focus; once it is enabled again the
-//   focus is where it was, unless its action led somewhere (below);
+//   focus is where it was, unless its action led somewhere (below). The same when the part of
+//   the screen around it is disabled (Qt clears the focus then): it comes back to the control
+//   once that is enabled again;
 // - a focused control that is hidden, replaced or removed by what it started hands the focus to
 //   where its action led, as the screen names it with lead(): the first control of the card that
 //   appeared, the control that replaced it, the row added or the one after the row removed. What
@@ -47,9 +49,20 @@ void lead(QWidget* control, const QObject* context, Destination destination,
 // the rule above is then applied and the caller returns true without moving the focus.
 bool keep();
 
+// Gives the focus back to `control`, the control that opened a window which has closed over it
+// (a confirmation the app opened while the control's action waited): at once, or once the
+// control is enabled again when it is busy, or where its action led when it went meanwhile, as
+// for a control that lost the focus. Dropped when the focus moves on in its window meanwhile.
+void giveBack(QWidget* control);
+
 // The first control inside `container` a person could reach with Tab: shown, enabled, taking Tab
 // focus, in reading order. Nothing when there is none.
 QWidget* firstControlIn(QWidget* container);
+
+// The first control of the nearest part of the screen around `widget` that is still shown (its
+// parent, else the parent's parent, up to the window): where the focus goes after a control whose
+// part of the screen went away. Nothing when no such part has a control.
+QWidget* firstControlAround(const QWidget* widget);
 
 // Installs the rule for the application; idempotent; needs the QApplication. Installed with the
 // keyboard activation (installKeyboardActivation()).

@@ -1,10 +1,13 @@
 #include "VeltruneSetup/components/VTErrorSlot.h"
 
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/UiEnv.h"
+#include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTInlineError.h"
 #include "VeltruneSetup/components/WidgetVisibility.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace veltrune {
@@ -36,8 +39,19 @@ void VTErrorSlot::setError(const std::optional<ErrorCopy>& copy, const std::opti
     if (copy) {
         m_card = new VTInlineError(*copy, fixTitle, std::move(fix), at);
         m_layout->addWidget(m_card);
+        if (QWidget* button = m_card->fixButton()) {
+            FocusKeeper::lead(button, this, [this, button = QPointer<QWidget>(button)]() -> QWidget* {
+                return button && button->isVisible() ? button.data() : afterFix();
+            });
+        }
     }
     applyVisibility();
+}
+
+QWidget* VTErrorSlot::afterFix() const {
+    if (m_card && m_card->fixButton() && m_card->fixButton()->isVisible()) return m_card->fixButton();
+    if (m_fixLeadsTo) return m_fixLeadsTo();
+    return FocusKeeper::firstControlAround(this);
 }
 
 void VTErrorSlot::applyVisibility() {

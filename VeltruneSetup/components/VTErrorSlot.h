@@ -20,6 +20,10 @@ class VTInlineError;
 // or whether there is a fix changes, so its open details survive a screen's other changes; a new
 // card is stamped with the time it appeared. A slot without a parent only ever hides itself: it
 // shows once it has a place, never as a window of its own.
+//
+// When the fix button's action takes the card away (the part of the screen it retried comes
+// back), the focus goes to the fix button of the card shown then (it failed again), else to
+// where setFixLeadsTo() says, else to the first control of the area around the slot.
 class VTErrorSlot : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +36,10 @@ public:
     void setError(const std::optional<ErrorCopy>& copy, const std::optional<QString>& fixTitle,
                   std::function<void()> fix, const QDateTime& at);
 
+    // Where the focus goes once the fix took the card away and no new card shows; nothing while
+    // that is not on screen yet.
+    void setFixLeadsTo(std::function<QWidget*()> destination) { m_fixLeadsTo = std::move(destination); }
+
     VTInlineError* card() const { return m_card; }
     const std::optional<ErrorCopy>& copy() const { return m_copy; }
 
@@ -40,12 +48,14 @@ protected:
 
 private:
     void applyVisibility();
+    QWidget* afterFix() const;
 
     QVBoxLayout* m_layout;
     VTInlineError* m_card = nullptr;
     std::optional<ErrorCopy> m_copy;
     std::optional<QString> m_fixTitle;
     bool m_hasFix = false;
+    std::function<QWidget*()> m_fixLeadsTo;
 };
 
 } // namespace veltrune

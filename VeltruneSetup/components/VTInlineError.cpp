@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/components/AppTheme.h"
 #include "VeltruneSetup/components/UiEnv.h"
+#include "VeltruneSetup/components/VTAnnounce.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTPaint.h"
 #include "VeltruneSetup/components/VTSymbolView.h"
@@ -107,6 +108,23 @@ QString VTInlineError::detailsText() const {
     const UiEnv& env = UiEnv::current();
     return m_copy.code.value_or(QString()) + QStringLiteral(" \u00B7 ") +
            VTTime::clock(m_at, env.locale(), env.timeZone());
+}
+
+QString VTInlineError::spokenText() const {
+    if (!m_copy.body || m_copy.body->isEmpty()) return m_copy.title;
+    // A title without its own full stop still ends its sentence, so the two are read apart.
+    const bool ends = m_copy.title.endsWith(QLatin1Char('.')) || m_copy.title.endsWith(QLatin1Char('!')) ||
+                      m_copy.title.endsWith(QLatin1Char('?')) || m_copy.title.endsWith(QChar(0x2026));
+    return m_copy.title + (ends ? QStringLiteral(" ") : QStringLiteral(". ")) + *m_copy.body;
+}
+
+void VTInlineError::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Once per card: a page that shows again, or the details opening, says nothing new.
+    if (m_spoken) return;
+    m_spoken = true;
+    VTAnnounce::post(spokenText(),
+                     m_copy.informational ? AnnouncementPriority::medium : AnnouncementPriority::high);
 }
 
 void VTInlineError::toggleDetails() {

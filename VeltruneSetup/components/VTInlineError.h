@@ -22,7 +22,10 @@ class VTText;
 // informational copy, an info) symbol, the title, the optional body, then the fix button (only
 // with a `fix` action and a title: `fixTitle`, else the copy's own remedy) and, when the copy has a
 // code, a "Details" toggle that shows the code and the time `at`. Danger colours, or info colours
-// for an informational copy. The card's texts and buttons stay reachable one by one.
+// for an informational copy. The card's texts and buttons stay reachable one by one. The first
+// time the card comes on screen its title and body are spoken (as an error, or at the medium
+// priority for an informational copy), as a toast is: the focus stays where it is, in the field
+// the error is about.
 class VTInlineError : public QWidget {
     Q_OBJECT
 public:
@@ -46,9 +49,12 @@ public:
     VTSymbolView* symbolView() const { return m_symbol; }
     // The tone colour: info for an informational copy, danger otherwise.
     const ThemeColor& toneColor() const;
+    // What is spoken when the card appears: the title, then the body.
+    QString spokenText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void toggleDetails();
@@ -57,6 +63,7 @@ private:
     ErrorCopy m_copy;
     QDateTime m_at;
     bool m_showsDetails = false;
+    bool m_spoken = false;
     VTSymbolView* m_symbol;
     VTText* m_title;
     VTText* m_body = nullptr;

@@ -66,9 +66,13 @@ private:
 
     void choose(QAbstractButton* target, int step) {
         if (!target) return;
+        // Chosen first, so that it is the group's Tab stop when the focus arrives: the focus
+        // ring (drawn around Tab stops only) then follows it.
         QPointer<QAbstractButton> alive(target);
-        target->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-        if (alive && !alive->isChecked()) alive->click();
+        if (!target->isChecked()) target->click();
+        if (!alive) return;
+        placeTabStop();
+        alive->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     }
 
     void placeTabStop() {

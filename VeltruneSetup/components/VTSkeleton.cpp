@@ -1,6 +1,7 @@
 #include "VeltruneSetup/components/VTSkeleton.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
@@ -42,6 +43,10 @@ VTSkeleton::VTSkeleton(int rows, std::function<void()> retry, QWidget* parent)
         m_retryButton = new VTButton(QStringLiteral("Try again"), VTButton::Style::link);
         m_retryButton->setObjectName(QStringLiteral("retryButton"));
         connect(m_retryButton, &QAbstractButton::clicked, this, [this] { m_retry(); });
+        // What loads replaces the skeleton: the focus goes to the first control around it.
+        FocusKeeper::lead(m_retryButton, this, [this]() -> QWidget* {
+            return m_retryButton->isVisible() ? m_retryButton : FocusKeeper::firstControlAround(this);
+        });
         notice->addWidget(m_retryButton);
     }
     notice->addStretch(1);

@@ -1,5 +1,6 @@
 #include "VeltruneSetup/panels/VTStepUpHost.h"
 
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/panels/SheetDialog.h"
 #include "VeltruneSetup/panels/VTStepUpSheet.h"
 
@@ -24,7 +25,8 @@ VTStepUpHost::VTStepUpHost(SetupStore& store, QWidget* hostWidget)
 
 VTStepUpHost::~VTStepUpHost() {
     setRegistered(false);
-    closeDialog();
+    // The window goes too: nothing to give the focus back to.
+    closeDialog(false);
 }
 
 VTStepUpSheet* VTStepUpHost::sheet() const {
@@ -67,6 +69,7 @@ void VTStepUpHost::sync() {
         return;
     }
     closeDialog();
+    m_opener = m_hostWidget->window()->focusWidget();
     auto* dialog = new SheetDialog(m_hostWidget);
     dialog->setObjectName(QStringLiteral("stepUpDialog"));
     dialog->setWindowTitle(QStringLiteral("Confirm it's you"));
@@ -83,7 +86,7 @@ void VTStepUpHost::sync() {
 }
 
 // Closed by the store's state: nothing is cancelled.
-void VTStepUpHost::closeDialog() {
+void VTStepUpHost::closeDialog(bool giveFocusBack) {
     QDialog* dialog = m_dialog;
     m_dialog = nullptr;
     m_sheet = nullptr;
@@ -92,7 +95,9 @@ void VTStepUpHost::closeDialog() {
         dialog->disconnect(this);
         dialog->hide();
         dialog->deleteLater();
+        if (giveFocusBack && m_opener) FocusKeeper::giveBack(m_opener);
     }
+    m_opener = nullptr;
 }
 
 // Escape or the window's close button: the person declined, if the request is still this host's.

@@ -19,7 +19,9 @@ class VTStepUpSheet;
 // over its widget, updates it in place while the same request is pending, and gives a new request
 // (or the same one arriving anew) a fresh sheet. The dialog closes without cancelling when the
 // store clears the prompt or another host takes over; Escape or closing the dialog cancels the
-// request, but only while this host still presents it.
+// request, but only while this host still presents it. Once the dialog closes, the focus goes back
+// to the control that had it in the host's window when the dialog opened (the opener), once that
+// can take it.
 class VTStepUpHost : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +41,8 @@ protected:
 private:
     void setRegistered(bool registered);
     void sync();
-    void closeDialog();
+    // Closes the open dialog; with `giveFocusBack`, the opener gets the focus back.
+    void closeDialog(bool giveFocusBack = true);
     void dismissed(QDialog* dialog);
 
     SetupStore& m_store;
@@ -48,6 +51,7 @@ private:
     bool m_registered = false;
     QPointer<QDialog> m_dialog;
     QPointer<VTStepUpSheet> m_sheet;
+    QPointer<QWidget> m_opener;
     QUuid m_promptId;
 };
 

@@ -338,6 +338,8 @@ void VTStepUpSheet::submitRecovery() {
     if (code.size() < recoveryCodeMinimum) {
         return;
     }
+    // Sent from Confirm: the focus waits in the field, where a corrected code is typed.
+    if (m_recoveryConfirm->hasFocus()) m_recoveryField->input()->setFocus(Qt::OtherFocusReason);
     launchTask(m_store.submitStepUp(StepUpProof::recoveryCode(code)), "step-up recovery code");
 }
 
@@ -346,6 +348,8 @@ void VTStepUpSheet::submitPassword() {
     if (password.isEmpty()) {
         return;
     }
+    // Sent from Confirm (which the emptied field disables): the focus waits in the field.
+    if (m_passwordConfirm->hasFocus()) m_passwordField->input()->setFocus(Qt::OtherFocusReason);
     // Off the screen at once, whatever the answer will be.
     m_passwordField->setText(QString());
     launchTask(m_store.submitStepUp(StepUpProof::password(std::move(password))), "step-up password");

@@ -2,6 +2,9 @@
 
 #include "VeltruneSetup/components/BrandMark.h"
 #include "VeltruneSetup/components/UiEnv.h"
+#include "VeltruneSetup/components/VTAccessibility.h"
+#include "VeltruneSetup/components/VTAnnounce.h"
+#include "VeltruneSetup/components/ViewLifecycle.h"
 #include "VeltruneSetup/components/VTSpinner.h"
 #include "VeltruneSetup/components/VTText.h"
 
@@ -50,6 +53,13 @@ LaunchView::LaunchView(bool settingUp, QWidget* parent) : QWidget(parent), m_set
     layout->addStretch(1);
 
     UiEnv::current().scheduler().after(revealDelaySeconds, this, [this] { reveal(); });
+
+    // The whole view is one element that says what is happening, and it has the focus from the
+    // first moment (nothing else here takes it), so a screen reader says it at once and the
+    // focus is never nowhere while the app starts.
+    makeAccessibilityElement(this, QAccessible::StaticText);
+    setAccessibleName(statusText(settingUp));
+    whenFirstShown(this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
 QString LaunchView::statusText(bool settingUp) {
@@ -67,6 +77,8 @@ void LaunchView::setSettingUp(bool settingUp) {
     m_settingUp = settingUp;
     m_label->setText(statusText(settingUp));
     m_status->setAccessibleName(statusText(settingUp));
+    setAccessibleName(statusText(settingUp));
+    VTAnnounce::post(statusText(settingUp), AnnouncementPriority::medium);
 }
 
 LaunchView::Animation LaunchView::revealAnimation(bool reduceMotion) {

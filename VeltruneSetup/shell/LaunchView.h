@@ -13,7 +13,8 @@ class VTText;
 
 // What the window shows while the store starts: the brand mark, then, after 0.3 seconds, a small
 // spinner with "Starting Veltrune…", or "Setting up Veltrune on this Mac…" while the store sets up
-// the agent service, fading in. The label follows setSettingUp() in place.
+// the agent service, fading in. The label follows setSettingUp() in place. The view has the focus
+// from its first moment and is spoken as its status; a change to setting up is announced.
 class LaunchView : public QWidget {
     Q_OBJECT
 public:

@@ -19,6 +19,9 @@ SignedOutSheet::SignedOutSheet(SetupStore& store, SignedOutNotice notice, QWidge
     setObjectName(QStringLiteral("signedOutSheet"));
     setWindowTitle(m_notice.title);
     setAccessibleName(m_notice.title);
+    // Read with the title as the sheet opens (the focus goes to "Sign in"), so the reason is
+    // heard, not only seen.
+    setAccessibleDescription(m_notice.message);
     setWindowModality(Qt::WindowModal);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setFixedWidth(380);

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/wizard/AccountFormView.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTAccessibility.h"
 #include "VeltruneSetup/components/VTButton.h"
@@ -209,12 +210,23 @@ AccountFormView::AccountFormView(SetupStore& store, QWidget* parent)
             return;
         }
         m_focusSet = true;
-        VTField* first = m_store.accountMode() == AccountMode::create ? m_name : m_email;
-        first->input()->setFocus(Qt::OtherFocusReason);
+        firstField()->input()->setFocus(Qt::OtherFocusReason);
     });
+    // A control only one mode shows, focused while the other mode is chosen (a screen reader
+    // presses the other segment): the focus goes to the first field of the mode chosen.
+    for (QWidget* control : {static_cast<QWidget*>(m_name->input()), static_cast<QWidget*>(m_passkeyButton),
+                             static_cast<QWidget*>(m_terms), static_cast<QWidget*>(m_forgotButton)}) {
+        FocusKeeper::lead(control, this, [this, control]() -> QWidget* {
+            return control->isVisible() ? control : firstField()->input();
+        });
+    }
 
     connect(&m_store, &SetupStore::changed, this, &AccountFormView::sync);
     sync();
+}
+
+VTField* AccountFormView::firstField() const {
+    return m_store.accountMode() == AccountMode::create ? m_name : m_email;
 }
 
 VTField* AccountFormView::field(Field which) const {

@@ -37,6 +37,8 @@ public:
 
 private:
     void sync();
+    // The first field of the mode shown: the name to create an account, the e-mail to sign in.
+    VTField* firstField() const;
     void submit();
     void openLink(const QUrl& url);
 

@@ -107,7 +107,11 @@ ConfirmEmailView::ConfirmEmailView(SetupStore& store, QString email, QWidget* pa
     buttonsLayout->addWidget(m_resend);
     auto* change = new VTButton(QStringLiteral("Change email"), VTButton::Style::link);
     change->setObjectName(QStringLiteral("changeEmailButton"));
-    connect(change, &QAbstractButton::clicked, this, [this] { m_store.changeEmail(); });
+    connect(change, &QAbstractButton::clicked, this, [this] {
+        // An error of this screen (a wrong pasted link) is not the form's to show.
+        m_store.clearError(StoreArea::account);
+        m_store.changeEmail();
+    });
     buttonsLayout->addWidget(change);
     buttonsLayout->addStretch(1);
     m_scaffold->addContent(buttons);

@@ -192,7 +192,9 @@ void ConnectedCard::closeEditor() {
     }
     m_editing = false;
     m_showsTooLong = false;
-    const bool hadFocus = m_field->input()->hasFocus();
+    // The field, Save or Cancel: whichever had the focus goes with the editor.
+    const QWidget* focus = window()->focusWidget();
+    const bool hadFocus = focus && m_editorRow->isAncestorOf(focus);
     sync();
     if (hadFocus && m_renameButton->isEnabled()) {
         m_renameButton->setFocus(Qt::OtherFocusReason);

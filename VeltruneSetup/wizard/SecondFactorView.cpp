@@ -167,6 +167,9 @@ void SecondFactorView::submitRecovery() {
     if (m_store.isBusy(StoreActivity::secondFactor)) {
         return;
     }
+    // Sent from Confirm (which the emptied field disables): the focus waits in the field, where
+    // another code is typed if this one fails.
+    if (m_confirmButton->hasFocus()) m_recovery->input()->setFocus(Qt::OtherFocusReason);
     m_recovery->setText(QString());
     launchTask(m_store.submitSecondFactor(StepUpProof::recoveryCode(code)),
                "second factor with a recovery code");

@@ -1,6 +1,7 @@
 #include "VeltruneSetup/wizard/ThisMacStep.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/IdentityHolder.h"
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/components/VTCard.h"
@@ -110,6 +111,10 @@ QWidget* ThisMacStep::makeCard() {
             enrollment.as<EnrollmentState::Failed>()->copy, QStringLiteral("Try again"), [this] { retry(); },
             UiEnv::current().scheduler().now());
         card->setObjectName(QStringLiteral("failureCard"));
+        // "Try again" goes with its card: the focus follows to the next card's first control
+        // once it shows (after the pending card, which has none), and the outcome is spoken.
+        FocusKeeper::lead(card->fixButton(), this, [this] { return FocusKeeper::firstControlIn(m_card->current()); },
+                          [this] { return outcomeText(); });
         return card;
     }
     case ThisMacContent::connectionProblem: {
@@ -121,6 +126,13 @@ QWidget* ThisMacStep::makeCard() {
         break;
     }
     return new ConnectedCard(m_store);
+}
+
+QString ThisMacStep::outcomeText() const {
+    if (auto* connected = qobject_cast<ConnectedCard*>(m_card->current())) {
+        if (auto* title = connected->findChild<QWidget*>(QStringLiteral("connectedTitleLabel"))) return title->accessibleName();
+    }
+    return {};
 }
 
 void ThisMacStep::retry() {

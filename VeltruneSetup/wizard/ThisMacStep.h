@@ -31,6 +31,9 @@ private:
     QWidget* makeCard();
     // "Try again": shares this Mac again after a rejected credential, else connects afresh.
     void retry();
+    // What a retry led to, spoken as the focus lands: the connected card's title; nothing for
+    // another failure (its card speaks for itself).
+    QString outcomeText() const;
 
     SetupStore& m_store;
     WizardScaffold* m_scaffold;

@@ -99,13 +99,21 @@ void WizardStepStage::focusAppearingStep(QWidget* screen) {
         return;
     }
     followReadingOrder(screen);
-    QWidget* focused = screen->window()->focusWidget();
-    if (focused && (focused == screen || screen->isAncestorOf(focused)) && focused->isVisible()) {
-        return;
-    }
     auto* scaffold = qobject_cast<WizardScaffold*>(screen);
     if (!scaffold) {
         scaffold = screen->findChild<WizardScaffold*>();
+    }
+    const auto speakTitle = [scaffold] {
+        if (scaffold && !scaffold->titleText()->text().isEmpty()) {
+            VTAnnounce::post(scaffold->titleText()->text(), 50);
+        }
+    };
+    QWidget* focused = screen->window()->focusWidget();
+    if (focused && (focused == screen || screen->isAncestorOf(focused)) && focused->isVisible()) {
+        // The screen placed the focus itself as it appeared (a code field, the form's first
+        // field): the title is spoken all the same, unless it is what has the focus.
+        if (!scaffold || focused != scaffold->titleText()) speakTitle();
+        return;
     }
     QWidget* target = firstField(screen);
     if (!target && scaffold) {
@@ -114,9 +122,7 @@ void WizardStepStage::focusAppearingStep(QWidget* screen) {
     }
     if (target) {
         target->setFocus(Qt::OtherFocusReason);
-        if (scaffold && !scaffold->titleText()->text().isEmpty()) {
-            VTAnnounce::post(scaffold->titleText()->text(), 50);
-        }
+        speakTitle();
         return;
     }
     // Nothing to act on yet: the title has the focus, so that it is read and the next Tab

@@ -108,6 +108,43 @@ private Q_SLOTS:
         QCOMPARE(details->title(), QStringLiteral("Details"));
     }
 
+    // A card is spoken once, when it first comes on screen: title then body, as an error (an
+    // informational copy at the medium priority); shown again or its details opened, it says
+    // nothing more.
+    void aCardIsSpokenWhenItAppears_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("informational");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<int>("priority");
+        QTest::addRow("error") << QStringLiteral("Couldn't load providers.") << false
+                               << QStringLiteral("Couldn't load providers. Check your connection and try again.")
+                               << AnnouncementPriority::high;
+        QTest::addRow("title without a full stop")
+            << QStringLiteral("Couldn't load providers") << false
+            << QStringLiteral("Couldn't load providers. Check your connection and try again.") << AnnouncementPriority::high;
+        QTest::addRow("informational") << QStringLiteral("Couldn't load providers.") << true
+                                       << QStringLiteral("Couldn't load providers. Check your connection and try again.")
+                                       << AnnouncementPriority::medium;
+    }
+    void aCardIsSpokenWhenItAppears() {
+        QFETCH(QString, title);
+        QFETCH(bool, informational);
+        QFETCH(QString, spoken);
+        QFETCH(int, priority);
+        TestUiEnv env;
+        ErrorCopy shown = copy(ErrorCopy::Fix::tryAgain, QStringLiteral("provider_unavailable"), informational);
+        shown.title = title;
+        auto* error = new VTInlineError(shown, std::nullopt, [] {}, errorTime);
+        Stage stage(error, 16, QSize(520, 180));
+        QVERIFY(env.announcements().isEmpty());
+        stage.show();
+        QCOMPARE(env.announcements(), QList<Announcement>{(Announcement{spoken, priority})});
+        error->hide();
+        error->show();
+        QTest::mouseClick(error->detailsButton(), Qt::LeftButton);
+        QCOMPARE(env.announcements().size(), 1);
+    }
+
     void noCodeNoDetails() {
         TestUiEnv env;
         VTInlineError error(

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
+#include <QApplication>
 #include <QTest>
 
 #include <functional>
@@ -338,6 +339,30 @@ private Q_SLOTS:
         QVERIFY(h.store().error(StoreArea::keepAwake));
         QVERIFY(showsText(sheet, QStringLiteral("Couldn't keep awake.")));
         QCOMPARE(snapshotDialog(h, sheet, QStringLiteral("panels-keepawake-failed")).size(), 2);
+    }
+
+    // Asked from the keyboard and failed: the error is spoken as it appears, and the focus is
+    // still on a control of the sheet that can take it.
+    void theFailureIsSpokenAndTheFocusStaysInTheSheet() {
+        ScreenHarness h;
+        arrange(h, keepAwakeLimits(1800, 43200, false));
+        auto sheet = openSheet(h);
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        auto* ask = byObjectName<VTButton>(sheet, QStringLiteral("keepAwakeButton"));
+        ask->setFocus(Qt::TabFocusReason);
+        h.ui().announcements().clear();
+        h.fixture.transport().reply(
+            200, answer(QStringLiteral("failed"), QString(), QStringLiteral("power_source")));
+        QTest::keyClick(ask, Qt::Key_Space);
+        h.settle();
+        h.settle();
+        QVERIFY(showsText(sheet, QStringLiteral("Couldn't keep awake.")));
+        const auto said = std::find_if(h.ui().announcements().begin(), h.ui().announcements().end(),
+                                       [](const Announcement& a) { return a.text.startsWith(QStringLiteral("Couldn't keep awake.")); });
+        QVERIFY(said != h.ui().announcements().end());
+        QCOMPARE(said->priority, AnnouncementPriority::high);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus->isVisible() && focus->isEnabled() && sheet->isAncestorOf(focus));
     }
 
     void theErrorIsClearedWhenTheSheetAppears() {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace veltrune;
 using namespace veltrune::test;
@@ -123,6 +124,59 @@ private Q_SLOTS:
         QVERIFY(outcome->error && outcome->error->is<HostedError::Cancelled>());
         QVERIFY(!host->dialog());
         QVERIFY(openStepUpDialogs().isEmpty());
+    }
+
+    // Escape in "Confirm it's you" over a window or a sheet whose button asked for it: the
+    // focus is back on that button (busy a moment, then enabled again as the action ends), in the
+    // window under the confirmation, never on nothing.
+    void escapeGivesTheFocusBackToTheOpener_data() {
+        QTest::addColumn<bool>("overSheet");
+        QTest::addColumn<bool>("busy");
+        QTest::addRow("over the window") << false << false;
+        QTest::addRow("over a sheet") << true << false;
+        QTest::addRow("over a sheet, the opener busy") << true << true;
+    }
+    void escapeGivesTheFocusBackToTheOpener() {
+        QFETCH(bool, overSheet);
+        QFETCH(bool, busy);
+        ScreenHarness h;
+        h.fixture.signIn();
+        windowHost(h);
+        QWidget* surface = h.window();
+        if (overSheet) {
+            surface = openSheet(h).dialog;
+            QVERIFY(QTest::qWaitForWindowActive(surface));
+        } else {
+            h.window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        }
+        // The opener and another control, on the page of the window or in the sheet.
+        auto* layout = new QVBoxLayout(overSheet ? surface : h.window()->findChild<QWidget*>());
+        auto* other = new VTButton(QStringLiteral("Other"));
+        auto* opener = new VTButton(QStringLiteral("Create setup command"));
+        layout->addWidget(other);
+        layout->addWidget(opener);
+        opener->show();
+        other->show();
+        opener->setFocus(Qt::TabFocusReason);
+        h.settle();
+        QCOMPARE(QApplication::focusWidget(), opener);
+        if (busy) opener->setEnabled(false);
+        const auto outcome = startConfirmation(h, challengeJSON(QStringLiteral("ch-1")));
+        QDialog* dialog = openStepUpDialogs().value(0);
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Escape);
+        h.settle();
+        QVERIFY(!h.store().stepUp());
+        // The desktop gives the window under the closed confirmation the front again.
+        surface->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(surface));
+        h.settle();
+        if (busy) opener->setEnabled(true);
+        h.settle();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus == opener, focus ? qPrintable(focus->objectName() + focus->accessibleName()) : "nothing");
     }
 
     void escapeCancelsAlsoWhileChecking() {

@@ -9,6 +9,7 @@
 #include "VeltruneSetup/panels/StepUpFactors.h"
 #include "VeltruneSetup/panels/VTStepUpSheet.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -337,6 +338,59 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(completions(h), 2);
         QCOMPARE(lastProof(h).value(QStringLiteral("code")).toString(), QStringLiteral("222222"));
+    }
+
+    // While a proof is checked the ways are disabled (Qt drops the focus then); a wrong one
+    // leaves the focus in the way's field again, so that the next code typed lands there.
+    void aWrongProofLeavesTheFocusInItsField_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("byConfirm");
+        QTest::addRow("authenticator code") << QStringLiteral("totp") << false;
+        QTest::addRow("recovery code") << QStringLiteral("recovery_code") << false;
+        QTest::addRow("recovery code, Confirm pressed") << QStringLiteral("recovery_code") << true;
+        QTest::addRow("password") << QStringLiteral("password") << false;
+        QTest::addRow("password, Confirm pressed") << QStringLiteral("password") << true;
+    }
+    void aWrongProofLeavesTheFocusInItsField() {
+        QFETCH(QString, way);
+        QFETCH(bool, byConfirm);
+        ScreenHarness h;
+        StepUpPrompt prompt = promptFor({way});
+        auto* sheet = showSheet(h, prompt);
+        h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        QLineEdit* input = way == QLatin1String("totp")            ? sheet->codeField()->input()
+                           : way == QLatin1String("recovery_code") ? sheet->recoveryField()->input()
+                                                                   : sheet->passwordField()->input();
+        QCOMPARE(QApplication::focusWidget(), input);
+        h.fixture.transport().hang();
+        typeText(input, way == QLatin1String("totp") ? QStringLiteral("111111") : QStringLiteral("abcd-efgh"));
+        if (byConfirm) {
+            auto* confirm = byObjectName<QAbstractButton>(
+                sheet, way == QLatin1String("password") ? QStringLiteral("passwordConfirmButton")
+                                                        : QStringLiteral("recoveryConfirmButton"));
+            confirm->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(confirm, Qt::Key_Space);
+        } else if (way != QLatin1String("totp")) {
+            pressKey(input, Qt::Key_Return);
+        }
+        prompt.working = true;
+        sheet->setPrompt(prompt);
+        h.settle();
+        prompt.working = false;
+        prompt.error = QStringLiteral("That code didn't work. Codes change every 30 seconds.");
+        sheet->setPrompt(prompt);
+        h.settle();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus == input, focus ? qPrintable(focus->objectName()) : "nothing focused");
+        input->end(false);
+        const qsizetype before = input->text().size();
+        QTest::keyClicks(focus, QStringLiteral("2"));
+        QCOMPARE(input->text().size(), before + 1);
+        if (way == QLatin1String("totp")) {
+            fit(h);
+            h.snapshot(QStringLiteral("panels-stepup-wrong-code-focus"));
+        }
     }
 
     void aReplacedErrorIsNotAnnouncedAgain() {

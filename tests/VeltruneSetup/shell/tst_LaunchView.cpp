@@ -5,6 +5,7 @@
 #include "VeltruneSetup/components/UiEnv.h"
 #include "VeltruneSetup/shell/LaunchView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -62,6 +63,32 @@ private Q_SLOTS:
         fade->setCurrentTime(durationMs);
         QApplication::processEvents();
         QVERIFY(!opacity->isEnabled());
+    }
+
+    // From the first moment something has the focus and says what is happening, before and
+    // after the spinner shows; a change to setting up is spoken.
+    void theStartUpIsFocusedAndSpoken() {
+        ScreenHarness h;
+        auto* launch = new LaunchView(false);
+        h.show(launch, QSize(720, 480));
+        h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        h.settle();
+        for (double at : {0.0, LaunchView::revealDelaySeconds + 0.01}) {
+            h.advance(at);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus && focus->isVisible() && (focus == launch || launch->isAncestorOf(focus)));
+            QCOMPARE(QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name),
+                     QStringLiteral("Starting Veltrune…"));
+        }
+        h.ui().announcements().clear();
+        launch->setSettingUp(true);
+        h.settle();
+        QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+                 QStringLiteral("Setting up Veltrune on this Mac…"));
+        QCOMPARE(h.ui().announcements().size(), 1);
+        QCOMPARE(h.ui().announcements().first().text, QStringLiteral("Setting up Veltrune on this Mac…"));
+        h.snapshot(QStringLiteral("launch-focused"));
     }
 
     // Without animations (as in every other screen test) the status simply appears.

@@ -5,6 +5,7 @@
 #include "tests/VeltruneSetup/components/support/AtspiTree.h"
 #include "tests/support/screens/ScreenHarness.h"
 
+#include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/panels/PairingPanel.h"
 #include "VeltruneSetup/wizard/AccountFormView.h"
 #include "VeltruneSetup/wizard/ConfirmEmailView.h"
@@ -12,6 +13,7 @@
 #include "VeltruneSetup/wizard/WizardView.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace veltrune;
@@ -132,6 +134,52 @@ private Q_SLOTS:
         QVERIFY(atspiAct(QStringLiteral("radio button"), QStringLiteral("I need the app"), QStringLiteral("focus")));
         h.settle();
         QCOMPARE(h.window()->focusWidget(), panel->findChild<QWidget*>(QStringLiteral("needAppSegment")));
+    }
+
+    // Show/Hide password and an error's Details change the focused button's name: the bus
+    // carries the new name as it changes, so that a screen reader says it.
+    void aButtonThatRenamesItselfSaysItsNewName() {
+        ScreenHarness h;
+        showCreateAccountForm(h);
+        auto* reveal = qobject_cast<QAbstractButton*>(byAccessibleName(h.window(), QStringLiteral("Show password")));
+        QVERIFY(reveal);
+        h.store().setErrors({{StoreArea::account, ErrorCopy{QStringLiteral("Couldn't create your account."), std::nullopt,
+                                                            ErrorCopy::Fix::none, QStringLiteral("server_error"), false}}});
+        h.settle();
+        auto* details = qobject_cast<QAbstractButton*>(byAccessibleName(h.window(), QStringLiteral("Show error details")));
+        QVERIFY(details);
+        atspiShownUnder(h.window(), QStringLiteral("Account form"));
+        const QString events = atspiEventsDuring({QStringLiteral("object:property-change:accessible-name")}, [&] {
+            for (QAbstractButton* button : {reveal, details}) {
+                button->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(button, Qt::Key_Space);
+                h.settle();
+            }
+        });
+        QVERIFY2(events.contains(QStringLiteral("\tHide password\t")), qPrintable(events));
+        QVERIFY2(events.contains(QStringLiteral("\tHide error details\t")), qPrintable(events));
+    }
+
+    // The screen reader's own Press on "Sign in" while the name field (which sign-in does not
+    // show) has the focus: the focus goes to the e-mail field, never stays on the hidden field.
+    void pressingSignInOverTheBusKeepsTheFocusInTheForm() {
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setCompleted({SetupStep::welcome});
+        h.store().setAccountMode(AccountMode::create);
+        h.show(new WizardView(h.store()));
+        h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        auto* form = h.window()->findChild<AccountFormView*>();
+        QVERIFY(form);
+        form->field(AccountFormView::Field::name)->input()->setFocus(Qt::TabFocusReason);
+        atspiShownUnder(h.window(), QStringLiteral("Create your account"));
+        QVERIFY(atspiAct(QStringLiteral("radio button"), QStringLiteral("Sign in"), QStringLiteral("Press")));
+        h.settle();
+        QCOMPARE(h.store().accountMode(), AccountMode::signIn);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus->isVisible());
+        QCOMPARE(focus, form->field(AccountFormView::Field::email)->input());
     }
 
     // A field's example text is no description; the Password field is described by its hint; a

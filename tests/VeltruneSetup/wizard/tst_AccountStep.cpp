@@ -14,6 +14,8 @@
 #include "VeltruneSetup/wizard/SecondFactorView.h"
 #include "VeltruneSetup/wizard/WizardDisclosureButton.h"
 
+#include "VeltruneSetup/components/VTInlineError.h"
+
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -47,6 +49,71 @@ private:
 private Q_SLOTS:
     void init() { MailAppLauncher::install(&m_mail); }
     void cleanup() { MailAppLauncher::install(nullptr); }
+
+    // A screen of the step that comes in (by the store, or by a key on a control of the screen
+    // before it) has the focus on its first control and its title spoken, and shows no error of
+    // the screen before.
+    void anArrivingScreenSpeaksItsTitle_data() {
+        QTest::addColumn<AccountStage>("from");
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<AccountStage>("to");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("focused");
+        QTest::addRow("sign-in asks for a second factor")
+            << AccountStage::form() << QString() << AccountStage::secondFactor(challenge(QStringLiteral("c1")))
+            << QStringLiteral("Confirm it's you") << QStringLiteral("codeLineEdit");
+        QTest::addRow("back from the second factor")
+            << AccountStage::secondFactor(challenge(QStringLiteral("c1"))) << QStringLiteral("Back")
+            << AccountStage::form() << QStringLiteral("Welcome back") << QStringLiteral("Email");
+        QTest::addRow("change email after a wrong link")
+            << AccountStage::confirmEmail(QStringLiteral("ada@example.com")) << QStringLiteral("Change email")
+            << AccountStage::form() << QStringLiteral("Create your account") << QStringLiteral("Name");
+    }
+    void anArrivingScreenSpeaksItsTitle() {
+        QFETCH(AccountStage, from);
+        QFETCH(QString, pressed);
+        QFETCH(AccountStage, to);
+        QFETCH(QString, title);
+        QFETCH(QString, focused);
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setAccountMode(from.is<AccountStage::ConfirmEmail>() ? AccountMode::create : AccountMode::signIn);
+        h.store().setEmail(QStringLiteral("ada@example.com"));
+        h.store().setAccountStage(from);
+        auto* step = new AccountStep(h.store());
+        h.show(step);
+        h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        if (from.is<AccountStage::ConfirmEmail>()) {
+            h.store().setErrors({{StoreArea::account,
+                                  ErrorCopy{QStringLiteral("That isn't a Veltrune confirmation link."),
+                                            QStringLiteral("Copy the whole link from the email and paste it here."),
+                                            ErrorCopy::Fix::none, std::nullopt, false}}});
+            h.settle();
+        }
+        h.ui().announcements().clear();
+        if (pressed.isEmpty()) {
+            h.store().setAccountStage(to);
+        } else {
+            QAbstractButton* control = button(step->currentScreen(), pressed);
+            QVERIFY(control);
+            control->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(control, Qt::Key_Space);
+        }
+        h.settle();
+        QCOMPARE(AccountStep::stageIdentity(h.store().accountStage()), AccountStep::stageIdentity(to));
+        // The window's focus: the offscreen platform takes the window's activation away when
+        // the focused control is deleted, which a desktop does not.
+        QWidget* focus = h.window()->focusWidget();
+        QVERIFY(focus && step->currentScreen()->isAncestorOf(focus));
+        const QString focusName = focus->objectName() == QLatin1String("codeLineEdit")
+                                      ? focus->objectName()
+                                      : focus->accessibleName();
+        QCOMPARE(focusName, focused);
+        QVERIFY(!h.ui().announcements().isEmpty());
+        QCOMPARE(h.ui().announcements().last().text, title);
+        QVERIFY(!isShown(step->currentScreen()->findChild<VTInlineError*>()));
+    }
 
     void eachStageHasItsScreen_data() {
         QTest::addColumn<AccountStage>("stage");

@@ -5,6 +5,7 @@
 #include "tests/VeltruneSetup/wizard/WizardStepFixtures.h"
 
 #include "VeltruneSetup/components/IdentityHolder.h"
+#include "VeltruneSetup/components/VTField.h"
 #include "VeltruneSetup/components/VTPage.h"
 #include "VeltruneSetup/components/VTText.h"
 #include "VeltruneSetup/wizard/AccountFormView.h"
@@ -61,6 +62,18 @@ QAccessibleInterface* accessible(QWidget* widget) {
 
 bool hasText(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) != nullptr;
+}
+
+// Whether the focus ring shows around `control`.
+bool ringIsAround(QWidget* control) {
+    QWidget* ring = nullptr;
+    for (QWidget* w : control->window()->findChildren<QWidget*>(QStringLiteral("focusRing"))) {
+        if (w->isVisible()) ring = w;
+    }
+    if (!ring) return false;
+    const QRect around(ring->mapTo(control->window(), QPoint(0, 0)), ring->size());
+    const QRect inside(control->mapTo(control->window(), QPoint(0, 0)), control->size());
+    return around.contains(inside);
 }
 
 // A pairing code on screen.
@@ -255,6 +268,8 @@ private Q_SLOTS:
         control->setFocus(Qt::TabFocusReason);
         trail.clear();
         h.ui().announcements().clear();
+        // The code comes from the test below; the service's own answer never does.
+        if (step == SetupStep::phone) h.fixture.transport().hang();
         QTest::keyClick(control, Qt::Key_Space);
         h.settle();
         if (picker.pending) {
@@ -277,6 +292,39 @@ private Q_SLOTS:
             QCOMPARE(h.ui().announcements().first().text, QStringLiteral("Preparing a pairing code"));
             QCOMPARE(h.ui().announcements().last().text, QStringLiteral("Pairing code. Scan it with your phone's camera."));
         }
+    }
+
+    // The rename editor's Cancel and Save close it: the focus goes back to "Rename", never
+    // stays on the hidden button.
+    void theRenameEditorsButtonsGiveTheFocusBackToRename_data() {
+        QTest::addColumn<QString>("pressed");
+        QTest::addRow("Cancel") << QStringLiteral("Cancel");
+        QTest::addRow("Save") << QStringLiteral("Save");
+    }
+    void theRenameEditorsButtonsGiveTheFocusBackToRename() {
+        QFETCH(QString, pressed);
+        ScreenHarness h;
+        thismac::connectedMac(h);
+        h.fixture.transport().reply(200, "{}");
+        h.fixture.transport().reply(200, thismac::machineListJSON(QStringLiteral("Studio 2")));
+        h.show(new WizardView(h.store()));
+        activate(h.window());
+        auto* rename = byObjectName<QAbstractButton>(h.window(), QStringLiteral("renameButton"));
+        rename->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(rename, Qt::Key_Space);
+        h.settle();
+        auto* field = byObjectName<VTField>(h.window(), QStringLiteral("computerNameField"));
+        field->input()->selectAll();
+        QTest::keyClicks(field->input(), QStringLiteral("Studio 2"));
+        QAbstractButton* control = button(byObjectName<QWidget>(h.window(), QStringLiteral("editorRow")), pressed);
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Space);
+        h.settle();
+        h.settle();
+        QVERIFY(!isShown(field));
+        QWidget* focus = QApplication::focusWidget();
+        QCOMPARE(names({focus}), names({rename}));
     }
 
     // Return on a focused button presses that button, not the step's primary action.
@@ -360,6 +408,43 @@ private Q_SLOTS:
         QVERIFY(signIn->state().checked);
     }
 
+    // A screen reader's Press on the other mode while a control of this mode has the focus (a
+    // control the other mode does not show): the focus goes to the first field of the mode
+    // chosen, never stays on the hidden control.
+    void theOtherModePressedFromItsFormKeepsTheFocusInTheForm_data() {
+        QTest::addColumn<AccountMode>("from");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("destination");
+        QTest::addRow("create: the name field") << AccountMode::create << QStringLiteral("Name") << QStringLiteral("Email");
+        QTest::addRow("sign in: Forgot password?")
+            << AccountMode::signIn << QStringLiteral("Forgot password?") << QStringLiteral("Name");
+    }
+    void theOtherModePressedFromItsFormKeepsTheFocusInTheForm() {
+        QFETCH(AccountMode, from);
+        QFETCH(QString, focused);
+        QFETCH(QString, destination);
+        ScreenHarness h;
+        h.store().setStep(SetupStep::account);
+        h.store().setAccountMode(from);
+        h.store().setCompleted({SetupStep::welcome});
+        h.show(new WizardView(h.store()));
+        activate(h.window());
+        auto* view = h.window()->findChild<AccountFormView*>();
+        QVERIFY(view);
+        QWidget* control = focused == QLatin1String("Name") ? view->field(AccountFormView::Field::name)->input()
+                                                            : byAccessibleName(view, focused);
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        auto* picker = byObjectName<WizardSegmentedPicker>(h.window(), QStringLiteral("modePicker"));
+        QAccessibleInterface* other = accessible(picker->segment(from == AccountMode::create ? 1 : 0));
+        other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        h.settle();
+        QVERIFY(h.store().accountMode() != from);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && focus->isVisible() && view->isAncestorOf(focus), qPrintable(names({focus})));
+        QCOMPARE(focus->accessibleName(), destination);
+    }
+
     // The account modes are one radio group, as every picker is: one Tab stop, the chosen mode;
     // the arrow keys move to the other mode and choose it.
     void accountModesAreOneTabStopAndArrowsChoose() {
@@ -378,6 +463,7 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(QApplication::focusWidget(), create);
         QCOMPARE(h.store().accountMode(), AccountMode::create);
+        QVERIFY(ringIsAround(create));
         const QList<QWidget*> after = tabs(h.window(), 16);
         QVERIFY2(after.contains(create) && !after.contains(signIn), qPrintable(names(after)));
         create->setFocus(Qt::TabFocusReason);
@@ -385,6 +471,8 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(QApplication::focusWidget(), signIn);
         QCOMPARE(h.store().accountMode(), AccountMode::signIn);
+        QVERIFY(ringIsAround(signIn));
+        h.snapshot(QStringLiteral("wizard-account-mode-arrow"));
     }
 
     void havingTroubleIsADisclosure() {

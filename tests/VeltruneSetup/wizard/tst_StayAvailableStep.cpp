@@ -19,6 +19,8 @@
 #include "VeltruneSetup/wizard/AvailabilityPanel.h"
 #include "VeltruneSetup/wizard/AvailabilityPresenter.h"
 #include "VeltruneSetup/wizard/StayAvailableStep.h"
+#include "VeltruneSetup/wizard/WizardStepTransition.h"
+#include "VeltruneSetup/wizard/WizardStepStage.h"
 
 #include "hosted/client/HostedAPI.h"
 #include "hosted/format/VTTime.h"
@@ -28,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QApplication>
 #include <QTest>
 
 #include <deque>
@@ -342,6 +345,34 @@ private Q_SLOTS:
         QVERIFY(availabilitySwitch(s.h.window())->isChecked());
     }
 
+    // The skeleton's "Try again" pressed from the keyboard, in the wizard's stage: once the
+    // settings are loaded the skeleton goes, and the focus goes to the switch that replaced it,
+    // never stays on the hidden button.
+    void skeletonRetryLeadsTheFocusToWhatLoaded() {
+        StepHarness s;
+        healthyMac(s.store());
+        auto* stage = new WizardStepStage;
+        stage->show(QStringLiteral("stayAvailable"), [&s] { return new StayAvailableStep(s.store()); },
+                    WizardStepTransition{});
+        s.h.show(stage, QSize(744, 900));
+        s.h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.h.window()));
+        AvailabilityPanel* panel = s.panel();
+        s.h.advance(0.3);
+        s.h.advance(9.7);
+        QWidget* retry = panel->skeleton()->retryButton();
+        QVERIFY(isShown(retry));
+        retry->setFocus(Qt::TabFocusReason);
+        s.answer(200, answer(availabilitySettings(true)));
+        QTest::keyClick(retry, Qt::Key_Space);
+        s.h.settle();
+        s.h.settle();
+        QVERIFY(isShown(panel->notificationsSection()));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
+        QCOMPARE(focus, static_cast<QWidget*>(availabilitySwitch(s.h.window())));
+    }
+
     void noSupportedKindShowsNothing() {
         StepHarness s;
         s.store().setNotificationSettings(settings(true, {}, {QStringLiteral("session.waiting")}));
@@ -434,6 +465,40 @@ private Q_SLOTS:
         QVERIFY(!s.store().error(StoreArea::notifications));
         QVERIFY(!isShown(panel->notificationsError()));
         QVERIFY(isShown(panel->notificationsSection()));
+    }
+
+    // "Try again" from the keyboard takes its card away: the focus goes to what the retry
+    // brought back (the switch), or to the new card's "Try again" when it failed again; never
+    // nowhere.
+    void tryAgainLeadsTheFocusToWhatCameBack_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("focused");
+        QTest::addRow("loaded") << 200 << QStringLiteral("availabilitySwitch");
+        QTest::addRow("failed again") << 503 << QStringLiteral("fixButton");
+    }
+    void tryAgainLeadsTheFocusToWhatCameBack() {
+        QFETCH(int, status);
+        QFETCH(QString, focused);
+        StepHarness s;
+        s.show();
+        s.h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.h.window()));
+        AvailabilityPanel* panel = s.panel();
+        s.store().setErrors({{StoreArea::notifications,
+                              ErrorCopy{QStringLiteral("Couldn't load your notification settings."), std::nullopt,
+                                        ErrorCopy::Fix::tryAgain, std::nullopt, false}}});
+        s.h.settle();
+        QWidget* retry = panel->notificationsError()->card()->fixButton();
+        retry->setFocus(Qt::TabFocusReason);
+        Latch latch = s.answer(status, status == 200 ? answer(availabilitySettings(false)) : QByteArray("{}"), true);
+        QTest::keyClick(retry, Qt::Key_Space);
+        s.h.settle();
+        latch.open();
+        s.h.settle();
+        s.h.settle();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && focus->isVisible() && panel->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "nothing");
+        QCOMPARE(focus->objectName(), focused);
     }
 
     void keepAwakeOpensTheSheetAgainAndAgain() {

@@ -1,6 +1,7 @@
 // The "Connect this Mac" step: its content by the enrollment, "Continue", the retry after a
 // failure, the footnote, and pictures of its states.
 #include "tests/VeltruneSetup/wizard/ThisMacTestData.h"
+#include "tests/support/Latch.h"
 
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTInlineError.h"
@@ -11,9 +12,12 @@
 #include "VeltruneSetup/wizard/ThisMacStep.h"
 #include "VeltruneSetup/wizard/ThisMacStepPresenter.h"
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
+#include "VeltruneSetup/wizard/WizardStepStage.h"
+#include "VeltruneSetup/wizard/WizardStepTransition.h"
 
 #include "hosted/client/HostedError.h"
 
+#include <QApplication>
 #include <QTest>
 
 using namespace veltrune;
@@ -226,6 +230,58 @@ private Q_SLOTS:
         QCOMPARE(error->titleText()->text(),
                  h.store().enrollment().as<EnrollmentState::Failed>()->copy.title);
         QVERIFY(error->fixButton());
+    }
+
+    // "Try again" from the keyboard goes with its card: the focus follows to what comes after
+    // the pending card (Rename once connected, the new "Try again" after another failure), and
+    // the connection is spoken.
+    void tryAgainLeadsTheFocusToTheNextCard_data() {
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<QString>("focused");
+        QTest::addRow("connected") << true << QStringLiteral("renameButton");
+        QTest::addRow("failed again") << false << QStringLiteral("fixButton");
+    }
+    void tryAgainLeadsTheFocusToTheNextCard() {
+        QFETCH(bool, connects);
+        QFETCH(QString, focused);
+        ScreenHarness h;
+        Latch never;
+        h.fixture.agent->holdUntil(QStringLiteral("status"), never);
+        h.fixture.signIn();
+        h.store().setStep(SetupStep::thisMac);
+        h.store().setLocal(localWith(QStringLiteral("connected")));
+        h.store().setEnrollment(EnrollmentState::failed(connectFailure()));
+        auto* stage = new WizardStepStage;
+        stage->show(QStringLiteral("thisMac"), [&h] { return new ThisMacStep(h.store()); }, WizardStepTransition{});
+        h.show(stage);
+        h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        auto* step = h.window()->findChild<ThisMacStep*>();
+        QWidget* retry = qobject_cast<VTInlineError*>(step->currentCard())->fixButton();
+        retry->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(retry, Qt::Key_Space);
+        h.settle();
+        h.store().setEnrollment(EnrollmentState::working());
+        h.settle();
+        h.ui().announcements().clear();
+        if (connects) {
+            connectedMac(h);
+        } else {
+            ErrorCopy again = connectFailure();
+            again.title = QStringLiteral("Couldn't share this Mac.");
+            h.store().setEnrollment(EnrollmentState::failed(again));
+        }
+        h.settle();
+        h.settle();
+        // The window's focus: the offscreen platform takes the window's activation away when
+        // the focused control is deleted, which a desktop does not.
+        QWidget* focus = h.window()->focusWidget();
+        QVERIFY2(focus && focus->isVisible() && step->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "nothing");
+        QCOMPARE(focus->objectName(), focused);
+        QVERIFY(!h.ui().announcements().isEmpty());
+        if (connects) {
+            QCOMPARE(h.ui().announcements().last().text, QStringLiteral("This Mac is connected as ") + macName);
+        }
     }
 
     // ---- The footnote -----------------------------------------------------------------------
