@@ -746,6 +746,8 @@ private Q_SLOTS:
         Dashboard d(DashboardSection::thisMac, [](TestStore& store) { healthyMac(store, true); });
         auto* section = static_cast<ThisMacPage*>(d.page())->keepAwakeSection();
         QWidget* stop = byObjectName(section, QStringLiteral("stopKeepAwakeButton"));
+        // The request stays on its way: no answer, and no failure to speak of.
+        const Latch held = d.g.gate(QStringLiteral("/v1/machines/mac-1/keep-awake"));
         const qsizetype announced = d.g.h.ui().announcements().size();
         pressWithSpace(stop);
         d.store().setActivities({StoreActivity::keepAwake});
