@@ -67,6 +67,8 @@ public:
     // (blanks around it ignored), waiting up to `timeoutMs`.
     std::optional<AccessibleElement> find(const QStringList& roles, const QString& name,
                                           int timeoutMs = 10000);
+    // Every showing element, in tree order, at once.
+    std::vector<AccessibleElement> showing();
     // The first showing element whose name or text contains `text`.
     std::optional<AccessibleElement> findText(const QString& text, int timeoutMs = 10000);
     // The showing element that has the keyboard focus, waiting up to `timeoutMs` for one.

@@ -1,0 +1,420 @@
+// The action walk's table, in the order the rows run: each row starts where the one before left
+// the app. Included once, by AppActionWalkTest.cpp.
+
+namespace {
+
+using W = AppActionWalkTest;
+
+const QString pairingCode = QStringLiteral("Pairing code. Scan it with your phone's camera.");
+const QString anyFolderSwitch = QStringLiteral("Let my phone open any folder on this Mac");
+const QString linkError = QStringLiteral("That confirmation link");
+
+FocusTarget on(QStringList roles, QStringList names) { return FocusTarget{std::move(roles), std::move(names)}; }
+FocusTarget on(QStringList roles, const QString& name) { return FocusTarget{std::move(roles), {name}}; }
+// Any control of these roles.
+FocusTarget onAny(QStringList roles) { return FocusTarget{std::move(roles), {}}; }
+
+// Signs in to the account form with the typed password.
+Step signInWith(const QString& password) {
+    return [password](W& w) {
+        WALK(w.typeInto(QStringLiteral("Email"), userEmail));
+        WALK(w.typeInto(QStringLiteral("Password"), password));
+    };
+}
+
+// Types a code into the authenticator code field that has the focus, then Return.
+Step typeCode(const QString& code) {
+    return [code](W&) {
+        QVERIFY(AccessibleApp::type(code));
+        QVERIFY(AccessibleApp::key(QStringLiteral("Return")));
+    };
+}
+
+} // namespace
+
+const std::vector<ActionRow>& AppActionWalkTest::rows() {
+    static const std::vector<ActionRow> table = {
+        // ---- start-up and the account ------------------------------------------------------
+        {.tag = "launch view: start-up",
+         .act = [](W& w) { w.startApp(); },
+         .focus = on(buttons, QStringLiteral("Get started")),
+         .spoken = QStringLiteral("Starting Veltrune")},
+        {.tag = "welcome: Get started",
+         .controlRoles = buttons, .control = QStringLiteral("Get started"), .key = QStringLiteral("Return"),
+         .focus = on(fields, QStringLiteral("Name")), .spoken = QStringLiteral("Name")},
+        {.tag = "create account: the screen reader's Press on the Sign in segment",
+         .controlRoles = radios, .control = QStringLiteral("Sign in"), .key = QStringLiteral("press"),
+         .focus = on(plus(fields, radios), {QStringLiteral("Email"), QStringLiteral("Sign in")})},
+        {.tag = "sign-in form: Show password",
+         .controlRoles = buttons, .control = QStringLiteral("Show password"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Hide password")), .spoken = QStringLiteral("Hide password")},
+        {.tag = "sign-in form: Forgot password? with no e-mail",
+         .prepare = [](W& w) { WALK(w.typeInto(QStringLiteral("Email"), QString())); },
+         .controlRoles = buttons, .control = QStringLiteral("Forgot password?"), .key = QStringLiteral("space"),
+         .focus = on(fields, QStringLiteral("Email")), .spoken = QStringLiteral("!alert")},
+        {.tag = "sign-in form: wrong password (no account yet)",
+         .prepare = signInWith(QStringLiteral("not-the-password")),
+         .key = QStringLiteral("Return"),
+         .focus = on(fields, {QStringLiteral("Password"), QStringLiteral("Email")}), .spoken = QStringLiteral("!alert")},
+        {.tag = "sign-in form: the Create account segment",
+         .controlRoles = radios, .control = QStringLiteral("Create account"), .key = QStringLiteral("space"),
+         .focus = on(plus(fields, radios), {QStringLiteral("Create account"), QStringLiteral("Name")})},
+        {.tag = "create account: Create account",
+         .prepare = [](W& w) {
+             WALK(w.typeInto(QStringLiteral("Name"), userName));
+             WALK(w.typeInto(QStringLiteral("Email"), userEmail));
+             WALK(w.typeInto(QStringLiteral("Password"), userPassword));
+         },
+         .key = QStringLiteral("Return"),
+         .focus = on(plus(buttons, headings), {QStringLiteral("Open Mail*"), QStringLiteral("Check your email"),
+                                                QStringLiteral("Resend*"), QStringLiteral("Change email")}),
+         .spoken = QStringLiteral("Check your email")},
+        {.tag = "check e-mail: a wrong confirmation link",
+         .act = [](W& w) { w.secondLaunch(QStringLiteral("veltrune://verify-email?token=not-a-token")); },
+         .focus = onAny(plus(buttons, headings)), .spoken = linkError},
+        {.tag = "check e-mail: Change email",
+         .controlRoles = buttons, .control = QStringLiteral("Change email"), .key = QStringLiteral("space"),
+         .focus = on(fields, {QStringLiteral("Email"), QStringLiteral("Name")}),
+         .after = [](W& w) {
+             QVERIFY2(!w.app().findText(linkError, 1000), "the account form still shows the old link's error");
+         }},
+        {.tag = "create account: Create account again",
+         .prepare = [](W& w) {
+             WALK(w.typeInto(QStringLiteral("Name"), userName));
+             WALK(w.typeInto(QStringLiteral("Email"), userEmail));
+             WALK(w.typeInto(QStringLiteral("Password"), userPassword));
+         },
+         .key = QStringLiteral("Return"),
+         .focus = on(plus(buttons, headings), {QStringLiteral("Open Mail*"), QStringLiteral("Check your email"),
+                                                QStringLiteral("Resend*"), QStringLiteral("Change email")}),
+         .spoken = QStringLiteral("Check your email")},
+        {.tag = "check e-mail: the confirmation link",
+         .act = [](W& w) {
+             const QString link = w.mailedLink();
+             QVERIFY(link.startsWith(QStringLiteral("veltrune:")));
+             w.secondLaunch(link);
+         },
+         .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("Connect this Mac")}),
+         .spoken = QStringLiteral("Connect this Mac")},
+
+        // ---- the wizard -------------------------------------------------------------------------
+        {.tag = "this Mac: Rename",
+         .prepare = [](W& w) { WALK(w.waitFor(QStringLiteral("This Mac is connected as"), 45000)); },
+         .controlRoles = buttons, .control = QStringLiteral("Rename *"), .key = QStringLiteral("space"),
+         .focus = onAny(fields)},
+        {.tag = "this Mac: the rename editor's Cancel",
+         .controlRoles = buttons, .control = QStringLiteral("Cancel"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Rename *"))},
+        {.tag = "this Mac: the rename editor's Save",
+         .prepare = [](W& w) {
+             WALK(w.focusOn(buttons, QStringLiteral("Rename *")));
+             QVERIFY(AccessibleApp::key(QStringLiteral("space")));
+             QVERIFY(w.app().focused(5000));
+             QVERIFY(AccessibleApp::key(QStringLiteral("a"), true));
+             QVERIFY(AccessibleApp::type(QStringLiteral("Walk Mac")));
+         },
+         .controlRoles = buttons, .control = QStringLiteral("Save"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Rename *"))},
+        {.tag = "this Mac: Continue",
+         .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
+         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("space"),
+         .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("Choose the folders your phone may open")})},
+        {.tag = "folders step: Continue",
+         .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
+         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("Return"),
+         .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("Your providers")})},
+        {.tag = "providers step: Continue",
+         .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
+         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("space"),
+         .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("Keep awake…"),
+                                                QStringLiteral("Stay available while you're away")})},
+        {.tag = "stay available: Keep awake…",
+         .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Keep awake…"))); },
+         .controlRoles = buttons, .control = QStringLiteral("Keep awake…"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("1 h"))},
+        {.tag = "stay available: the keep-awake sheet's Escape",
+         .key = QStringLiteral("Escape"),
+         .focus = on(buttons, QStringLiteral("Keep awake…"))},
+        {.tag = "stay available: Continue",
+         .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
+         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("space"),
+         .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("Show pairing code"),
+                                                QStringLiteral("Pair your phone")})},
+        {.tag = "phone step: the pairing code claimed",
+         .prepare = [](W& w) {
+             // The step shows the code by itself; an older one offers the button first.
+             if (const auto show = w.findControl(buttons, QStringLiteral("Show pairing code"), 2000)) {
+                 QVERIFY(show->press());
+             }
+             WALK(w.waitFor(pairingCode));
+         },
+         .act = [](W& w) {
+             QCOMPARE(w.sim("POST", QStringLiteral("/_sim/pairing/claim"), nlohmann::json::object()).status, 200);
+             WALK(w.waitFor(QStringLiteral("iPhone"), 45000));
+         },
+         .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("*iPhone*")}),
+         .spoken = QStringLiteral("iPhone")},
+        {.tag = "phone step: Continue",
+         .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
+         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("Return"),
+         .focus = on(plus(buttons, headings), {QStringLiteral("Open dashboard"), QStringLiteral("You're all set")})},
+        {.tag = "done: Open dashboard",
+         .controlRoles = buttons, .control = QStringLiteral("Open dashboard"), .key = QStringLiteral("space"),
+         .focus = on(sections, QStringLiteral("This Mac*")), .spoken = QStringLiteral("This Mac")},
+
+        // ---- Folders ----------------------------------------------------------------------------
+        {.tag = "folders: the toolbar's Add folder… with no folders",
+         .section = 2,
+         .prepare = [](W& w) { WALK(w.focusOn(buttons, QStringLiteral("Add folder…"), true)); },
+         .key = QStringLiteral("space"),
+         .focus = onAny(fields)},
+        {.tag = "folders: the first folder chosen from the toolbar",
+         .prepare = [](W& w) { WALK(w.chooseFolder(QStringLiteral("walk-first"))); },
+         .key = QStringLiteral("Return"),
+         .focus = on(anyRole, QStringLiteral("*walk-first*")), .spoken = QStringLiteral("walk-first"),
+         .picture = "first-folder-from-toolbar"},
+        {.tag = "folders: Remove the only folder",
+         .controlRoles = buttons, .control = QStringLiteral("Remove walk-first"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Add folder…"))},
+        {.tag = "folders: the empty state's Add folder…",
+         .prepare = [](W& w) { WALK(w.focusOn(buttons, QStringLiteral("Add folder…"))); },
+         .key = QStringLiteral("space"),
+         .focus = onAny(fields)},
+        {.tag = "folders: the first folder chosen from the empty state",
+         .prepare = [](W& w) { WALK(w.chooseFolder(QStringLiteral("walk-second"))); },
+         .key = QStringLiteral("Return"),
+         .focus = on(anyRole, QStringLiteral("*walk-second*")), .spoken = QStringLiteral("walk-second")},
+        {.tag = "folders: Ctrl+O",
+         .controlRoles = buttons, .control = QStringLiteral("Remove walk-second"), .key = QStringLiteral("ctrl+o"),
+         .focus = onAny(fields)},
+        {.tag = "folders: the folder chosen after Ctrl+O",
+         .prepare = [](W& w) { WALK(w.chooseFolder(QStringLiteral("walk-third"))); },
+         .key = QStringLiteral("Return"),
+         .focus = on(anyRole, QStringLiteral("*walk-third*")), .spoken = QStringLiteral("walk-third")},
+        {.tag = "folders: Remove a folder with one after it",
+         .controlRoles = buttons, .control = QStringLiteral("Remove walk-second"), .key = QStringLiteral("space"),
+         .focus = on(anyRole, QStringLiteral("*walk-third*"))},
+        {.tag = "folders: the any-folder switch",
+         .controlRoles = switches, .control = anyFolderSwitch, .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Cancel"))},
+        {.tag = "folders: the any-folder confirmation's Escape",
+         .key = QStringLiteral("Escape"),
+         .focus = on(switches, anyFolderSwitch)},
+
+        // ---- This Mac -----------------------------------------------------------------------------
+        {.tag = "this Mac: Check for updates with 0.2.0 on offer",
+         .section = 1,
+         .prepare = [](W& w) { WALK(w.script({{"release", "0.2.0"}})); },
+         .controlRoles = buttons, .control = QStringLiteral("Check for updates"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Download update"), QStringLiteral("Check for updates")}),
+         .spoken = QStringLiteral("0.2.0"),
+         .after = [](W& w) {
+             if (w.app().focused(0)->name() == QLatin1String("Check for updates")) {
+                 QVERIFY(AccessibleApp::key(QStringLiteral("Tab")));
+                 QTRY_COMPARE_WITH_TIMEOUT(describeElement(w.app().focused(0)), QStringLiteral("push button 'Download update'"), 5000);
+             }
+         }},
+        {.tag = "this Mac: Download update",
+         .controlRoles = buttons, .control = QStringLiteral("Download update"), .key = QStringLiteral("space"),
+         .focus = onAny(buttons)},
+        {.tag = "this Mac: Restart Veltrune service",
+         .controlRoles = buttons, .control = QStringLiteral("Restart Veltrune service"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Cancel"))},
+        {.tag = "this Mac: the restart alert's Escape",
+         .key = QStringLiteral("Escape"),
+         .focus = on(buttons, QStringLiteral("Restart Veltrune service"))},
+        {.tag = "this Mac: More service actions",
+         .controlRoles = buttons, .control = QStringLiteral("More service actions"), .key = QStringLiteral("space"),
+         .focus = onAny(menuItems)},
+        {.tag = "this Mac: Stop Veltrune service",
+         .prepare = [](W& w) { WALK(w.focusOn(menuItems, QStringLiteral("Stop Veltrune service"))); },
+         .key = QStringLiteral("Return"),
+         .focus = on(buttons, {QStringLiteral("Start Veltrune service")})},
+        {.tag = "this Mac: Start Veltrune service",
+         .controlRoles = buttons, .control = QStringLiteral("Start Veltrune service"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Restart Veltrune service"), QStringLiteral("More service actions")})},
+        {.tag = "this Mac: Keep awake…",
+         .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Keep awake…"))); },
+         .controlRoles = buttons, .control = QStringLiteral("Keep awake…"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("1 h"))},
+        {.tag = "this Mac: the keep-awake sheet's Keep awake",
+         .controlRoles = buttons, .control = QStringLiteral("Keep awake"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Extend"), QStringLiteral("Stop"), QStringLiteral("Keep awake…")})},
+        {.tag = "this Mac: Stop sharing this Mac…",
+         .controlRoles = buttons, .control = QStringLiteral("Stop sharing this Mac…"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Cancel"))},
+        {.tag = "this Mac: Stop sharing, confirmed",
+         .controlRoles = buttons, .control = QStringLiteral("Stop sharing"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Share this Mac"))},
+        {.tag = "this Mac: Share this Mac",
+         .controlRoles = buttons, .control = QStringLiteral("Share this Mac"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Stop sharing this Mac…"), QStringLiteral("Restart Veltrune service")})},
+
+        // ---- Providers ----------------------------------------------------------------------------
+        {.tag = "providers: Sign in to Codex",
+         .section = 3,
+         .controlRoles = buttons, .control = QStringLiteral("Sign in to Codex"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Copy code*"), QStringLiteral("Open sign-in page"), QStringLiteral("Cancel sign-in*")}),
+         .spoken = QStringLiteral("Enter this code")},
+        {.tag = "providers: Cancel sign-in to Codex",
+         .controlRoles = buttons, .control = QStringLiteral("Cancel sign-in*"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Sign in to Codex"))},
+        {.tag = "providers: the clients' Check again",
+         .controlRoles = buttons, .control = QStringLiteral("Check again"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Check again"), QStringLiteral("Open*")})},
+
+        // ---- Devices ------------------------------------------------------------------------------
+        {.tag = "devices: two phones of one name are told apart",
+         .section = 4,
+         .prepare = [](W& w) {
+             QCOMPARE(w.sim("POST", QStringLiteral("/_sim/sessions"), {{"deviceName", "iPhone"}}).status, 201);
+             QCOMPARE(w.sim("POST", QStringLiteral("/_sim/sessions"), {{"deviceName", "iPhone"}}).status, 201);
+         },
+         .after = [](W& w) {
+             std::vector<AccessibleElement> signOuts;
+             QTRY_VERIFY_WITH_TIMEOUT(
+                 [&] {
+                     signOuts.clear();
+                     for (const AccessibleElement& element : w.app().showing()) {
+                         if (buttons.contains(element.role()) && element.name() == QLatin1String("Sign out iPhone")) {
+                             signOuts.push_back(element);
+                         }
+                     }
+                     return signOuts.size() >= 2;
+                 }(),
+                 30000);
+             QStringList descriptions;
+             for (const AccessibleElement& button : signOuts) {
+                 descriptions << button.description();
+             }
+             QVERIFY2(descriptions.removeDuplicates() == 0 && !descriptions.contains(QString()),
+                      qPrintable(QStringLiteral("the Sign out iPhone buttons are not told apart: ") +
+                                 descriptions.join(QStringLiteral(" | "))));
+         }},
+        {.tag = "devices: Sign out iPhone",
+         .controlRoles = buttons, .control = QStringLiteral("Sign out iPhone"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Cancel"))},
+        {.tag = "devices: the sign-out alert's Sign out",
+         .controlRoles = buttons, .control = QStringLiteral("Sign out"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Sign out iPhone"))},
+        {.tag = "devices: Sign out all other devices",
+         .controlRoles = buttons, .control = QStringLiteral("Sign out all other devices"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Cancel"), QStringLiteral("Sign out all*")})},
+        {.tag = "devices: Sign out all, confirmed",
+         .controlRoles = buttons, .control = QStringLiteral("Sign out all"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Pair another phone"), QStringLiteral("Show pairing code"),
+                               QStringLiteral("Get setup command…"), QStringLiteral("Connect Telegram")})},
+        {.tag = "devices: Get setup command…",
+         .controlRoles = buttons, .control = QStringLiteral("Get setup command…"), .key = QStringLiteral("space"),
+         .focus = on(fields, QStringLiteral("Name"))},
+        {.tag = "add-computer sheet: Create setup command",
+         .controlRoles = buttons, .control = QStringLiteral("Create setup command"), .key = QStringLiteral("space"),
+         .focus = on(anyRole, {QStringLiteral("Setup command*"), QStringLiteral("Copy*")})},
+        {.tag = "add-computer sheet: Done",
+         .controlRoles = buttons, .control = QStringLiteral("Done"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Get setup command…"), QStringLiteral("Revoke*")})},
+        {.tag = "devices: Revoke a setup command",
+         .controlRoles = buttons, .control = QStringLiteral("Revoke*"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Get setup command…"), QStringLiteral("Keep it"), QStringLiteral("Cancel")})},
+        {.tag = "devices: Show pairing code when the service asks to confirm",
+         .prepare = [](W& w) {
+             WALK(w.script({{"stepUp", true}}));
+             w.m_pairingsBefore = w.requestsTo("POST", "/v1/account/phone-pairings");
+         },
+         .controlRoles = buttons, .control = QStringLiteral("Show pairing code"), .key = QStringLiteral("space"),
+         .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("Confirm it's you")},
+        {.tag = "step-up sheet: a wrong code",
+         .act = typeCode(wrongCode),
+         .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("didn't work"),
+         .picture = "step-up-wrong-code"},
+        {.tag = "step-up sheet: the right code after 4 s",
+         .prepare = [](W& w) {
+             // A person who takes a few seconds to read the code from the phone.
+             QTest::qWait(4000);
+             WALK(w.focusOn(fields, QStringLiteral("Authenticator code*")));
+             QVERIFY(AccessibleApp::key(QStringLiteral("a"), true));
+             QVERIFY(AccessibleApp::key(QStringLiteral("BackSpace")));
+         },
+         .act = typeCode(rightCode),
+         .focus = on(anyRole, pairingCode), .spoken = QStringLiteral("Pairing code"),
+         .after = [](W& w) {
+             // One request waited for the confirmation, and was sent again with its receipt.
+             QCOMPARE(w.requestsTo("POST", "/v1/account/phone-pairings") - w.m_pairingsBefore, 2);
+         },
+         .picture = "step-up-from-pairing-card"},
+        {.tag = "devices: Hide the pairing code",
+         .controlRoles = buttons, .control = QStringLiteral("Hide"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Show pairing code"), QStringLiteral("Pair another phone")})},
+        {.tag = "add-computer sheet: Create setup command asks to confirm",
+         .prepare = [](W& w) {
+             WALK(w.focusOn(buttons, QStringLiteral("Get setup command…")));
+             QVERIFY(AccessibleApp::key(QStringLiteral("space")));
+             QVERIFY(w.findControl(buttons, QStringLiteral("Create setup command"), screenTimeout));
+         },
+         .controlRoles = buttons, .control = QStringLiteral("Create setup command"), .key = QStringLiteral("space"),
+         .focus = on(fields, QStringLiteral("Authenticator code*"))},
+        {.tag = "step-up sheet over the add-computer sheet: Escape",
+         .key = QStringLiteral("Escape"),
+         .focus = on(buttons, QStringLiteral("Create setup command"))},
+        {.tag = "add-computer sheet: Cancel",
+         .controlRoles = buttons, .control = QStringLiteral("Cancel"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Get setup command…"))},
+        {.tag = "devices: Connect Telegram",
+         .prepare = [](W& w) { WALK(w.script({{"stepUp", false}})); },
+         .controlRoles = buttons, .control = QStringLiteral("Connect Telegram"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Open Telegram"), QStringLiteral("Copy link")})},
+        {.tag = "devices: the Telegram link claimed",
+         .act = [](W& w) { QCOMPARE(w.sim("POST", QStringLiteral("/_sim/telegram/claim")).status, 200); },
+         .focus = on(buttons, QStringLiteral("Approve connection")), .spoken = QStringLiteral("Ada L.")},
+        {.tag = "devices: Approve connection",
+         .controlRoles = buttons, .control = QStringLiteral("Approve connection"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Disconnect…"), QStringLiteral("Open Telegram")})},
+        {.tag = "devices: Telegram's Disconnect…",
+         .controlRoles = buttons, .control = QStringLiteral("Disconnect…"), .key = QStringLiteral("space"),
+         .focus = on(buttons, {QStringLiteral("Cancel"), QStringLiteral("Connect Telegram")})},
+        {.tag = "devices: Telegram disconnected",
+         .controlRoles = buttons, .control = QStringLiteral("Disconnect"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Connect Telegram")), .spoken = QStringLiteral("!alert")},
+
+        // ---- Account, signing out and in again ----------------------------------------------------
+        {.tag = "account: Sign out…",
+         .section = 5,
+         .controlRoles = buttons, .control = QStringLiteral("Sign out…"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Cancel"))},
+        {.tag = "account: the sign-out alert's Escape",
+         .key = QStringLiteral("Escape"),
+         .focus = on(buttons, QStringLiteral("Sign out…"))},
+        {.tag = "account: Sign out, confirmed",
+         .prepare = [](W& w) {
+             WALK(w.focusOn(buttons, QStringLiteral("Sign out…")));
+             QVERIFY(AccessibleApp::key(QStringLiteral("space")));
+         },
+         .controlRoles = buttons, .control = QStringLiteral("Sign out"), .key = QStringLiteral("space"),
+         .focus = on(fields, QStringLiteral("Email"))},
+        {.tag = "sign-in: a wrong password",
+         .prepare = signInWith(QStringLiteral("not-the-password")),
+         .key = QStringLiteral("Return"),
+         .focus = on(fields, {QStringLiteral("Password"), QStringLiteral("Email")}), .spoken = QStringLiteral("!alert")},
+        {.tag = "sign-in: the second step asked",
+         .prepare = [](W& w) {
+             WALK(w.script({{"secondFactor", true}}));
+             WALK(signInWith(userPassword)(w));
+         },
+         .key = QStringLiteral("Return"),
+         .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("Confirm it's you")},
+        {.tag = "sign-in: the second step's wrong code",
+         .act = typeCode(wrongCode),
+         .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("didn't work"),
+         .picture = "second-factor-wrong-code"},
+        {.tag = "sign-in: the second step's right code",
+         .prepare = [](W& w) {
+             WALK(w.focusOn(fields, QStringLiteral("Authenticator code*")));
+             QVERIFY(AccessibleApp::key(QStringLiteral("a"), true));
+             QVERIFY(AccessibleApp::key(QStringLiteral("BackSpace")));
+         },
+         .act = typeCode(rightCode),
+         .focus = onAny(plus(plus(buttons, headings), sections)),
+         .after = [](W& w) { WALK(w.script({{"secondFactor", false}})); }},
+    };
+    return table;
+}
