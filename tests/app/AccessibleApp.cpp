@@ -338,6 +338,19 @@ std::optional<AccessibleElement> AccessibleApp::focused(int timeoutMs) {
     });
 }
 
+std::vector<AccessibleElement> AccessibleApp::allFocused() {
+    std::vector<AccessibleElement> found;
+    if (const std::optional<AccessibleElement> top = root(0)) {
+        walk(*top, 0, [&](const AccessibleElement& element, int) {
+            if (element.has(QStringLiteral("focused"))) {
+                found.push_back(element);
+            }
+            return true;
+        });
+    }
+    return found;
+}
+
 bool AccessibleApp::waitGone(const QStringList& roles, const QString& name, int timeoutMs) {
     return poll(timeoutMs,
                 [&]() -> std::optional<bool> {

@@ -76,6 +76,41 @@ bool isPermissionOrDestructive(const AccessibleElement& element) {
                        [&name](const QString& start) { return name.startsWith(start); });
 }
 
+std::optional<AccessibleElement> currentFocus(AccessibleApp& app, const SpokenEvents& spoken) {
+    const std::vector<SpokenEvents::Event>& events = spoken.events();
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        if (event->kind != QLatin1String("focus")) {
+            continue;
+        }
+        // The control the focus last went to, while it is still on show and still has it (a
+        // menu's item says "focused" only in the event).
+        const QStringList states = event->source.states();
+        if (states.contains(QStringLiteral("showing")) && states.contains(QStringLiteral("visible")) &&
+            (states.contains(QStringLiteral("focused")) || event->role == QLatin1String("menu item"))) {
+            return event->source;
+        }
+        break;
+    }
+    const std::vector<AccessibleElement> candidates = app.allFocused();
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    const auto rank = [](const AccessibleElement& element) {
+        const QString role = element.role();
+        if (role == QLatin1String("list item")) {
+            return 1;
+        }
+        if (role == QLatin1String("list")) {
+            return 2;
+        }
+        return controlRoles.contains(role) ? 0 : 3;
+    };
+    return *std::min_element(candidates.begin(), candidates.end(),
+                             [&](const AccessibleElement& left, const AccessibleElement& right) {
+                                 return rank(left) < rank(right);
+                             });
+}
+
 QString describeElement(const std::optional<AccessibleElement>& element) {
     if (!element) {
         return QStringLiteral("nothing");
@@ -90,10 +125,20 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
     std::optional<AccessibleElement> focus;
     // The focus settles where the action leads: wait until it is on the target, or until the
     // time is up and judge where it stayed.
+    bool activated = false;
     for (;;) {
-        focus = app.focused(0);
+        focus = currentFocus(app, spoken);
         if (focus && target.matches(*focus)) {
             break;
+        }
+        // The walk's desktop has no window manager: when a window of the app closes, nobody
+        // gives the keyboard back to the one under it. Do what a window manager does, once.
+        if (!activated && waited.elapsed() > 300) {
+            const std::optional<AccessibleElement> front = app.window();
+            if (front && !front->has(QStringLiteral("active"))) {
+                app.activate();
+                activated = true;
+            }
         }
         if (waited.elapsed() >= timeoutMs) {
             break;
@@ -112,7 +157,9 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
             failures << QStringLiteral("(a) the focus is on no control but on ") + describeElement(focus);
         } else if (!states.contains(QStringLiteral("enabled")) || !states.contains(QStringLiteral("sensitive"))) {
             failures << QStringLiteral("(a) the focused control is disabled");
-        } else if (place.isEmpty() || (window.isValid() && !window.adjusted(-2, -2, 2, 2).contains(place.center()))) {
+        } else if (place.isEmpty() || (focus->role() != QLatin1String("menu item") && window.isValid() &&
+                                       !window.adjusted(-2, -2, 2, 2).contains(place.center()))) {
+            // (A menu's items are in a pop-up of their own, outside the window.)
             failures << QStringLiteral("(a) the focused control is not on show in the window in front");
         }
         if (isPermissionOrDestructive(*focus) && !target.matches(*focus)) {

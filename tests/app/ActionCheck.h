@@ -33,6 +33,12 @@ struct FocusTarget {
 QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTarget& target,
                          const QString& spokenText, int timeoutMs);
 
+// What has the keyboard focus now, as the screen reader last heard it: of the elements that say
+// they are focused, the one the last focus event named; else a control before a list row, a
+// list row before a list, a list before anything else (a list's current row and a dialog's
+// panel can keep saying "focused" after the focus moved on).
+std::optional<AccessibleElement> currentFocus(AccessibleApp& app, const SpokenEvents& spoken);
+
 // Whether a screen-reader user would take the element for a permission switch or a button that
 // ends, removes or grants something.
 bool isPermissionOrDestructive(const AccessibleElement& element);

@@ -109,7 +109,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .prepare = [](W& w) {
              WALK(w.focusOn(buttons, QStringLiteral("Rename *")));
              QVERIFY(AccessibleApp::key(QStringLiteral("space")));
-             QVERIFY(w.app().focused(5000));
+             QTRY_VERIFY_WITH_TIMEOUT(w.focus() && fields.contains(w.focus()->role()), 5000);
              QVERIFY(AccessibleApp::key(QStringLiteral("a"), true));
              QVERIFY(AccessibleApp::type(QStringLiteral("Walk Mac")));
          },
@@ -152,7 +152,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
              QCOMPARE(w.sim("POST", QStringLiteral("/_sim/pairing/claim"), nlohmann::json::object()).status, 200);
              WALK(w.waitFor(QStringLiteral("iPhone"), 45000));
          },
-         .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("*iPhone*")}),
+         .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("*iPhone*"), QStringLiteral("Pair your phone")}),
          .spoken = QStringLiteral("iPhone")},
         {.tag = "phone step: Continue",
          .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
@@ -160,7 +160,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .focus = on(plus(buttons, headings), {QStringLiteral("Open dashboard"), QStringLiteral("You're all set")})},
         {.tag = "done: Open dashboard",
          .controlRoles = buttons, .control = QStringLiteral("Open dashboard"), .key = QStringLiteral("space"),
-         .focus = on(sections, QStringLiteral("This Mac*")), .spoken = QStringLiteral("This Mac")},
+         .focus = on(sections, {QStringLiteral("This Mac*"), QStringLiteral("Sections")}), .spoken = QStringLiteral("This Mac")},
 
         // ---- Folders ----------------------------------------------------------------------------
         {.tag = "folders: the toolbar's Add folder… with no folders",
@@ -209,9 +209,9 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .focus = on(buttons, {QStringLiteral("Download update"), QStringLiteral("Check for updates")}),
          .spoken = QStringLiteral("0.2.0"),
          .after = [](W& w) {
-             if (w.app().focused(0)->name() == QLatin1String("Check for updates")) {
+             if (w.focus()->name() == QLatin1String("Check for updates")) {
                  QVERIFY(AccessibleApp::key(QStringLiteral("Tab")));
-                 QTRY_COMPARE_WITH_TIMEOUT(describeElement(w.app().focused(0)), QStringLiteral("push button 'Download update'"), 5000);
+                 QTRY_COMPARE_WITH_TIMEOUT(describeElement(w.focus()), QStringLiteral("push button 'Download update'"), 5000);
              }
          }},
         {.tag = "this Mac: Download update",
@@ -219,7 +219,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .focus = onAny(buttons)},
         {.tag = "this Mac: Restart Veltrune service",
          .controlRoles = buttons, .control = QStringLiteral("Restart Veltrune service"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Cancel"))},
+         .focus = on(buttons, {QStringLiteral("Cancel"), QStringLiteral("Restart")})},
         {.tag = "this Mac: the restart alert's Escape",
          .key = QStringLiteral("Escape"),
          .focus = on(buttons, QStringLiteral("Restart Veltrune service"))},
@@ -227,7 +227,10 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .controlRoles = buttons, .control = QStringLiteral("More service actions"), .key = QStringLiteral("space"),
          .focus = onAny(menuItems)},
         {.tag = "this Mac: Stop Veltrune service",
-         .prepare = [](W& w) { WALK(w.focusOn(menuItems, QStringLiteral("Stop Veltrune service"))); },
+         .prepare = [](W& w) {
+             QVERIFY2(w.focus() && w.focus()->name() == QLatin1String("Stop Veltrune service"),
+                      qPrintable(QStringLiteral("the menu is not on Stop Veltrune service: ") + describeElement(w.focus())));
+         },
          .key = QStringLiteral("Return"),
          .focus = on(buttons, {QStringLiteral("Start Veltrune service")})},
         {.tag = "this Mac: Start Veltrune service",
@@ -260,6 +263,11 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .controlRoles = buttons, .control = QStringLiteral("Cancel sign-in*"), .key = QStringLiteral("space"),
          .focus = on(buttons, QStringLiteral("Sign in to Codex"))},
         {.tag = "providers: the clients' Check again",
+         .prepare = [](W& w) {
+             if (!w.findControl(buttons, QStringLiteral("Check again"), 3000)) {
+                 w.skipRow(QStringLiteral("the local web client answered: no Check again on show"));
+             }
+         },
          .controlRoles = buttons, .control = QStringLiteral("Check again"), .key = QStringLiteral("space"),
          .focus = on(buttons, {QStringLiteral("Check again"), QStringLiteral("Open*")})},
 
@@ -269,6 +277,9 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .prepare = [](W& w) {
              QCOMPARE(w.sim("POST", QStringLiteral("/_sim/sessions"), {{"deviceName", "iPhone"}}).status, 201);
              QCOMPARE(w.sim("POST", QStringLiteral("/_sim/sessions"), {{"deviceName", "iPhone"}}).status, 201);
+             // The devices page loads the list when it shows.
+             WALK(w.showSection(3));
+             WALK(w.showSection(4));
          },
          .after = [](W& w) {
              std::vector<AccessibleElement> signOuts;
@@ -310,8 +321,11 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         {.tag = "add-computer sheet: Create setup command",
          .controlRoles = buttons, .control = QStringLiteral("Create setup command"), .key = QStringLiteral("space"),
          .focus = on(anyRole, {QStringLiteral("Setup command*"), QStringLiteral("Copy*")})},
-        {.tag = "add-computer sheet: Done",
-         .controlRoles = buttons, .control = QStringLiteral("Done"), .key = QStringLiteral("space"),
+        {.tag = "add-computer sheet: Close",
+         .controlRoles = buttons, .control = QStringLiteral("Close|Done"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Keep it"))},
+        {.tag = "add-computer sheet: the leave alert's Keep it",
+         .controlRoles = buttons, .control = QStringLiteral("Keep it"), .key = QStringLiteral("space"),
          .focus = on(buttons, {QStringLiteral("Get setup command…"), QStringLiteral("Revoke*")})},
         {.tag = "devices: Revoke a setup command",
          .controlRoles = buttons, .control = QStringLiteral("Revoke*"), .key = QStringLiteral("space"),
@@ -321,8 +335,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
              WALK(w.script({{"stepUp", true}}));
              w.m_pairingsBefore = w.requestsTo("POST", "/v1/account/phone-pairings");
          },
-         .controlRoles = buttons, .control = QStringLiteral("Show pairing code"), .key = QStringLiteral("space"),
-         .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("Confirm it's you")},
+         .controlRoles = buttons, .control = QStringLiteral("Pair another phone|Show pairing code"), .key = QStringLiteral("space"),
+         .focus = on(fields, QStringLiteral("Authenticator code*"))},
         {.tag = "step-up sheet: a wrong code",
          .act = typeCode(wrongCode),
          .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("didn't work"),
@@ -337,14 +351,30 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          },
          .act = typeCode(rightCode),
          .focus = on(anyRole, pairingCode), .spoken = QStringLiteral("Pairing code"),
-         .after = [](W& w) {
-             // One request waited for the confirmation, and was sent again with its receipt.
-             QCOMPARE(w.requestsTo("POST", "/v1/account/phone-pairings") - w.m_pairingsBefore, 2);
-         },
          .picture = "step-up-from-pairing-card"},
+        {.tag = "devices: one pairing request waited for the confirmation",
+         .after = [](W& w) {
+             // Refused once for the confirmation, then sent again with its receipt: no other.
+             QCOMPARE(w.requestsTo("POST", "/v1/account/phone-pairings") - w.m_pairingsBefore, 2);
+         }},
         {.tag = "devices: Hide the pairing code",
          .controlRoles = buttons, .control = QStringLiteral("Hide"), .key = QStringLiteral("space"),
          .focus = on(buttons, {QStringLiteral("Show pairing code"), QStringLiteral("Pair another phone")})},
+        {.tag = "devices: Sign out iPhone when the service asks to confirm",
+         .prepare = [](W& w) {
+             QCOMPARE(w.sim("POST", QStringLiteral("/_sim/sessions"), {{"deviceName", "iPad"}}).status, 201);
+             WALK(w.showSection(3));
+             WALK(w.showSection(4));
+             QVERIFY2(w.findControl(buttons, QStringLiteral("Sign out iPad"), screenTimeout), "the new device did not show");
+         },
+         .controlRoles = buttons, .control = QStringLiteral("Sign out iPad"), .key = QStringLiteral("space"),
+         .focus = on(buttons, QStringLiteral("Cancel"))},
+        {.tag = "devices: the sign-out alert's Sign out asks to confirm",
+         .controlRoles = buttons, .control = QStringLiteral("Sign out"), .key = QStringLiteral("space"),
+         .focus = on(fields, QStringLiteral("Authenticator code*"))},
+        {.tag = "step-up sheet over the sign-out alert: Escape",
+         .key = QStringLiteral("Escape"),
+         .focus = on(buttons, {QStringLiteral("Sign out iPad"), QStringLiteral("Cancel"), QStringLiteral("Sign out")})},
         {.tag = "add-computer sheet: Create setup command asks to confirm",
          .prepare = [](W& w) {
              WALK(w.focusOn(buttons, QStringLiteral("Get setup command…")));

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <utility>
 
 using namespace veltrune::test;
 
@@ -33,7 +34,7 @@ const QString wrongCode = QStringLiteral("135790");
 
 // How long an action may take to settle its focus and speech: the service answers at once, so
 // this is only the app's own work on a loaded machine.
-constexpr int actionTimeout = 5000;
+constexpr int actionTimeout = 4000;
 // How long a row waits for the control it acts on to show.
 constexpr int controlTimeout = 8000;
 
@@ -113,20 +114,9 @@ private Q_SLOTS:
             qWarning("Rows that failed:\n%s", qPrintable(m_failures.join(QLatin1Char('\n'))));
         }
     }
-    void init() {
-        // After a failed row, put away what it left open, so that the next row starts clean.
-        if (m_recover && m_accessible) {
-            m_recover = false;
-            for (int presses = 0; presses < 2; ++presses) {
-                AccessibleApp::key(QStringLiteral("Escape"));
-                QTest::qWait(150);
-            }
-            m_accessible->activate();
-        }
-    }
     void cleanup() {
+        // A failed row leaves the app as the action left it: the next rows go on from there.
         if (QTest::currentTestFailed()) {
-            m_recover = true;
             if (m_accessible) {
                 const QString tag = QString::fromLatin1(QTest::currentDataTag());
                 saveSnapshot(QStringLiteral("failed-") + QString(tag).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-")),
@@ -150,6 +140,10 @@ private Q_SLOTS:
         }
         if (row.prepare) {
             WALK(row.prepare(*this));
+            if (!m_skipReason.isEmpty()) {
+                const QByteArray reason = std::exchange(m_skipReason, QString()).toUtf8();
+                QSKIP(reason.constData());
+            }
         }
         std::optional<AccessibleElement> control;
         if (!row.control.isEmpty()) {
@@ -221,9 +215,10 @@ public:
     }
 
     // The showing control that matches (the last one, when `last`), waiting up to `timeoutMs`.
+    // The name may give alternatives, split by "|".
     std::optional<AccessibleElement> findControl(const QStringList& roles, const QString& name, int timeoutMs,
                                                  bool last = false) {
-        const FocusTarget target{roles, {name}};
+        const FocusTarget target{roles, name.split(QLatin1Char('|'))};
         QElapsedTimer waited;
         waited.start();
         for (;;) {
@@ -278,15 +273,16 @@ public:
         static const QStringList titles = {QString(), QStringLiteral("This Mac"), QStringLiteral("Folders"),
                                            QStringLiteral("Providers"), QStringLiteral("Devices"),
                                            QStringLiteral("Account")};
-        QVERIFY2(findControl(sections, titles.value(section) + QLatin1Char('*'), controlTimeout),
-                 "no dashboard sections");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const auto focus = m_accessible->focused(0);
-                return focus && focus->name().startsWith(titles.value(section));
-            }(),
-            5000);
+        // The section's row is the chosen one once its page shows.
+        const std::optional<AccessibleElement> row =
+            findControl(sections, titles.value(section) + QLatin1Char('*'), controlTimeout);
+        QVERIFY2(row, "no dashboard sections");
+        QTRY_VERIFY2_WITH_TIMEOUT(row->has(QStringLiteral("selected")),
+                                  qPrintable(titles.value(section) + QStringLiteral(" is not the chosen section")), 5000);
     }
+
+    // What has the focus now, as the screen reader last heard it.
+    std::optional<AccessibleElement> focus() { return currentFocus(*m_accessible, m_spoken); }
 
     void waitFor(const QString& text, int timeoutMs = screenTimeout) {
         QVERIFY2(m_accessible->findText(text, timeoutMs), qPrintable(QStringLiteral("no text ") + text));
@@ -320,7 +316,8 @@ public:
     // field.
     void chooseFolder(const QString& name) {
         const QString path = folder(name);
-        std::optional<AccessibleElement> field = m_accessible->focused(screenTimeout);
+        std::optional<AccessibleElement> field;
+        QTRY_VERIFY_WITH_TIMEOUT((field = focus()) && fields.contains(field->role()), 5000);
         QVERIFY2(field && fields.contains(field->role()),
                  qPrintable(QStringLiteral("the folder chooser has no field with the focus: ") + describeElement(field)));
         QVERIFY(AccessibleApp::key(QStringLiteral("a"), true));
@@ -344,14 +341,17 @@ public:
     // The focus as it is now, light, then dark, then light again.
     void pictures(const QString& name) {
         const QRect area = m_accessible->window() ? m_accessible->window()->extents() : QRect();
-        QVERIFY(!saveSnapshot(m_snapshotsPrefix + name + QStringLiteral("-light"), area).isEmpty());
+        QVERIFY(!saveSnapshot(name + QStringLiteral("-light"), area).isEmpty());
         QVERIFY(m_portal.setScheme(1));
         // The palette follows the portal's signal; give the window one moment to repaint.
         QTest::qWait(400);
-        QVERIFY(!saveSnapshot(m_snapshotsPrefix + name + QStringLiteral("-dark"), area).isEmpty());
+        QVERIFY(!saveSnapshot(name + QStringLiteral("-dark"), area).isEmpty());
         QVERIFY(m_portal.setScheme(2));
         QTest::qWait(200);
     }
+
+    // The row cannot run here (a piece of the scene is missing): it is reported as skipped.
+    void skipRow(const QString& reason) { m_skipReason = reason; }
 
     AccessibleApp& app() { return *m_accessible; }
     SpokenEvents& spoken() { return m_spoken; }
@@ -362,14 +362,13 @@ private:
     SimProcess m_sim;
     QString m_appProgram;
     QString m_snapshots;
-    QString m_snapshotsPrefix;
     QProcess m_app;
     std::unique_ptr<AccessibleApp> m_accessible;
     SpokenEvents m_spoken;
     AppearancePortal m_portal;
     QTemporaryDir m_folders;
     QStringList m_failures;
-    bool m_recover = false;
+    QString m_skipReason;
 };
 
 #include "AppActionWalkRows.h"

@@ -12,7 +12,7 @@ namespace {
 
 const char* const eventTypes[] = {"object:state-changed:focused", "object:state-changed:showing",
                                   "object:property-change:accessible-name", "object:state-changed:checked",
-                                  "object:announcement"};
+                                  "object:announcement", "window:activate"};
 
 QString taken(gchar* text) {
     const QString result = text != nullptr ? QString::fromUtf8(text) : QString();
@@ -65,6 +65,7 @@ void SpokenEvents::received(void* data, void* self) {
     }
     const QString type = QString::fromUtf8(event->type);
     Event heard;
+    heard.source = AccessibleElement(static_cast<AtspiAccessible*>(g_object_ref(source)));
     heard.role = read(atspi_accessible_get_role_name, source);
     heard.name = read(atspi_accessible_get_name, source);
     heard.description = read(atspi_accessible_get_description, source);
@@ -90,6 +91,8 @@ void SpokenEvents::received(void* data, void* self) {
             return;
         }
         heard.kind = QStringLiteral("name");
+    } else if (type.startsWith(QLatin1String("window:"))) {
+        heard.kind = QStringLiteral("window");
     } else if (type.endsWith(QLatin1String(":checked"))) {
         heard.kind = QStringLiteral("checked");
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/app/AccessibleApp.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,11 +18,14 @@ namespace veltrune::test {
 class SpokenEvents {
 public:
     struct Event {
-        // "focus", "alert", "name" or "checked".
+        // "focus", "alert", "name", "checked" or "window" (a window became active, and the
+        // screen reader reads what has the focus in it).
         QString kind;
         QString role;
         QString name;
         QString description;
+        // The element the event came from.
+        AccessibleElement source;
     };
 
     // Listens from now on to the application with this process id (none yet: 0).

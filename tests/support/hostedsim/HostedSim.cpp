@@ -268,6 +268,9 @@ SimHTTPServer::Response HostedSim::route(const Request& request, const nlohmann:
             return revokeOtherSessions(*session);
         }
         if (parts.value(2) == QLatin1String("sessions") && parts.size() == 4 && method == "DELETE") {
+            if (std::optional<Response> refused = stepUpRefusal(request, "account.session_revoke")) {
+                return *refused;
+            }
             return revokeSession(*session, parts.value(3));
         }
         if (call == QLatin1String("phone-pairings") && method == "POST") {
@@ -308,6 +311,11 @@ SimHTTPServer::Response HostedSim::route(const Request& request, const nlohmann:
         return providerInstallationCall(request, *user, parts.mid(2), body);
     }
     if (area == QLatin1String("machine-enrollments") && parts.value(2) == QLatin1String("tokens")) {
+        if (parts.size() == 3 && method == "POST") {
+            if (std::optional<Response> refused = stepUpRefusal(request, "machine.enrollment_token")) {
+                return *refused;
+            }
+        }
         return setupCommands(request, *user, parts.mid(3), body);
     }
     return problem(404, "not_found", QStringLiteral("No such call."));

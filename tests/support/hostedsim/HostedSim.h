@@ -151,7 +151,8 @@ private:
     };
     // What the service asks for and offers, set through "/_sim/script".
     struct Script {
-        // Creating a phone pairing asks to confirm it's you, answered by an authenticator code.
+        // Creating a phone pairing or a setup command, and signing a device out, ask to confirm
+        // it's you, answered by an authenticator code.
         bool stepUp = false;
         // Signing in asks for an authenticator code as its second step.
         bool secondFactor = false;

@@ -82,7 +82,7 @@ SimHTTPServer::Response HostedSim::stepUpComplete(const nlohmann::json& body) {
     const QString receipt = randomText(24);
     m_receipts.push_back(receipt);
     return answer({{"receiptId", text(receipt)},
-                   {"operation", "account.phone_pairing"},
+                   {"operation", "scripted"},
                    {"method", "POST"},
                    {"expiresAt", time(QDateTime::currentDateTimeUtc().addSecs(300))}});
 }
