@@ -30,10 +30,89 @@ Step typeCode(const QString& code) {
     };
 }
 
+
+// The first folder added from the toolbar's "Add folder…" while there is none.
+std::vector<ActionRow> firstFolderFromToolbar(const QString& pass) {
+    return {
+        {.tag = pass + "folders: the toolbar's Add folder… with no folders",
+         .section = 2,
+         .prepare = [](W& w) { WALK(w.focusOn(buttons, QStringLiteral("Add folder…"), true)); },
+         .key = QStringLiteral("space"),
+         .focus = onAny(fields)},
+        {.tag = pass + "folders: the first folder chosen from the toolbar",
+         .prepare = [](W& w) { WALK(w.chooseFolder(QStringLiteral("walk-first"))); },
+         .key = QStringLiteral("Return"),
+         .focus = on(anyRole, QStringLiteral("*walk-first*")), .spoken = QStringLiteral("walk-first"),
+         .picture = "first-folder-from-toolbar"},
+    };
+}
+
+// Showing a pairing code on Devices while the service asks to confirm it's you.
+std::vector<ActionRow> stepUpFromPairingCard(const QString& pass) {
+    return {
+        {.tag = pass + "devices: Show pairing code when the service asks to confirm",
+         .prepare = [](W& w) {
+             WALK(w.script({{"stepUp", true}}));
+             w.m_pairingsBefore = w.requestsTo("POST", "/v1/account/phone-pairings");
+         },
+         .controlRoles = buttons, .control = QStringLiteral("Pair another phone|Show pairing code"), .key = QStringLiteral("space"),
+         .focus = on(fields, QStringLiteral("Authenticator code*"))},
+        {.tag = pass + "step-up sheet: a wrong code",
+         .act = typeCode(wrongCode),
+         .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("didn't work"),
+         .picture = "step-up-wrong-code"},
+        {.tag = pass + "step-up sheet: the right code after 4 s",
+         .prepare = [](W& w) {
+             // A person who takes a few seconds to read the code from the phone.
+             QTest::qWait(4000);
+             WALK(w.focusOn(fields, QStringLiteral("Authenticator code*")));
+             QVERIFY(AccessibleApp::key(QStringLiteral("a"), true));
+             QVERIFY(AccessibleApp::key(QStringLiteral("BackSpace")));
+         },
+         .act = typeCode(rightCode),
+         .focus = on(anyRole, pairingCode), .spoken = QStringLiteral("Pairing code"),
+         .picture = "step-up-from-pairing-card"},
+        {.tag = pass + "devices: one pairing request waited for the confirmation",
+         .after = [](W& w) {
+             // A stray repeat comes about 3 s after the sheet opened: give it the time to show.
+             QTest::qWait(1000);
+             // Refused once for the confirmation, then sent again with its receipt: no other.
+             QCOMPARE(w.requestsTo("POST", "/v1/account/phone-pairings") - w.m_pairingsBefore, 2);
+         }},
+    };
+}
+
+// Signing in with a second factor: asked, a wrong code, the right one.
+std::vector<ActionRow> secondFactor(const QString& pass) {
+    return {
+        {.tag = pass + "sign-in: the second step asked",
+         .prepare = [](W& w) {
+             WALK(w.script({{"secondFactor", true}}));
+             WALK(signInWith(userPassword)(w));
+         },
+         .key = QStringLiteral("Return"),
+         .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("Confirm it's you")},
+        {.tag = pass + "sign-in: the second step's wrong code",
+         .act = typeCode(wrongCode),
+         .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("didn't work"),
+         .picture = "second-factor-wrong-code"},
+        {.tag = pass + "sign-in: the second step's right code",
+         .prepare = [](W& w) {
+             WALK(w.focusOn(fields, QStringLiteral("Authenticator code*")));
+             QVERIFY(AccessibleApp::key(QStringLiteral("a"), true));
+             QVERIFY(AccessibleApp::key(QStringLiteral("BackSpace")));
+         },
+         .act = typeCode(rightCode),
+         .focus = onAny(plus(plus(buttons, headings), sections)),
+         .after = [](W& w) { WALK(w.script({{"secondFactor", false}})); }},
+    };
+}
+
 } // namespace
 
 const std::vector<ActionRow>& AppActionWalkTest::rows() {
-    static const std::vector<ActionRow> table = {
+    static const std::vector<ActionRow> table = [] {
+    std::vector<ActionRow> rows = {
         // ---- start-up and the account ------------------------------------------------------
         {.tag = "launch view: start-up",
          .act = [](W& w) { w.startApp(); },
@@ -163,16 +242,10 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .focus = on(sections, {QStringLiteral("This Mac*"), QStringLiteral("Sections")}), .spoken = QStringLiteral("This Mac")},
 
         // ---- Folders ----------------------------------------------------------------------------
-        {.tag = "folders: the toolbar's Add folder… with no folders",
-         .section = 2,
-         .prepare = [](W& w) { WALK(w.focusOn(buttons, QStringLiteral("Add folder…"), true)); },
-         .key = QStringLiteral("space"),
-         .focus = onAny(fields)},
-        {.tag = "folders: the first folder chosen from the toolbar",
-         .prepare = [](W& w) { WALK(w.chooseFolder(QStringLiteral("walk-first"))); },
-         .key = QStringLiteral("Return"),
-         .focus = on(anyRole, QStringLiteral("*walk-first*")), .spoken = QStringLiteral("walk-first"),
-         .picture = "first-folder-from-toolbar"},
+    };
+    const auto append = [&rows](std::vector<ActionRow> more) { rows.insert(rows.end(), more.begin(), more.end()); };
+    append(firstFolderFromToolbar(QString()));
+    append({
         {.tag = "folders: Remove the only folder",
          .controlRoles = buttons, .control = QStringLiteral("Remove walk-first"), .key = QStringLiteral("space"),
          .focus = on(buttons, QStringLiteral("Add folder…"))},
@@ -330,33 +403,34 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         {.tag = "devices: Revoke a setup command",
          .controlRoles = buttons, .control = QStringLiteral("Revoke*"), .key = QStringLiteral("space"),
          .focus = on(buttons, {QStringLiteral("Get setup command…"), QStringLiteral("Keep it"), QStringLiteral("Cancel")})},
-        {.tag = "devices: Show pairing code when the service asks to confirm",
-         .prepare = [](W& w) {
-             WALK(w.script({{"stepUp", true}}));
-             w.m_pairingsBefore = w.requestsTo("POST", "/v1/account/phone-pairings");
-         },
-         .controlRoles = buttons, .control = QStringLiteral("Pair another phone|Show pairing code"), .key = QStringLiteral("space"),
-         .focus = on(fields, QStringLiteral("Authenticator code*"))},
-        {.tag = "step-up sheet: a wrong code",
-         .act = typeCode(wrongCode),
-         .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("didn't work"),
-         .picture = "step-up-wrong-code"},
-        {.tag = "step-up sheet: the right code after 4 s",
-         .prepare = [](W& w) {
-             // A person who takes a few seconds to read the code from the phone.
-             QTest::qWait(4000);
-             WALK(w.focusOn(fields, QStringLiteral("Authenticator code*")));
-             QVERIFY(AccessibleApp::key(QStringLiteral("a"), true));
-             QVERIFY(AccessibleApp::key(QStringLiteral("BackSpace")));
-         },
-         .act = typeCode(rightCode),
-         .focus = on(anyRole, pairingCode), .spoken = QStringLiteral("Pairing code"),
-         .picture = "step-up-from-pairing-card"},
-        {.tag = "devices: one pairing request waited for the confirmation",
+    });
+    append(stepUpFromPairingCard(QString()));
+    // The pictures of the focus after the worst ones again, in dark: the app starts again with
+    // the desktop in dark and goes through them once more, then again in light.
+    const QString dark = QStringLiteral("dark pass: ");
+    append({
+        {.tag = dark + "the app started again in dark",
+         .act = [](W& w) { w.restartIn(true); },
+         .focus = onAny(plus(buttons, sections))},
+        {.tag = dark + "every folder removed",
+         .section = 2,
          .after = [](W& w) {
-             // Refused once for the confirmation, then sent again with its receipt: no other.
-             QCOMPARE(w.requestsTo("POST", "/v1/account/phone-pairings") - w.m_pairingsBefore, 2);
+             while (const auto remove = w.findControl(buttons, QStringLiteral("Remove *"), 2000)) {
+                 QVERIFY(remove->press());
+                 QTRY_VERIFY_WITH_TIMEOUT(!remove->has(QStringLiteral("showing")), 10000);
+             }
          }},
+    });
+    append(firstFolderFromToolbar(dark));
+    append({{.tag = dark + "Devices", .section = 4}});
+    append(stepUpFromPairingCard(dark));
+    append({
+        {.tag = "the app started again in light",
+         .act = [](W& w) { w.restartIn(false); },
+         .focus = onAny(plus(buttons, sections))},
+        {.tag = "devices: back on Devices", .section = 4},
+    });
+    append({
         {.tag = "devices: Hide the pairing code",
          .controlRoles = buttons, .control = QStringLiteral("Hide"), .key = QStringLiteral("space"),
          .focus = on(buttons, {QStringLiteral("Show pairing code"), QStringLiteral("Pair another phone")})},
@@ -425,26 +499,26 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .prepare = signInWith(QStringLiteral("not-the-password")),
          .key = QStringLiteral("Return"),
          .focus = on(fields, {QStringLiteral("Password"), QStringLiteral("Email")}), .spoken = QStringLiteral("!alert")},
-        {.tag = "sign-in: the second step asked",
-         .prepare = [](W& w) {
-             WALK(w.script({{"secondFactor", true}}));
-             WALK(signInWith(userPassword)(w));
+    });
+    append(secondFactor(QString()));
+
+    // Signed out from elsewhere: the signed-out sheet, then the second factor again, in dark.
+    append({
+        {.tag = dark + "the app started again in dark, signed in",
+         .act = [](W& w) { w.restartIn(true); },
+         .focus = onAny(plus(plus(buttons, sections), headings))},
+        {.tag = "signed-out sheet: every session ended elsewhere",
+         .act = [](W& w) {
+             QCOMPARE(w.sim("POST", QStringLiteral("/_sim/sessions/end"), nlohmann::json::object()).status, 200);
+             QVERIFY2(w.findControl(buttons, QStringLiteral("Sign in"), 60000), "the signed-out sheet did not show");
          },
-         .key = QStringLiteral("Return"),
-         .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("Confirm it's you")},
-        {.tag = "sign-in: the second step's wrong code",
-         .act = typeCode(wrongCode),
-         .focus = on(fields, QStringLiteral("Authenticator code*")), .spoken = QStringLiteral("didn't work"),
-         .picture = "second-factor-wrong-code"},
-        {.tag = "sign-in: the second step's right code",
-         .prepare = [](W& w) {
-             WALK(w.focusOn(fields, QStringLiteral("Authenticator code*")));
-             QVERIFY(AccessibleApp::key(QStringLiteral("a"), true));
-             QVERIFY(AccessibleApp::key(QStringLiteral("BackSpace")));
-         },
-         .act = typeCode(rightCode),
-         .focus = onAny(plus(plus(buttons, headings), sections)),
-         .after = [](W& w) { WALK(w.script({{"secondFactor", false}})); }},
-    };
+         .focus = on(buttons, QStringLiteral("Sign in"))},
+        {.tag = "signed-out sheet: Sign in",
+         .controlRoles = buttons, .control = QStringLiteral("Sign in"), .key = QStringLiteral("space"),
+         .focus = on(fields, QStringLiteral("Email"))},
+    });
+    append(secondFactor(dark));
+    return rows;
+    }();
     return table;
 }

@@ -55,7 +55,7 @@ using Step = std::function<void(AppActionWalkTest&)>;
 
 // One action a keyboard-only person takes, and where it should leave them.
 struct ActionRow {
-    const char* tag;
+    QString tag;
     // Ctrl+<section> first (1 This Mac ... 5 Account); 0 stays where the last row left.
     int section = 0;
     // Sets the scene: the service's script, text in fields, a folder to choose...
@@ -73,7 +73,8 @@ struct ActionRow {
     QString spoken = {};
     // Checks and tidying after the three checks held.
     Step after = {};
-    // Pictures of the focus after the action, light and dark.
+    // A picture of the focus after the action, named "<picture>-light" or "-dark" after the
+    // scheme the app runs in.
     const char* picture = nullptr;
 };
 
@@ -129,7 +130,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("index");
         const std::vector<ActionRow>& table = rows();
         for (int index = 0; index < int(table.size()); ++index) {
-            QTest::addRow("%s", table[index].tag) << index;
+            QTest::addRow("%s", qPrintable(table[index].tag)) << index;
         }
     }
     void actions() {
@@ -173,7 +174,7 @@ private Q_SLOTS:
             pictures(QString::fromLatin1(row.picture));
         }
         if (!failure.isEmpty()) {
-            m_failures << QString::fromLatin1(row.tag) + QStringLiteral(": ") + failure;
+            m_failures << row.tag + QStringLiteral(": ") + failure;
         }
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         if (row.after) {
@@ -338,16 +339,20 @@ public:
         return count;
     }
 
-    // The focus as it is now, light, then dark, then light again.
+    // The focus as it is now, in the scheme the app runs in.
     void pictures(const QString& name) {
         const QRect area = m_accessible->window() ? m_accessible->window()->extents() : QRect();
-        QVERIFY(!saveSnapshot(name + QStringLiteral("-light"), area).isEmpty());
-        QVERIFY(m_portal.setScheme(1));
-        // The palette follows the portal's signal; give the window one moment to repaint.
-        QTest::qWait(400);
-        QVERIFY(!saveSnapshot(name + QStringLiteral("-dark"), area).isEmpty());
-        QVERIFY(m_portal.setScheme(2));
-        QTest::qWait(200);
+        QVERIFY(!saveSnapshot(name + (m_dark ? QStringLiteral("-dark") : QStringLiteral("-light")), area).isEmpty());
+    }
+
+    // The app quits and starts again with the desktop in dark or light (it reads the appearance
+    // as it starts), resuming where it was.
+    void restartIn(bool dark) {
+        walk::stopApp(m_app, m_accessible);
+        m_dark = dark;
+        m_portal.setDark(dark);
+        startApp();
+        QVERIFY(m_accessible->activate());
     }
 
     // The row cannot run here (a piece of the scene is missing): it is reported as skipped.
@@ -369,6 +374,7 @@ private:
     QTemporaryDir m_folders;
     QStringList m_failures;
     QString m_skipReason;
+    bool m_dark = false;
 };
 
 #include "AppActionWalkRows.h"

@@ -35,6 +35,7 @@ namespace veltrune::test {
 //                                {"stepUp": bool, "secondFactor": bool, "release": "0.2.0"}
 //   POST /_sim/telegram/claim    a Telegram account claims the newest pending link (409 when none)
 //   POST /_sim/sessions          one more signed-in device of the newest account: {"deviceName", "platform"}
+//   POST /_sim/sessions/end      every session ends, as when the account is signed out elsewhere
 // and the local agent service's health, "/api/health/", while the agent stand-in runs, so one
 // port serves both.
 //

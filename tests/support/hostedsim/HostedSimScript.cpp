@@ -45,6 +45,16 @@ SimHTTPServer::Response HostedSim::scriptCall(const QString& what, const nlohman
         return claimTelegram() ? answer({{"claimed", true}})
                                : problem(409, "no_link", QStringLiteral("No Telegram link is pending."));
     }
+    if (what == QLatin1String("sessions/end")) {
+        int ended = 0;
+        for (Session& session : m_sessions) {
+            if (!session.revokedAt) {
+                session.revokedAt = QDateTime::currentDateTimeUtc();
+                ++ended;
+            }
+        }
+        return answer({{"ended", ended}});
+    }
     if (what == QLatin1String("sessions")) {
         return addSession(body) ? answer({{"added", true}}, 201)
                                 : problem(409, "no_account", QStringLiteral("No account to add a device to."));
@@ -114,11 +124,13 @@ SimHTTPServer::Response HostedSim::secondFactorAnswer(const nlohmann::json& body
 }
 
 bool HostedSim::claimTelegram() {
+    // The newest pending link: the one the app shows.
     for (User& user : m_users) {
-        for (TelegramPairing& pairing : accountOf(user).telegramPairings) {
-            if (pairing.state == QLatin1String("pending")) {
-                pairing.state = QStringLiteral("claimed");
-                pairing.claimed = true;
+        std::vector<TelegramPairing>& pairings = accountOf(user).telegramPairings;
+        for (auto pairing = pairings.rbegin(); pairing != pairings.rend(); ++pairing) {
+            if (pairing->state == QLatin1String("pending")) {
+                pairing->state = QStringLiteral("claimed");
+                pairing->claimed = true;
                 return true;
             }
         }
