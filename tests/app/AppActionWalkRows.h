@@ -14,12 +14,29 @@ FocusTarget on(QStringList roles, const QString& name) { return FocusTarget{std:
 // Any control of these roles.
 FocusTarget onAny(QStringList roles) { return FocusTarget{std::move(roles), {}}; }
 
+// The most common row: Space on a button, and where the focus should land.
+ActionRow spaceOn(const QString& tag, const QString& button, FocusTarget focus, const QString& spoken = {}) {
+    return {.tag = tag,
+            .controlRoles = buttons,
+            .control = button,
+            .key = QStringLiteral("space"),
+            .focus = std::move(focus),
+            .spoken = spoken};
+}
+
 // Signs in to the account form with the typed password.
 Step signInWith(const QString& password) {
     return [password](W& w) {
         WALK(w.typeInto(QStringLiteral("Email"), userEmail));
         WALK(w.typeInto(QStringLiteral("Password"), password));
     };
+}
+
+// Fills the create-account form.
+void fillAccountForm(W& w) {
+    WALK(w.typeInto(QStringLiteral("Name"), userName));
+    WALK(w.typeInto(QStringLiteral("Email"), userEmail));
+    WALK(w.typeInto(QStringLiteral("Password"), userPassword));
 }
 
 // Types a code into the authenticator code field that has the focus, then Return.
@@ -124,9 +141,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         {.tag = "create account: the screen reader's Press on the Sign in segment",
          .controlRoles = radios, .control = QStringLiteral("Sign in"), .key = QStringLiteral("press"),
          .focus = on(plus(fields, radios), {QStringLiteral("Email"), QStringLiteral("Sign in")})},
-        {.tag = "sign-in form: Show password",
-         .controlRoles = buttons, .control = QStringLiteral("Show password"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Hide password")), .spoken = QStringLiteral("Hide password")},
+        spaceOn("sign-in form: Show password", QStringLiteral("Show password"),
+                on(buttons, QStringLiteral("Hide password")), QStringLiteral("Hide password")),
         {.tag = "sign-in form: Forgot password? with no e-mail",
          .prepare = [](W& w) { WALK(w.typeInto(QStringLiteral("Email"), QString())); },
          .controlRoles = buttons, .control = QStringLiteral("Forgot password?"), .key = QStringLiteral("space"),
@@ -139,11 +155,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .controlRoles = radios, .control = QStringLiteral("Create account"), .key = QStringLiteral("space"),
          .focus = on(plus(fields, radios), {QStringLiteral("Create account"), QStringLiteral("Name")})},
         {.tag = "create account: Create account",
-         .prepare = [](W& w) {
-             WALK(w.typeInto(QStringLiteral("Name"), userName));
-             WALK(w.typeInto(QStringLiteral("Email"), userEmail));
-             WALK(w.typeInto(QStringLiteral("Password"), userPassword));
-         },
+         .prepare = fillAccountForm,
          .key = QStringLiteral("Return"),
          .focus = on(plus(buttons, headings), {QStringLiteral("Open Mail*"), QStringLiteral("Check your email"),
                                                 QStringLiteral("Resend*"), QStringLiteral("Change email")}),
@@ -158,11 +170,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
              QVERIFY2(!w.app().findText(linkError, 1000), "the account form still shows the old link's error");
          }},
         {.tag = "create account: Create account again",
-         .prepare = [](W& w) {
-             WALK(w.typeInto(QStringLiteral("Name"), userName));
-             WALK(w.typeInto(QStringLiteral("Email"), userEmail));
-             WALK(w.typeInto(QStringLiteral("Password"), userPassword));
-         },
+         .prepare = fillAccountForm,
          .key = QStringLiteral("Return"),
          .focus = on(plus(buttons, headings), {QStringLiteral("Open Mail*"), QStringLiteral("Check your email"),
                                                 QStringLiteral("Resend*"), QStringLiteral("Change email")}),
@@ -181,9 +189,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .prepare = [](W& w) { WALK(w.waitFor(QStringLiteral("This Mac is connected as"), 45000)); },
          .controlRoles = buttons, .control = QStringLiteral("Rename *"), .key = QStringLiteral("space"),
          .focus = onAny(fields)},
-        {.tag = "this Mac: the rename editor's Cancel",
-         .controlRoles = buttons, .control = QStringLiteral("Cancel"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Rename *"))},
+        spaceOn("this Mac: the rename editor's Cancel", QStringLiteral("Cancel"),
+                on(buttons, QStringLiteral("Rename *"))),
         {.tag = "this Mac: the rename editor's Save",
          .prepare = [](W& w) {
              WALK(w.focusOn(buttons, QStringLiteral("Rename *")));
@@ -237,18 +244,16 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
          .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("Return"),
          .focus = on(plus(buttons, headings), {QStringLiteral("Open dashboard"), QStringLiteral("You're all set")})},
-        {.tag = "done: Open dashboard",
-         .controlRoles = buttons, .control = QStringLiteral("Open dashboard"), .key = QStringLiteral("space"),
-         .focus = on(sections, {QStringLiteral("This Mac*"), QStringLiteral("Sections")}), .spoken = QStringLiteral("This Mac")},
+        spaceOn("done: Open dashboard", QStringLiteral("Open dashboard"),
+                on(sections, {QStringLiteral("This Mac*"), QStringLiteral("Sections")}), QStringLiteral("This Mac")),
 
         // ---- Folders ----------------------------------------------------------------------------
     };
     const auto append = [&rows](std::vector<ActionRow> more) { rows.insert(rows.end(), more.begin(), more.end()); };
     append(firstFolderFromToolbar(QString()));
     append({
-        {.tag = "folders: Remove the only folder",
-         .controlRoles = buttons, .control = QStringLiteral("Remove walk-first"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Add folder…"))},
+        spaceOn("folders: Remove the only folder", QStringLiteral("Remove walk-first"),
+                on(buttons, QStringLiteral("Add folder…"))),
         {.tag = "folders: the empty state's Add folder…",
          .prepare = [](W& w) { WALK(w.focusOn(buttons, QStringLiteral("Add folder…"))); },
          .key = QStringLiteral("space"),
@@ -264,9 +269,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .prepare = [](W& w) { WALK(w.chooseFolder(QStringLiteral("walk-third"))); },
          .key = QStringLiteral("Return"),
          .focus = on(anyRole, QStringLiteral("*walk-third*")), .spoken = QStringLiteral("walk-third")},
-        {.tag = "folders: Remove a folder with one after it",
-         .controlRoles = buttons, .control = QStringLiteral("Remove walk-second"), .key = QStringLiteral("space"),
-         .focus = on(anyRole, QStringLiteral("*walk-third*"))},
+        spaceOn("folders: Remove a folder with one after it", QStringLiteral("Remove walk-second"),
+                on(anyRole, QStringLiteral("*walk-third*"))),
         {.tag = "folders: the any-folder switch",
          .controlRoles = switches, .control = anyFolderSwitch, .key = QStringLiteral("space"),
          .focus = on(buttons, QStringLiteral("Cancel"))},
@@ -287,18 +291,15 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
                  QTRY_COMPARE_WITH_TIMEOUT(describeElement(w.focus()), QStringLiteral("push button 'Download update'"), 5000);
              }
          }},
-        {.tag = "this Mac: Download update",
-         .controlRoles = buttons, .control = QStringLiteral("Download update"), .key = QStringLiteral("space"),
-         .focus = onAny(buttons)},
-        {.tag = "this Mac: Restart Veltrune service",
-         .controlRoles = buttons, .control = QStringLiteral("Restart Veltrune service"), .key = QStringLiteral("space"),
-         .focus = on(buttons, {QStringLiteral("Cancel"), QStringLiteral("Restart")})},
+        spaceOn("this Mac: Download update", QStringLiteral("Download update"),
+                onAny(buttons)),
+        spaceOn("this Mac: Restart Veltrune service", QStringLiteral("Restart Veltrune service"),
+                on(buttons, {QStringLiteral("Cancel"), QStringLiteral("Restart")})),
         {.tag = "this Mac: the restart alert's Escape",
          .key = QStringLiteral("Escape"),
          .focus = on(buttons, QStringLiteral("Restart Veltrune service"))},
-        {.tag = "this Mac: More service actions",
-         .controlRoles = buttons, .control = QStringLiteral("More service actions"), .key = QStringLiteral("space"),
-         .focus = onAny(menuItems)},
+        spaceOn("this Mac: More service actions", QStringLiteral("More service actions"),
+                onAny(menuItems)),
         {.tag = "this Mac: Stop Veltrune service",
          .prepare = [](W& w) {
              QVERIFY2(w.focus() && w.focus()->name() == QLatin1String("Stop Veltrune service"),
@@ -306,25 +307,20 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          },
          .key = QStringLiteral("Return"),
          .focus = on(buttons, {QStringLiteral("Start Veltrune service")})},
-        {.tag = "this Mac: Start Veltrune service",
-         .controlRoles = buttons, .control = QStringLiteral("Start Veltrune service"), .key = QStringLiteral("space"),
-         .focus = on(buttons, {QStringLiteral("Restart Veltrune service"), QStringLiteral("More service actions")})},
+        spaceOn("this Mac: Start Veltrune service", QStringLiteral("Start Veltrune service"),
+                on(buttons, {QStringLiteral("Restart Veltrune service"), QStringLiteral("More service actions")})),
         {.tag = "this Mac: Keep awake…",
          .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Keep awake…"))); },
          .controlRoles = buttons, .control = QStringLiteral("Keep awake…"), .key = QStringLiteral("space"),
          .focus = on(buttons, QStringLiteral("1 h"))},
-        {.tag = "this Mac: the keep-awake sheet's Keep awake",
-         .controlRoles = buttons, .control = QStringLiteral("Keep awake"), .key = QStringLiteral("space"),
-         .focus = on(buttons, {QStringLiteral("Extend"), QStringLiteral("Stop"), QStringLiteral("Keep awake…")})},
-        {.tag = "this Mac: Stop sharing this Mac…",
-         .controlRoles = buttons, .control = QStringLiteral("Stop sharing this Mac…"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Cancel"))},
-        {.tag = "this Mac: Stop sharing, confirmed",
-         .controlRoles = buttons, .control = QStringLiteral("Stop sharing"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Share this Mac"))},
-        {.tag = "this Mac: Share this Mac",
-         .controlRoles = buttons, .control = QStringLiteral("Share this Mac"), .key = QStringLiteral("space"),
-         .focus = on(buttons, {QStringLiteral("Stop sharing this Mac…"), QStringLiteral("Restart Veltrune service")})},
+        spaceOn("this Mac: the keep-awake sheet's Keep awake", QStringLiteral("Keep awake"),
+                on(buttons, {QStringLiteral("Extend"), QStringLiteral("Stop"), QStringLiteral("Keep awake…")})),
+        spaceOn("this Mac: Stop sharing this Mac…", QStringLiteral("Stop sharing this Mac…"),
+                on(buttons, QStringLiteral("Cancel"))),
+        spaceOn("this Mac: Stop sharing, confirmed", QStringLiteral("Stop sharing"),
+                on(buttons, QStringLiteral("Share this Mac"))),
+        spaceOn("this Mac: Share this Mac", QStringLiteral("Share this Mac"),
+                on(buttons, {QStringLiteral("Stop sharing this Mac…"), QStringLiteral("Restart Veltrune service")})),
 
         // ---- Providers ----------------------------------------------------------------------------
         {.tag = "providers: Sign in to Codex",
@@ -332,9 +328,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .controlRoles = buttons, .control = QStringLiteral("Sign in to Codex"), .key = QStringLiteral("space"),
          .focus = on(buttons, {QStringLiteral("Copy code*"), QStringLiteral("Open sign-in page"), QStringLiteral("Cancel sign-in*")}),
          .spoken = QStringLiteral("Enter this code")},
-        {.tag = "providers: Cancel sign-in to Codex",
-         .controlRoles = buttons, .control = QStringLiteral("Cancel sign-in*"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Sign in to Codex"))},
+        spaceOn("providers: Cancel sign-in to Codex", QStringLiteral("Cancel sign-in*"),
+                on(buttons, QStringLiteral("Sign in to Codex"))),
         {.tag = "providers: the clients' Check again",
          .prepare = [](W& w) {
              if (!w.findControl(buttons, QStringLiteral("Check again"), 3000)) {
@@ -375,34 +370,26 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
                       qPrintable(QStringLiteral("the Sign out iPhone buttons are not told apart: ") +
                                  descriptions.join(QStringLiteral(" | "))));
          }},
-        {.tag = "devices: Sign out iPhone",
-         .controlRoles = buttons, .control = QStringLiteral("Sign out iPhone"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Cancel"))},
-        {.tag = "devices: the sign-out alert's Sign out",
-         .controlRoles = buttons, .control = QStringLiteral("Sign out"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Sign out iPhone"))},
-        {.tag = "devices: Sign out all other devices",
-         .controlRoles = buttons, .control = QStringLiteral("Sign out all other devices"), .key = QStringLiteral("space"),
-         .focus = on(buttons, {QStringLiteral("Cancel"), QStringLiteral("Sign out all*")})},
+        spaceOn("devices: Sign out iPhone", QStringLiteral("Sign out iPhone"),
+                on(buttons, QStringLiteral("Cancel"))),
+        spaceOn("devices: the sign-out alert's Sign out", QStringLiteral("Sign out"),
+                on(buttons, QStringLiteral("Sign out iPhone"))),
+        spaceOn("devices: Sign out all other devices", QStringLiteral("Sign out all other devices"),
+                on(buttons, {QStringLiteral("Cancel"), QStringLiteral("Sign out all*")})),
         {.tag = "devices: Sign out all, confirmed",
          .controlRoles = buttons, .control = QStringLiteral("Sign out all"), .key = QStringLiteral("space"),
          .focus = on(buttons, {QStringLiteral("Pair another phone"), QStringLiteral("Show pairing code"),
                                QStringLiteral("Get setup command…"), QStringLiteral("Connect Telegram")})},
-        {.tag = "devices: Get setup command…",
-         .controlRoles = buttons, .control = QStringLiteral("Get setup command…"), .key = QStringLiteral("space"),
-         .focus = on(fields, QStringLiteral("Name"))},
-        {.tag = "add-computer sheet: Create setup command",
-         .controlRoles = buttons, .control = QStringLiteral("Create setup command"), .key = QStringLiteral("space"),
-         .focus = on(anyRole, {QStringLiteral("Setup command*"), QStringLiteral("Copy*")})},
-        {.tag = "add-computer sheet: Close",
-         .controlRoles = buttons, .control = QStringLiteral("Close|Done"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Keep it"))},
-        {.tag = "add-computer sheet: the leave alert's Keep it",
-         .controlRoles = buttons, .control = QStringLiteral("Keep it"), .key = QStringLiteral("space"),
-         .focus = on(buttons, {QStringLiteral("Get setup command…"), QStringLiteral("Revoke*")})},
-        {.tag = "devices: Revoke a setup command",
-         .controlRoles = buttons, .control = QStringLiteral("Revoke*"), .key = QStringLiteral("space"),
-         .focus = on(buttons, {QStringLiteral("Get setup command…"), QStringLiteral("Keep it"), QStringLiteral("Cancel")})},
+        spaceOn("devices: Get setup command…", QStringLiteral("Get setup command…"),
+                on(fields, QStringLiteral("Name"))),
+        spaceOn("add-computer sheet: Create setup command", QStringLiteral("Create setup command"),
+                on(anyRole, {QStringLiteral("Setup command*"), QStringLiteral("Copy*")})),
+        spaceOn("add-computer sheet: Close", QStringLiteral("Close|Done"),
+                on(buttons, QStringLiteral("Keep it"))),
+        spaceOn("add-computer sheet: the leave alert's Keep it", QStringLiteral("Keep it"),
+                on(buttons, {QStringLiteral("Get setup command…"), QStringLiteral("Revoke*")})),
+        spaceOn("devices: Revoke a setup command", QStringLiteral("Revoke*"),
+                on(buttons, {QStringLiteral("Get setup command…"), QStringLiteral("Keep it"), QStringLiteral("Cancel")})),
     });
     append(stepUpFromPairingCard(QString()));
     // The pictures of the focus after the worst ones again, in dark: the app starts again with
@@ -431,9 +418,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         {.tag = "devices: back on Devices", .section = 4},
     });
     append({
-        {.tag = "devices: Hide the pairing code",
-         .controlRoles = buttons, .control = QStringLiteral("Hide"), .key = QStringLiteral("space"),
-         .focus = on(buttons, {QStringLiteral("Show pairing code"), QStringLiteral("Pair another phone")})},
+        spaceOn("devices: Hide the pairing code", QStringLiteral("Hide"),
+                on(buttons, {QStringLiteral("Show pairing code"), QStringLiteral("Pair another phone")})),
         {.tag = "devices: Sign out iPhone when the service asks to confirm",
          .prepare = [](W& w) {
              QCOMPARE(w.sim("POST", QStringLiteral("/_sim/sessions"), {{"deviceName", "iPad"}}).status, 201);
@@ -443,9 +429,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          },
          .controlRoles = buttons, .control = QStringLiteral("Sign out iPad"), .key = QStringLiteral("space"),
          .focus = on(buttons, QStringLiteral("Cancel"))},
-        {.tag = "devices: the sign-out alert's Sign out asks to confirm",
-         .controlRoles = buttons, .control = QStringLiteral("Sign out"), .key = QStringLiteral("space"),
-         .focus = on(fields, QStringLiteral("Authenticator code*"))},
+        spaceOn("devices: the sign-out alert's Sign out asks to confirm", QStringLiteral("Sign out"),
+                on(fields, QStringLiteral("Authenticator code*"))),
         {.tag = "step-up sheet over the sign-out alert: Escape",
          .key = QStringLiteral("Escape"),
          .focus = on(buttons, {QStringLiteral("Sign out iPad"), QStringLiteral("Cancel"), QStringLiteral("Sign out")})},
@@ -460,9 +445,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         {.tag = "step-up sheet over the add-computer sheet: Escape",
          .key = QStringLiteral("Escape"),
          .focus = on(buttons, QStringLiteral("Create setup command"))},
-        {.tag = "add-computer sheet: Cancel",
-         .controlRoles = buttons, .control = QStringLiteral("Cancel"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Get setup command…"))},
+        spaceOn("add-computer sheet: Cancel", QStringLiteral("Cancel"),
+                on(buttons, QStringLiteral("Get setup command…"))),
         {.tag = "devices: Connect Telegram",
          .prepare = [](W& w) { WALK(w.script({{"stepUp", false}})); },
          .controlRoles = buttons, .control = QStringLiteral("Connect Telegram"), .key = QStringLiteral("space"),
@@ -470,15 +454,12 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         {.tag = "devices: the Telegram link claimed",
          .act = [](W& w) { QCOMPARE(w.sim("POST", QStringLiteral("/_sim/telegram/claim")).status, 200); },
          .focus = on(buttons, QStringLiteral("Approve connection")), .spoken = QStringLiteral("Ada L.")},
-        {.tag = "devices: Approve connection",
-         .controlRoles = buttons, .control = QStringLiteral("Approve connection"), .key = QStringLiteral("space"),
-         .focus = on(buttons, {QStringLiteral("Disconnect…"), QStringLiteral("Open Telegram")})},
-        {.tag = "devices: Telegram's Disconnect…",
-         .controlRoles = buttons, .control = QStringLiteral("Disconnect…"), .key = QStringLiteral("space"),
-         .focus = on(buttons, {QStringLiteral("Cancel"), QStringLiteral("Connect Telegram")})},
-        {.tag = "devices: Telegram disconnected",
-         .controlRoles = buttons, .control = QStringLiteral("Disconnect"), .key = QStringLiteral("space"),
-         .focus = on(buttons, QStringLiteral("Connect Telegram")), .spoken = QStringLiteral("!alert")},
+        spaceOn("devices: Approve connection", QStringLiteral("Approve connection"),
+                on(buttons, {QStringLiteral("Disconnect…"), QStringLiteral("Open Telegram")})),
+        spaceOn("devices: Telegram's Disconnect…", QStringLiteral("Disconnect…"),
+                on(buttons, {QStringLiteral("Cancel"), QStringLiteral("Connect Telegram")})),
+        spaceOn("devices: Telegram disconnected", QStringLiteral("Disconnect"),
+                on(buttons, QStringLiteral("Connect Telegram")), QStringLiteral("!alert")),
 
         // ---- Account, signing out and in again ----------------------------------------------------
         {.tag = "account: Sign out…",
@@ -513,9 +494,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
              QVERIFY2(w.findControl(buttons, QStringLiteral("Sign in"), 60000), "the signed-out sheet did not show");
          },
          .focus = on(buttons, QStringLiteral("Sign in"))},
-        {.tag = "signed-out sheet: Sign in",
-         .controlRoles = buttons, .control = QStringLiteral("Sign in"), .key = QStringLiteral("space"),
-         .focus = on(fields, QStringLiteral("Email"))},
+        spaceOn("signed-out sheet: Sign in", QStringLiteral("Sign in"),
+                on(fields, QStringLiteral("Email"))),
     });
     append(secondFactor(dark));
     return rows;

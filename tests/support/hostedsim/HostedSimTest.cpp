@@ -75,6 +75,16 @@ public:
     std::unique_ptr<TestStore> store;
 };
 
+// Signs up and confirms the address, as the mail's link does.
+void confirmedAccount(HostedSim& sim) {
+    const QUrl origin = sim.origin();
+    call(origin, "POST", QStringLiteral("/v1/account/register"),
+         {{"email", email.toStdString()}, {"password", password.toStdString()}, {"displayName", "Ada"}});
+    const QString link = *sim.confirmationLink(email);
+    call(origin, "POST", QStringLiteral("/v1/account/verify-email"),
+         {{"token", link.mid(link.indexOf(QLatin1Char('=')) + 1).toStdString()}});
+}
+
 int countOf(const std::vector<HostedSim::LoggedRequest>& log, const QByteArray& method,
             const QByteArray& path) {
     return static_cast<int>(
@@ -215,11 +225,7 @@ private Q_SLOTS:
     // pairing, each answered by the one right code; a receipt is good for one request.
     void scriptedConfirmations() {
         const QUrl origin = m_sim->origin();
-        call(origin, "POST", QStringLiteral("/v1/account/register"),
-             {{"email", email.toStdString()}, {"password", password.toStdString()}, {"displayName", "Ada"}});
-        const QString link = *m_sim->confirmationLink(email);
-        call(origin, "POST", QStringLiteral("/v1/account/verify-email"),
-             {{"token", link.mid(link.indexOf(QLatin1Char('=')) + 1).toStdString()}});
+        confirmedAccount(*m_sim);
         QCOMPARE(call(origin, "POST", QStringLiteral("/_sim/script"),
                       {{"secondFactor", true}, {"stepUp", true}, {"release", "0.2.0"}})
                      .status,
@@ -284,11 +290,7 @@ private Q_SLOTS:
     // Renewal hands out new tokens and retires the old refresh token; calls need a valid token.
     void sessionsRenewAndEnd() {
         const QUrl origin = m_sim->origin();
-        call(origin, "POST", QStringLiteral("/v1/account/register"),
-             {{"email", email.toStdString()}, {"password", password.toStdString()}, {"displayName", "Ada"}});
-        const QString link = *m_sim->confirmationLink(email);
-        call(origin, "POST", QStringLiteral("/v1/account/verify-email"),
-             {{"token", link.mid(link.indexOf(QLatin1Char('=')) + 1).toStdString()}});
+        confirmedAccount(*m_sim);
         const Reply signedIn = call(origin, "POST", QStringLiteral("/v1/account/login"),
                                     {{"email", email.toStdString()}, {"password", password.toStdString()}});
         QCOMPARE(signedIn.status, 200);
