@@ -291,6 +291,17 @@ std::optional<AccessibleElement> AccessibleApp::find(const QStringList& roles, c
     });
 }
 
+std::vector<AccessibleElement> AccessibleApp::showing() {
+    std::vector<AccessibleElement> found;
+    if (const std::optional<AccessibleElement> top = root(0)) {
+        walk(*top, 0, [&](const AccessibleElement& element, int) {
+            found.push_back(element);
+            return true;
+        });
+    }
+    return found;
+}
+
 std::optional<AccessibleElement> AccessibleApp::findText(const QString& text, int timeoutMs) {
     return poll(timeoutMs, [&]() -> std::optional<AccessibleElement> {
         const std::optional<AccessibleElement> top = root(0);
@@ -325,6 +336,19 @@ std::optional<AccessibleElement> AccessibleApp::focused(int timeoutMs) {
         });
         return found;
     });
+}
+
+std::vector<AccessibleElement> AccessibleApp::allFocused() {
+    std::vector<AccessibleElement> found;
+    if (const std::optional<AccessibleElement> top = root(0)) {
+        walk(*top, 0, [&](const AccessibleElement& element, int) {
+            if (element.has(QStringLiteral("focused"))) {
+                found.push_back(element);
+            }
+            return true;
+        });
+    }
+    return found;
 }
 
 bool AccessibleApp::waitGone(const QStringList& roles, const QString& name, int timeoutMs) {

@@ -67,10 +67,15 @@ public:
     // (blanks around it ignored), waiting up to `timeoutMs`.
     std::optional<AccessibleElement> find(const QStringList& roles, const QString& name,
                                           int timeoutMs = 10000);
+    // Every showing element, in tree order, at once.
+    std::vector<AccessibleElement> showing();
     // The first showing element whose name or text contains `text`.
     std::optional<AccessibleElement> findText(const QString& text, int timeoutMs = 10000);
     // The showing element that has the keyboard focus, waiting up to `timeoutMs` for one.
     std::optional<AccessibleElement> focused(int timeoutMs = 10000);
+    // Every showing element that says it has the keyboard focus, at once. More than one can say
+    // so: a list keeps its current row "focused" after the focus left the list.
+    std::vector<AccessibleElement> allFocused();
     // Waits until no showing element has one of the roles and the name.
     bool waitGone(const QStringList& roles, const QString& name, int timeoutMs = 10000);
     // The window in front, and its title (the window's accessible name).

@@ -153,7 +153,7 @@ SimHTTPServer::Response HostedSim::route(const Request& request, const nlohmann:
         return agentHealth();
     }
     if (request.path == "/downloads/latest.json" && method == "GET") {
-        return answer({{"version", "0.1.0"}, {"notesUrl", "https://veltrune.com/releases"}});
+        return releaseManifest();
     }
     if (parts.value(0) == QLatin1String("_sim")) {
         const QString what = parts.mid(1).join(QLatin1Char('/'));
@@ -213,6 +213,9 @@ SimHTTPServer::Response HostedSim::route(const Request& request, const nlohmann:
         if (what == QLatin1String("agent/unenroll") && method == "POST") {
             return agentUnenroll(body);
         }
+        if (method == "POST") {
+            return scriptCall(what, body);
+        }
         return problem(404, "not_found", QStringLiteral("No such call."));
     }
     if (parts.value(0) != QLatin1String("v1")) {
@@ -231,7 +234,7 @@ SimHTTPServer::Response HostedSim::route(const Request& request, const nlohmann:
             return resendVerification(body);
         }
         if (call == QLatin1String("login")) {
-            return login(body);
+            return member(body, "challengeId") ? secondFactorAnswer(body) : login(body);
         }
         if (call == QLatin1String("refresh")) {
             return refresh(body);
@@ -265,9 +268,15 @@ SimHTTPServer::Response HostedSim::route(const Request& request, const nlohmann:
             return revokeOtherSessions(*session);
         }
         if (parts.value(2) == QLatin1String("sessions") && parts.size() == 4 && method == "DELETE") {
+            if (std::optional<Response> refused = stepUpRefusal(request, "account.session_revoke")) {
+                return *refused;
+            }
             return revokeSession(*session, parts.value(3));
         }
         if (call == QLatin1String("phone-pairings") && method == "POST") {
+            if (std::optional<Response> refused = stepUpRefusal(request, "account.phone_pairing")) {
+                return *refused;
+            }
             return createPairing(*user);
         }
         if (call == QLatin1String("phone-pairings/status") && method == "GET") {
@@ -286,7 +295,7 @@ SimHTTPServer::Response HostedSim::route(const Request& request, const nlohmann:
             return stepUp(body);
         }
         if (call == QLatin1String("step-up/complete") && method == "POST") {
-            return stepUp(body);
+            return stepUpComplete(body);
         }
         if (parts.value(2) == QLatin1String("passkeys")) {
             return problem(400, "passkeys_unavailable", QStringLiteral("Passkeys are not offered here."));
@@ -302,6 +311,11 @@ SimHTTPServer::Response HostedSim::route(const Request& request, const nlohmann:
         return providerInstallationCall(request, *user, parts.mid(2), body);
     }
     if (area == QLatin1String("machine-enrollments") && parts.value(2) == QLatin1String("tokens")) {
+        if (parts.size() == 3 && method == "POST") {
+            if (std::optional<Response> refused = stepUpRefusal(request, "machine.enrollment_token")) {
+                return *refused;
+            }
+        }
         return setupCommands(request, *user, parts.mid(3), body);
     }
     return problem(404, "not_found", QStringLiteral("No such call."));

@@ -31,6 +31,11 @@ namespace veltrune::test {
 //   GET  /_sim/state             users, machines and the pairing, for checks
 //   POST /_sim/agent/enroll      the agent stand-in enrolls with an access token
 //   POST /_sim/agent/unenroll    the agent stand-in gives its machine up
+//   POST /_sim/script            what the service asks and offers from now on (HostedSimScript.cpp):
+//                                {"stepUp": bool, "secondFactor": bool, "release": "0.2.0"}
+//   POST /_sim/telegram/claim    a Telegram account claims the newest pending link (409 when none)
+//   POST /_sim/sessions          one more signed-in device of the newest account: {"deviceName", "platform"}
+//   POST /_sim/sessions/end      every session ends, as when the account is signed out elsewhere
 // and the local agent service's health, "/api/health/", while the agent stand-in runs, so one
 // port serves both.
 //
@@ -72,6 +77,10 @@ public:
     // A phone claims the pairing code on show and signs in; false when none is on show.
     bool claimPairing();
     const std::vector<LoggedRequest>& requests() const { return m_log; }
+    // The authenticator code that answers a second factor or a step-up while the script asks for
+    // them; any other code is refused.
+    static constexpr const char* rightCode = "246810";
+
     // Answers one request as if it had come over the socket.
     SimHTTPServer::Response handle(const SimHTTPServer::Request& request);
 
@@ -138,6 +147,18 @@ private:
         QString state = QStringLiteral("pending");
         QDateTime expiresAt;
         QString verification;
+        // Set once a Telegram account claimed the link.
+        bool claimed = false;
+    };
+    // What the service asks for and offers, set through "/_sim/script".
+    struct Script {
+        // Creating a phone pairing or a setup command, and signing a device out, ask to confirm
+        // it's you, answered by an authenticator code.
+        bool stepUp = false;
+        // Signing in asks for an authenticator code as its second step.
+        bool secondFactor = false;
+        // The release on offer at "/downloads/latest.json".
+        QString release = QStringLiteral("0.1.0");
     };
     // Everything one account keeps besides its user and sessions.
     struct Account {
@@ -145,6 +166,7 @@ private:
         std::vector<SetupCommand> setupCommands;
         int setupCommandsRevision = 1;
         std::vector<TelegramPairing> telegramPairings;
+        bool telegramConnected = false;
         bool notificationsEnabled = true;
         std::map<QString, bool> notificationKinds;
         int notificationsRevision = 1;
@@ -170,8 +192,20 @@ private:
     Response notificationSettings(const User& user);
     Response changeNotificationSettings(const User& user, const nlohmann::json& body);
     Response telegram(const Request& request, const User& user, const QStringList& rest);
-    // Both the challenge and its completion: every confirmation is granted at once.
+    // The challenge: granted at once unless the script asks for step-up.
     Response stepUp(const nlohmann::json& body);
+
+    // What the script adds (HostedSimScript.cpp).
+    Response scriptCall(const QString& what, const nlohmann::json& body);
+    Response releaseManifest() const;
+    // The refusal of a call that needs a confirmation and came without a valid receipt.
+    std::optional<Response> stepUpRefusal(const Request& request, const char* operation);
+    Response stepUpComplete(const nlohmann::json& body);
+    // The second step of a sign-in: the challenge, and its answer.
+    Response secondFactorChallenge(const User& user);
+    Response secondFactorAnswer(const nlohmann::json& body);
+    bool claimTelegram();
+    bool addSession(const nlohmann::json& body);
 
     // Machines, their operations and providers, and setup commands.
     Response machineList(const User& user);
@@ -214,6 +248,12 @@ private:
     std::vector<Machine> m_machines;
     std::map<QString, Account> m_accounts;
     std::vector<std::pair<QString, QString>> m_mailbox;
+    Script m_script;
+    // Pending step-up challenges and the receipts not yet used.
+    std::vector<QString> m_stepUpChallenges;
+    std::vector<QString> m_receipts;
+    // Pending second steps of sign-in: challenge id to user id.
+    std::map<QString, QString> m_signInChallenges;
     int m_counter = 0;
 };
 

@@ -13,6 +13,9 @@ namespace {
 
 const std::array<const char*, 3> availabilityKinds = {"machine.offline", "machine.asleep", "machine.online"};
 
+// The Telegram account that claims a link.
+const nlohmann::json telegramIdentity = {{"id", "7001"}, {"name", "Ada L."}, {"username", "ada_l"}};
+
 bool plausibleEmail(const QString& email) {
     const qsizetype at = email.indexOf(QLatin1Char('@'));
     return at > 0 && email.indexOf(QLatin1Char('.'), at) > at + 1 && !email.endsWith(QLatin1Char('.'));
@@ -83,7 +86,7 @@ SimHTTPServer::Response HostedSim::verifyEmail(const nlohmann::json& body) {
             return answer({{"verified", true}});
         }
     }
-    return problem(400, "invalid_token", QStringLiteral("This link is no longer valid."));
+    return problem(400, "account_token_invalid", QStringLiteral("This link is no longer valid."));
 }
 
 SimHTTPServer::Response HostedSim::resendVerification(const nlohmann::json& body) {
@@ -96,16 +99,15 @@ SimHTTPServer::Response HostedSim::resendVerification(const nlohmann::json& body
 }
 
 SimHTTPServer::Response HostedSim::login(const nlohmann::json& body) {
-    if (member(body, "challengeId")) {
-        // No account here asks for a second step, so no challenge is ever pending.
-        return problem(400, "challenge_expired", QStringLiteral("Sign in again."));
-    }
     User* user = userByEmail(member(body, "email").value_or(QString()).trimmed());
     if (user == nullptr || user->password != member(body, "password").value_or(QString())) {
         return problem(401, "invalid_credentials", QStringLiteral("The email or password is wrong."));
     }
     if (!user->confirmed) {
         return problem(403, "email_verification_required", QStringLiteral("Confirm your email first."));
+    }
+    if (m_script.secondFactor) {
+        return secondFactorChallenge(*user);
     }
     return answer(sessionRecord(startSession(*user, body)));
 }
@@ -245,7 +247,7 @@ nlohmann::json HostedSim::telegramPairingRecord(const TelegramPairing& pairing) 
             {"state", text(pairing.state)},
             {"expiresAt", time(pairing.expiresAt)},
             {"verification", text(pairing.verification)},
-            {"identity", nullptr},
+            {"identity", pairing.claimed ? telegramIdentity : nlohmann::json(nullptr)},
             {"url", "https://t.me/VeltruneScriptedBot?start=" + text(pairing.id)}};
 }
 
@@ -254,10 +256,17 @@ SimHTTPServer::Response HostedSim::telegram(const Request& request, const User& 
     Account& account = accountOf(user);
     const QByteArray& method = request.method;
     if (rest.isEmpty() && method == "GET") {
-        return answer(
-            {{"configured", true}, {"botUsername", "VeltruneScriptedBot"}, {"connection", nullptr}});
+        nlohmann::json connection = nullptr;
+        if (account.telegramConnected) {
+            connection = {{"id", "tgc-1"},
+                          {"identity", telegramIdentity},
+                          {"connectedAt", time(QDateTime::currentDateTimeUtc())},
+                          {"lastUsedAt", nullptr}};
+        }
+        return answer({{"configured", true}, {"botUsername", "VeltruneScriptedBot"}, {"connection", connection}});
     }
     if (rest.isEmpty() && method == "DELETE") {
+        account.telegramConnected = false;
         return answer(nlohmann::json::object());
     }
     if (rest.value(0) != QLatin1String("pairings")) {
@@ -281,6 +290,7 @@ SimHTTPServer::Response HostedSim::telegram(const Request& request, const User& 
             (rest[2] == QLatin1String("approve") || rest[2] == QLatin1String("reject"))) {
             pairing.state =
                 rest[2] == QLatin1String("approve") ? QStringLiteral("approved") : QStringLiteral("rejected");
+            account.telegramConnected = account.telegramConnected || (pairing.claimed && rest[2] == QLatin1String("approve"));
             return answer(nlohmann::json::object());
         }
     }
@@ -288,7 +298,18 @@ SimHTTPServer::Response HostedSim::telegram(const Request& request, const User& 
 }
 
 SimHTTPServer::Response HostedSim::stepUp(const nlohmann::json& body) {
-    // The scripted account has nothing to confirm with, so a receipt comes at once.
+    if (m_script.stepUp) {
+        const QString challengeId = nextId("stepup");
+        m_stepUpChallenges.push_back(challengeId);
+        return answer({{"challengeId", text(challengeId)},
+                       {"operation", text(member(body, "operation").value_or(QString()))},
+                       {"bindingHash", text(member(body, "bindingHash").value_or(QString()))},
+                       {"accepted", {"totp"}},
+                       {"totp", {{"digits", 6}, {"periodSeconds", 30}}},
+                       {"recoveryCodeAccepted", false},
+                       {"expiresAt", time(QDateTime::currentDateTimeUtc().addSecs(300))}});
+    }
+    // Without the script's step-up the account has nothing to confirm with: a receipt at once.
     const std::string operation = text(member(body, "operation").value_or(QStringLiteral("scripted")));
     const std::string verb = text(member(body, "method").value_or(QStringLiteral("POST")));
     return answer({{"receiptId", text(randomText(24))},

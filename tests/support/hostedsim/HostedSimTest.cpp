@@ -30,12 +30,15 @@ struct Reply {
 
 // One request to the service over real HTTP.
 Reply call(const QUrl& origin, const QByteArray& method, const QString& path,
-           const nlohmann::json& body = nullptr, const QString& token = {}) {
+           const nlohmann::json& body = nullptr, const QString& token = {}, const QByteArray& receipt = {}) {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(origin.toString() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     if (!token.isEmpty()) {
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    }
+    if (!receipt.isEmpty()) {
+        request.setRawHeader("x-step-up-receipt", receipt);
     }
     QNetworkReply* reply = network.sendCustomRequest(
         request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()));
@@ -71,6 +74,16 @@ public:
     StoreFixture fixture;
     std::unique_ptr<TestStore> store;
 };
+
+// Signs up and confirms the address, as the mail's link does.
+void confirmedAccount(HostedSim& sim) {
+    const QUrl origin = sim.origin();
+    call(origin, "POST", QStringLiteral("/v1/account/register"),
+         {{"email", email.toStdString()}, {"password", password.toStdString()}, {"displayName", "Ada"}});
+    const QString link = *sim.confirmationLink(email);
+    call(origin, "POST", QStringLiteral("/v1/account/verify-email"),
+         {{"token", link.mid(link.indexOf(QLatin1Char('=')) + 1).toStdString()}});
+}
 
 int countOf(const std::vector<HostedSim::LoggedRequest>& log, const QByteArray& method,
             const QByteArray& path) {
@@ -208,14 +221,76 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(refused.body.value("code", "")), code);
     }
 
+    // What the script turns on: a second step at sign-in and a confirmation before a phone
+    // pairing, each answered by the one right code; a receipt is good for one request.
+    void scriptedConfirmations() {
+        const QUrl origin = m_sim->origin();
+        confirmedAccount(*m_sim);
+        QCOMPARE(call(origin, "POST", QStringLiteral("/_sim/script"),
+                      {{"secondFactor", true}, {"stepUp", true}, {"release", "0.2.0"}})
+                     .status,
+                 200);
+        QCOMPARE(call(origin, "GET", QStringLiteral("/downloads/latest.json")).body["version"], "0.2.0");
+
+        const Reply challenge = call(origin, "POST", QStringLiteral("/v1/account/login"),
+                                     {{"email", email.toStdString()}, {"password", password.toStdString()}});
+        QCOMPARE(challenge.status, 200);
+        QCOMPARE(challenge.body["code"], "second_factor_required");
+        const auto secondStep = [&](const char* code) {
+            return call(origin, "POST", QStringLiteral("/v1/account/login"),
+                        {{"challengeId", challenge.body["challengeId"]}, {"proof", {{"kind", "totp"}, {"code", code}}}});
+        };
+        const Reply wrong = secondStep("000000");
+        QCOMPARE(wrong.status, 401);
+        QCOMPARE(wrong.body["code"], "second_factor_invalid");
+        const Reply signedIn = secondStep(HostedSim::rightCode);
+        QCOMPARE(signedIn.status, 200);
+        const QString token = QString::fromStdString(signedIn.body["accessToken"]);
+
+        const QString pairings = QStringLiteral("/v1/account/phone-pairings");
+        const Reply refused = call(origin, "POST", pairings, nlohmann::json::object(), token);
+        QCOMPARE(refused.status, 403);
+        QCOMPARE(refused.body["code"], "step_up_required");
+        QCOMPARE(refused.body["stepUp"]["operation"], "account.phone_pairing");
+        const Reply stepUp = call(origin, "POST", QStringLiteral("/v1/account/step-up"),
+                                  {{"operation", "account.phone_pairing"}, {"bindingHash", "ab"}}, token);
+        QCOMPARE(stepUp.status, 200);
+        QVERIFY(stepUp.body.contains("challengeId") && !stepUp.body.contains("receiptId"));
+        const auto complete = [&](const char* code) {
+            return call(origin, "POST", QStringLiteral("/v1/account/step-up/complete"),
+                        {{"challengeId", stepUp.body["challengeId"]}, {"proof", {{"kind", "totp"}, {"code", code}}}},
+                        token);
+        };
+        QCOMPARE(complete("000000").status, 400);
+        const Reply receipt = complete(HostedSim::rightCode);
+        QCOMPARE(receipt.status, 200);
+        const QByteArray receiptId = QByteArray::fromStdString(receipt.body["receiptId"]);
+        QCOMPARE(call(origin, "POST", pairings, nlohmann::json::object(), token, receiptId).status, 200);
+        QCOMPARE(call(origin, "POST", pairings, nlohmann::json::object(), token, receiptId).status, 403);
+
+        // A Telegram link claimed, and a second device of the same name.
+        QCOMPARE(call(origin, "POST", QStringLiteral("/_sim/telegram/claim")).status, 409);
+        const Reply telegramLink =
+            call(origin, "POST", QStringLiteral("/v1/account/telegram/pairings"), nlohmann::json::object(), token);
+        QCOMPARE(call(origin, "POST", QStringLiteral("/_sim/telegram/claim")).status, 200);
+        const Reply claimed = call(origin, "GET",
+                                   QStringLiteral("/v1/account/telegram/pairings/") +
+                                       QString::fromStdString(telegramLink.body["id"]),
+                                   nullptr, token);
+        QCOMPARE(claimed.body["state"], "claimed");
+        QCOMPARE(claimed.body["identity"]["name"], "Ada L.");
+        QCOMPARE(call(origin, "POST", QStringLiteral("/_sim/sessions"), {{"deviceName", "iPhone"}}).status, 201);
+        QCOMPARE(call(origin, "POST", QStringLiteral("/_sim/sessions"), {{"deviceName", "iPhone"}}).status, 201);
+        const Reply sessions = call(origin, "GET", QStringLiteral("/v1/account/sessions/detail"), nullptr, token);
+        QCOMPARE(std::count_if(sessions.body["sessions"].begin(), sessions.body["sessions"].end(),
+                               [](const nlohmann::json& session) { return session["deviceName"] == "iPhone"; }),
+                 2);
+    }
+
     // Renewal hands out new tokens and retires the old refresh token; calls need a valid token.
     void sessionsRenewAndEnd() {
         const QUrl origin = m_sim->origin();
-        call(origin, "POST", QStringLiteral("/v1/account/register"),
-             {{"email", email.toStdString()}, {"password", password.toStdString()}, {"displayName", "Ada"}});
-        const QString link = *m_sim->confirmationLink(email);
-        call(origin, "POST", QStringLiteral("/v1/account/verify-email"),
-             {{"token", link.mid(link.indexOf(QLatin1Char('=')) + 1).toStdString()}});
+        confirmedAccount(*m_sim);
         const Reply signedIn = call(origin, "POST", QStringLiteral("/v1/account/login"),
                                     {{"email", email.toStdString()}, {"password", password.toStdString()}});
         QCOMPARE(signedIn.status, 200);

@@ -1,10 +1,14 @@
 #include "tests/support/hostedsim/SimAgentState.h"
 
+#include "tests/support/hostedsim/SimJSON.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
 namespace veltrune::test {
+
+using simjson::flag;
 
 namespace {
 
@@ -14,11 +18,6 @@ std::optional<QString> optionalText(const nlohmann::json& json, const char* key)
         return std::nullopt;
     }
     return QString::fromStdString(found->get<std::string>());
-}
-
-bool flag(const nlohmann::json& json, const char* key, bool fallback) {
-    const auto found = json.find(key);
-    return found != json.end() && found->is_boolean() ? found->get<bool>() : fallback;
 }
 
 nlohmann::json optionalJSON(const std::optional<QString>& text) {

@@ -37,6 +37,12 @@ inline std::optional<QString> member(const nlohmann::json& body, const char* key
     return QString::fromStdString(found->get<std::string>());
 }
 
+// A true/false member, or `fallback` when it is missing or not one.
+inline bool flag(const nlohmann::json& body, const char* key, bool fallback) {
+    const auto found = body.is_object() ? body.find(key) : body.end();
+    return found != body.end() && found->is_boolean() ? found->get<bool>() : fallback;
+}
+
 inline SimHTTPServer::Response answer(const nlohmann::json& json, int status = 200) {
     return {status, QByteArray::fromStdString(json.dump()), "application/json"};
 }

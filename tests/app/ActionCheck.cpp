@@ -1,0 +1,198 @@
+#include "tests/app/ActionCheck.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace veltrune::test {
+
+namespace {
+
+// Roles of elements a keyboard user acts on or reads as a stop (a title a screen moves its
+// focus to counts when the row names it).
+const QStringList controlRoles = {
+    QStringLiteral("push button"), QStringLiteral("toggle button"), QStringLiteral("check box"),
+    QStringLiteral("radio button"), QStringLiteral("text"), QStringLiteral("entry"),
+    QStringLiteral("password text"), QStringLiteral("list item"), QStringLiteral("list"),
+    QStringLiteral("menu item"), QStringLiteral("link"), QStringLiteral("combo box"),
+    QStringLiteral("spin button"), QStringLiteral("slider"), QStringLiteral("page tab"),
+    QStringLiteral("table cell"), QStringLiteral("tree item"), QStringLiteral("switch"),
+    QStringLiteral("image"), QStringLiteral("label"), QStringLiteral("static"), QStringLiteral("heading"),
+};
+const QStringList windowRoles = {QStringLiteral("frame"), QStringLiteral("window"), QStringLiteral("filler"),
+                                 QStringLiteral("dialog"), QStringLiteral("application"),
+                                 QStringLiteral("panel"), QStringLiteral("scroll pane")};
+
+bool nameMatches(const QString& name, const QString& wanted) {
+    const QString trimmed = name.trimmed();
+    if (wanted.startsWith(QLatin1Char('*')) && wanted.endsWith(QLatin1Char('*'))) {
+        return trimmed.contains(wanted.mid(1).chopped(1));
+    }
+    if (wanted.endsWith(QLatin1Char('*'))) {
+        return trimmed.startsWith(wanted.chopped(1));
+    }
+    return trimmed == wanted;
+}
+
+void spin(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+} // namespace
+
+bool FocusTarget::matches(const AccessibleElement& element) const {
+    if (!roles.isEmpty() && !roles.contains(element.role())) {
+        return false;
+    }
+    return names.isEmpty() || std::any_of(names.begin(), names.end(), [&](const QString& wanted) {
+               return nameMatches(element.name(), wanted);
+           });
+}
+
+QString FocusTarget::describe() const {
+    return roles.join(QLatin1Char('/')) + QStringLiteral(" '") + names.join(QStringLiteral("' or '")) +
+           QLatin1Char('\'');
+}
+
+bool isPermissionOrDestructive(const AccessibleElement& element) {
+    const QString name = element.name().trimmed();
+    const QString role = element.role();
+    if ((role == QLatin1String("check box") || role == QLatin1String("toggle button") ||
+         role == QLatin1String("switch")) &&
+        name.startsWith(QLatin1String("Let "))) {
+        return true;
+    }
+    static const QStringList destructive = {
+        QStringLiteral("Allow any folder"), QStringLiteral("Sign out"), QStringLiteral("Remove"),
+        QStringLiteral("Revoke"), QStringLiteral("Stop sharing"), QStringLiteral("Disconnect"),
+        QStringLiteral("Uninstall"), QStringLiteral("Stop Veltrune service"), QStringLiteral("Delete"),
+    };
+    return std::any_of(destructive.begin(), destructive.end(),
+                       [&name](const QString& start) { return name.startsWith(start); });
+}
+
+std::optional<AccessibleElement> currentFocus(AccessibleApp& app, const SpokenEvents& spoken) {
+    const std::vector<SpokenEvents::Event>& events = spoken.events();
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        if (event->kind != QLatin1String("focus")) {
+            continue;
+        }
+        // The control the focus last went to, while it is still on show and still has it (a
+        // menu's item says "focused" only in the event).
+        const QStringList states = event->source.states();
+        if (states.contains(QStringLiteral("showing")) && states.contains(QStringLiteral("visible")) &&
+            (states.contains(QStringLiteral("focused")) || event->role == QLatin1String("menu item"))) {
+            return event->source;
+        }
+        break;
+    }
+    const std::vector<AccessibleElement> candidates = app.allFocused();
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    const auto rank = [](const AccessibleElement& element) {
+        const QString role = element.role();
+        if (role == QLatin1String("list item")) {
+            return 1;
+        }
+        if (role == QLatin1String("list")) {
+            return 2;
+        }
+        return controlRoles.contains(role) ? 0 : 3;
+    };
+    return *std::min_element(candidates.begin(), candidates.end(),
+                             [&](const AccessibleElement& left, const AccessibleElement& right) {
+                                 return rank(left) < rank(right);
+                             });
+}
+
+QString describeElement(const std::optional<AccessibleElement>& element) {
+    if (!element) {
+        return QStringLiteral("nothing");
+    }
+    return element->role() + QStringLiteral(" '") + element->name().trimmed() + QLatin1Char('\'');
+}
+
+QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTarget& target,
+                         const QString& spokenText, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<AccessibleElement> focus;
+    // The focus settles where the action leads: wait until it is on the target, or until the
+    // time is up and judge where it stayed.
+    bool activated = false;
+    for (;;) {
+        focus = currentFocus(app, spoken);
+        if (focus && target.matches(*focus)) {
+            break;
+        }
+        // The walk's desktop has no window manager: when a window of the app closes, nobody
+        // gives the keyboard back to the one under it. Do what a window manager does, once.
+        if (!activated && waited.elapsed() > 300) {
+            const std::optional<AccessibleElement> front = app.window();
+            if (front && !front->has(QStringLiteral("active"))) {
+                app.activate();
+                activated = true;
+            }
+        }
+        if (waited.elapsed() >= timeoutMs) {
+            break;
+        }
+        spin(50);
+    }
+    QStringList failures;
+    const std::optional<AccessibleElement> front = app.window();
+    if (!focus) {
+        failures << QStringLiteral("(a) nothing has the focus");
+    } else {
+        const QStringList states = focus->states();
+        const QRect place = focus->extents();
+        const QRect window = front ? front->extents() : QRect();
+        if (windowRoles.contains(focus->role()) || !controlRoles.contains(focus->role())) {
+            failures << QStringLiteral("(a) the focus is on no control but on ") + describeElement(focus);
+        } else if (!states.contains(QStringLiteral("enabled")) || !states.contains(QStringLiteral("sensitive"))) {
+            failures << QStringLiteral("(a) the focused control is disabled");
+        } else if (place.isEmpty() || (focus->role() != QLatin1String("menu item") && window.isValid() &&
+                                       !window.adjusted(-2, -2, 2, 2).contains(place.center()))) {
+            // (A menu's items are in a pop-up of their own, outside the window.)
+            failures << QStringLiteral("(a) the focused control is not on show in the window in front");
+        }
+        if (isPermissionOrDestructive(*focus) && !target.matches(*focus)) {
+            failures << QStringLiteral("(b) the focus is on a permission switch or destructive button");
+        }
+        if (!target.matches(*focus)) {
+            failures << QStringLiteral("the focus is not on ") + target.describe();
+        }
+    }
+    const int left = std::max(500, timeoutMs - int(waited.elapsed()));
+    bool heard = false;
+    if (spokenText == QLatin1String("!alert")) {
+        QElapsedTimer listened;
+        listened.start();
+        while (!(heard = spoken.heardAlert()) && listened.elapsed() < left) {
+            spin(50);
+        }
+    } else if (!spokenText.isEmpty()) {
+        heard = spoken.heard(spokenText, left);
+    } else {
+        spin(200);
+        heard = spoken.heardAnything();
+    }
+    if (!heard) {
+        failures << QStringLiteral("(c) not spoken: ") +
+                        (spokenText.isEmpty() ? QStringLiteral("anything")
+                         : spokenText == QLatin1String("!alert") ? QStringLiteral("an announcement") : QLatin1Char('"') + spokenText + QLatin1Char('"'));
+    }
+    if (failures.isEmpty()) {
+        return {};
+    }
+    return failures.join(QStringLiteral("; ")) + QStringLiteral(". Focus: ") + describeElement(focus) +
+           QStringLiteral(". Heard: [") + spoken.lines().join(QStringLiteral(" | ")) + QLatin1Char(']');
+}
+
+} // namespace veltrune::test
