@@ -112,6 +112,16 @@ void SystemClipboard::clear() {
 void postAnnouncement(const QString& text, int priority) {
     QWidget* window = QApplication::activeWindow();
     if (!window) {
+        // The app in the back (a link handed over from the browser or the mail app): said in its
+        // main window, where the change shows.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowType() == Qt::Window && !top->parentWidget()) {
+                window = top;
+                break;
+            }
+        }
+    }
+    if (!window) {
         return;
     }
     // One announcement at a time: a newer one takes the place of one still being read.

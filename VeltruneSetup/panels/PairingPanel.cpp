@@ -171,10 +171,23 @@ void PairingPanel::setNeedsApp(bool needsApp) {
 }
 
 void PairingPanel::leadToCodeCard(QWidget* opener) {
-    // The code card's first control (the copy button once there is a code, else "Hide"); the
-    // code itself is no control, so it is announced.
+    // The code itself once it is there, spoken. While it is on its way (perhaps after the person
+    // confirmed it's them) the focus waits for it, so that a key pressed meanwhile (the Return
+    // after a confirmation code) presses nothing on the card. Without a code (the request failed)
+    // the card's first control, or the card that came back in its place.
     FocusKeeper::lead(
-        opener, this, [this]() -> QWidget* { return m_codeCard->isVisible() ? FocusKeeper::firstControlIn(m_codeCard) : nullptr; },
+        opener, this,
+        [this]() -> QWidget* {
+            if (!m_codeCard->isVisible()) {
+                for (QWidget* card : {m_startCard, m_connectedCard}) {
+                    if (card->isVisible()) return FocusKeeper::firstControlIn(card);
+                }
+                return nullptr;
+            }
+            if (m_qrCode->isVisible()) return m_qrCode;
+            if (m_placeholder->isVisible() && !m_store.pairing().link && !m_error->copy()) return nullptr;
+            return FocusKeeper::firstControlIn(m_codeCard);
+        },
         [this] {
             return m_qrCode->isVisible() ? m_qrCode->accessibleName() : m_placeholder->accessibleName();
         });
@@ -249,6 +262,8 @@ QWidget* PairingPanel::buildCodeCard() {
     m_qrCode =
         new VTQRCode(QString(), 196, QStringLiteral("Pairing code. Scan it with your phone's camera."));
     m_qrCode->setObjectName(QStringLiteral("pairingQRCode"));
+    // A stop of its own: the code is what the card is for, and a key pressed on it presses nothing.
+    m_qrCode->setFocusPolicy(Qt::TabFocus);
     row->addWidget(m_qrCode, 0, Qt::AlignTop);
     m_placeholder = new QWidget;
     m_placeholder->setObjectName(QStringLiteral("pairingPlaceholder"));

@@ -20,6 +20,7 @@
 #include "VeltruneSetup/wizard/WizardSegmentedPicker.h"
 
 #include "hosted/local/VeltruneLinks.h"
+#include "hosted/store/SetupFlow.h"
 #include "hosted/store/SetupStore.h"
 
 #include <QHBoxLayout>
@@ -185,8 +186,14 @@ AccountFormView::AccountFormView(SetupStore& store, QWidget* parent)
     m_forgotButton = new VTButton(QStringLiteral("Forgot password?"), VTButton::Style::link);
     m_forgotButton->setObjectName(QStringLiteral("forgotPasswordButton"));
     m_forgotButton->setTextStyle(TextStyle::callout);
-    connect(m_forgotButton, &QAbstractButton::clicked, this,
-            [this] { launchTask(m_store.requestPasswordReset(), "password reset"); });
+    connect(m_forgotButton, &QAbstractButton::clicked, this, [this] {
+        // Without an address the error is about the e-mail field: the focus goes there, where
+        // the address is typed.
+        if (!SetupFlow::emailPlausible(m_store.email()) && m_forgotButton->hasFocus()) {
+            m_email->input()->setFocus(Qt::OtherFocusReason);
+        }
+        launchTask(m_store.requestPasswordReset(), "password reset");
+    });
     column->addWidget(m_forgotButton, 0, Qt::AlignLeft);
 
     auto* formRow = new QWidget;

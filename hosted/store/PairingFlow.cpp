@@ -122,7 +122,10 @@ QCoro::Task<void> SetupStore::rotatePairing(bool force) {
 }
 
 QCoro::Task<void> SetupStore::checkPairing() {
-    if (!m_pairing.visible || !m_user) {
+    // While a new code is on its way (perhaps waiting for the person to confirm it's them), the
+    // service's status still speaks of the code before it, which a phone may have scanned long
+    // ago: it is not asked, lest that phone be taken for the new one and the panel go.
+    if (!m_pairing.visible || !m_user || m_pairingRequested) {
         co_return;
     }
     const QPointer<SetupStore> self(this);
@@ -134,7 +137,7 @@ QCoro::Task<void> SetupStore::checkPairing() {
     } catch (...) {
         // Silent: the next refresh asks again.
     }
-    if (!self || !status || !status->claimed) {
+    if (!self || !status || !status->claimed || m_pairingRequested) {
         co_return;
     }
     if (!status->activated) {

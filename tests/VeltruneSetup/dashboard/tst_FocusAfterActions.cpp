@@ -278,8 +278,8 @@ private Q_SLOTS:
             };
         });
 
-        // The card comes at once, its code a moment later: the focus goes to the card's first
-        // control then ("Hide"), and stays there as the code and its copy button arrive.
+        // The card comes at once, its code a moment later: the focus waits for the code and goes
+        // to it (a key pressed meanwhile presses nothing on the card).
         QTest::addRow("devices: pair another phone → the code card") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices, [](TestStore& store) {
                 PairingState pairing;
@@ -289,7 +289,7 @@ private Q_SLOTS:
             s.keep = std::make_shared<Latch>(s.d->g.gate(QStringLiteral("/v1/account/phone-pairings")));
             s.pressed = shownButton(s.d->page(), QStringLiteral("Pair another phone"));
             s.steps << [&s] { s.d->store().setPairing(codeShown()); };
-            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Hide")); };
+            s.destination = [&s] { return byObjectName(s.d->page(), QStringLiteral("pairingQRCode")); };
         });
 
         // A device signed out: its row goes, the next row's "Sign out" has the focus.

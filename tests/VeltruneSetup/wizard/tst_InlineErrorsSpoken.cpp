@@ -70,7 +70,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focusAfter");
         QTest::addRow("wrong password") << QStringLiteral("wrong password") << QStringLiteral("passwordField");
         QTest::addRow("forgot password without an e-mail")
-            << QStringLiteral("forgot password") << QStringLiteral("forgotPasswordButton");
+            << QStringLiteral("forgot password") << QStringLiteral("emailField");
         QTest::addRow("create account while the service is down")
             << QStringLiteral("service down") << QStringLiteral("passwordField");
         QTest::addRow("a wrong confirmation link")

@@ -241,7 +241,7 @@ private Q_SLOTS:
         QTest::addRow("folders: add") << SetupStep::folders << QStringLiteral("Add folder…")
                                       << QStringLiteral("Remove research");
         QTest::addRow("phone: show the code") << SetupStep::phone << QStringLiteral("Show pairing code")
-                                              << QStringLiteral("Hide");
+                                              << QStringLiteral("Pairing code. Scan it with your phone's camera.");
     }
     void theFocusGoesWhereTheActionLed() {
         QFETCH(SetupStep, step);
@@ -281,15 +281,16 @@ private Q_SLOTS:
             h.settle();
         }
         disconnect(connection);
-        QWidget* expected = button(h.window(), destination);
+        QWidget* expected = byAccessibleName(h.window(), destination);
         QVERIFY(expected);
         QCOMPARE(names({h.window()->focusWidget()}), names({expected}));
         for (QWidget* w : trail) {
-            QVERIFY2(w == expected, qPrintable(names(trail)));
+            // The code's card waits for its code with the window holding the focus: no control
+            // of the card (a key pressed meanwhile presses nothing).
+            QVERIFY2(w == expected || w == h.window(), qPrintable(names(trail)));
         }
         if (step == SetupStep::phone) {
             QVERIFY(!h.ui().announcements().isEmpty());
-            QCOMPARE(h.ui().announcements().first().text, QStringLiteral("Preparing a pairing code"));
             QCOMPARE(h.ui().announcements().last().text, QStringLiteral("Pairing code. Scan it with your phone's camera."));
         }
     }

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void claimCancelledAtTheConfirmationHidesThePanel();
     void claimArrivingAfterHideIsDropped();
     void aRefreshWhileTheClaimWaitsForAConfirmationAsksNothingMore();
+    void theOldCodesStatusIsNotAskedWhileANewCodeIsOnItsWay();
     void checkWhileHiddenOrSignedOutSendsNothing();
     void checkStatuses_data();
     void checkStatuses();
@@ -394,6 +395,38 @@ void PairingFlowTest::aRefreshWhileTheClaimWaitsForAConfirmationAsksNothingMore(
     fixture.transport().reply(200, claimAnswer(QStringLiteral("pc_next"), fixture.clock.now(), 120));
     runTask(store.rotatePairing(false));
     QCOMPARE(fixture.transport().requests().size(), std::size_t(3));
+}
+
+// "Pair another phone" while the service asks to confirm it's you: until the new code comes, the
+// service's status is the old code's, claimed by the phone paired before. The check meanwhile
+// asks nothing, and the panel stays for the new code.
+void PairingFlowTest::theOldCodesStatusIsNotAskedWhileANewCodeIsOnItsWay() {
+    StoreFixture fixture;
+    fixture.signIn();
+    TestStore& store = fixture.store();
+    PairingState paired;
+    paired.connectedDevice = QStringLiteral("iPhone");
+    store.setPairing(paired);
+    Latch confirmed;
+    fixture.api->stepUpHandler = [confirmed](StepUpRequirement, QString, QString, std::optional<JSONValue>) {
+        return confirmation(confirmed, false);
+    };
+    fixture.transport().reply(403, stepUpRequired);
+    fixture.transport().reply(200, claimAnswer(QStringLiteral("pc_new"), fixture.clock.now(), 120));
+    fixture.transport().reply(200, statusAnswer(true, true));
+    auto shown = store.showPairing();
+    runTask(store.checkPairing());
+    QCOMPARE(fixture.transport().requests().size(), std::size_t(1));
+    QVERIFY(store.pairing().visible);
+    QVERIFY(!store.pairing().connectedDevice);
+    QVERIFY(!store.toast());
+
+    confirmed.open();
+    runTask(std::move(shown));
+    QVERIFY(store.pairing().visible);
+    QCOMPARE(store.pairing().link,
+             std::optional(VeltruneLinks::pairing(QStringLiteral("pc_new"), fixture.api->origin())));
+    QVERIFY(!store.pairing().connectedDevice);
 }
 
 void PairingFlowTest::checkWhileHiddenOrSignedOutSendsNothing() {
