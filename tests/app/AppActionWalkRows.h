@@ -39,12 +39,9 @@ void fillAccountForm(W& w) {
     WALK(w.typeInto(QStringLiteral("Password"), userPassword));
 }
 
-// Types a code into the authenticator code field that has the focus, then Return.
+// Types a code into the authenticator code field that has the focus; a full code sends itself.
 Step typeCode(const QString& code) {
-    return [code](W&) {
-        QVERIFY(AccessibleApp::type(code));
-        QVERIFY(AccessibleApp::key(QStringLiteral("Return")));
-    };
+    return [code](W&) { QVERIFY(AccessibleApp::type(code)); };
 }
 
 
@@ -87,7 +84,8 @@ std::vector<ActionRow> stepUpFromPairingCard(const QString& pass) {
              QVERIFY(AccessibleApp::key(QStringLiteral("BackSpace")));
          },
          .act = typeCode(rightCode),
-         .focus = on(anyRole, pairingCode), .spoken = QStringLiteral("Pairing code"),
+         // On the code, or on the first control of the card that shows it.
+         .focus = on(anyRole, {pairingCode, QStringLiteral("Hide")}), .spoken = QStringLiteral("Pairing code"),
          .picture = "step-up-from-pairing-card"},
         {.tag = pass + "devices: one pairing request waited for the confirmation",
          .after = [](W& w) {
@@ -96,6 +94,8 @@ std::vector<ActionRow> stepUpFromPairingCard(const QString& pass) {
              // Refused once for the confirmation, then sent again with its receipt: no other.
              QCOMPARE(w.requestsTo("POST", "/v1/account/phone-pairings") - w.m_pairingsBefore, 2);
          }},
+        spaceOn(pass + "devices: Hide the pairing code", QStringLiteral("Hide"),
+                on(buttons, {QStringLiteral("Show pairing code"), QStringLiteral("Pair another phone")})),
     };
 }
 
@@ -151,6 +151,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .prepare = signInWith(QStringLiteral("not-the-password")),
          .key = QStringLiteral("Return"),
          .focus = on(fields, {QStringLiteral("Password"), QStringLiteral("Email")}), .spoken = QStringLiteral("!alert")},
+        spaceOn("sign-in form: the error's Show error details", QStringLiteral("Show error details"),
+                on(buttons, QStringLiteral("Hide error details")), QStringLiteral("Hide error details")),
         {.tag = "sign-in form: the Create account segment",
          .controlRoles = radios, .control = QStringLiteral("Create account"), .key = QStringLiteral("space"),
          .focus = on(plus(fields, radios), {QStringLiteral("Create account"), QStringLiteral("Name")})},
@@ -315,6 +317,11 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .focus = on(buttons, QStringLiteral("1 h"))},
         spaceOn("this Mac: the keep-awake sheet's Keep awake", QStringLiteral("Keep awake"),
                 on(buttons, {QStringLiteral("Extend"), QStringLiteral("Stop"), QStringLiteral("Keep awake…")})),
+        spaceOn("this Mac: keep-awake's Stop", QStringLiteral("Stop"),
+                on(buttons, QStringLiteral("Keep awake…"))),
+        {.tag = "this Mac: the Open Veltrune at login switch",
+         .controlRoles = switches, .control = QStringLiteral("Open Veltrune at login"), .key = QStringLiteral("space"),
+         .focus = on(switches, QStringLiteral("Open Veltrune at login"))},
         spaceOn("this Mac: Stop sharing this Mac…", QStringLiteral("Stop sharing this Mac…"),
                 on(buttons, QStringLiteral("Cancel"))),
         spaceOn("this Mac: Stop sharing, confirmed", QStringLiteral("Stop sharing"),
@@ -418,8 +425,6 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         {.tag = "devices: back on Devices", .section = 4},
     });
     append({
-        spaceOn("devices: Hide the pairing code", QStringLiteral("Hide"),
-                on(buttons, {QStringLiteral("Show pairing code"), QStringLiteral("Pair another phone")})),
         {.tag = "devices: Sign out iPhone when the service asks to confirm",
          .prepare = [](W& w) {
              QCOMPARE(w.sim("POST", QStringLiteral("/_sim/sessions"), {{"deviceName", "iPad"}}).status, 201);
@@ -453,7 +458,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .focus = on(buttons, {QStringLiteral("Open Telegram"), QStringLiteral("Copy link")})},
         {.tag = "devices: the Telegram link claimed",
          .act = [](W& w) { QCOMPARE(w.sim("POST", QStringLiteral("/_sim/telegram/claim")).status, 200); },
-         .focus = on(buttons, QStringLiteral("Approve connection")), .spoken = QStringLiteral("Ada L.")},
+         .focus = on(anyRole, {QStringLiteral("Approve connection"), QStringLiteral("*Ada L.*")}),
+         .spoken = QStringLiteral("Ada L.")},
         spaceOn("devices: Approve connection", QStringLiteral("Approve connection"),
                 on(buttons, {QStringLiteral("Disconnect…"), QStringLiteral("Open Telegram")})),
         spaceOn("devices: Telegram's Disconnect…", QStringLiteral("Disconnect…"),
