@@ -163,7 +163,8 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
                                                 QStringLiteral("Resend*"), QStringLiteral("Change email")}),
          .spoken = QStringLiteral("Check your email")},
         {.tag = "check e-mail: a wrong confirmation link",
-         .act = [](W& w) { w.secondLaunch(QStringLiteral("veltrune://verify-email?token=not-a-token")); },
+         // Well formed, so that the app asks the service (a malformed one is no confirmation link).
+         .act = [](W& w) { w.secondLaunch(QStringLiteral("veltrune://verify-email?token=wrong-token-0123456789abcdefghijklmnop")); },
          .focus = onAny(plus(buttons, headings)), .spoken = linkError},
         {.tag = "check e-mail: Change email",
          .controlRoles = buttons, .control = QStringLiteral("Change email"), .key = QStringLiteral("space"),
