@@ -2,7 +2,8 @@
 // started it, on the real dashboard: pressed with Space, the action runs (its store state set
 // step by step), and the focus ends where the action led, never passing over another control on
 // the way (no "Let my phone open any folder on this Mac", no "30 min" as a sheet closes). Also:
-// no two buttons of one page or sheet share an accessible name.
+// no two buttons of one page or sheet share an accessible name. Run offscreen and again on a
+// virtual X display, where windows come to the front as the window system activates them.
 #include "tests/VeltruneSetup/dashboard/DashboardPageHarness.h"
 #include "tests/support/screens/FakeFolderPicker.h"
 
@@ -51,6 +52,12 @@ QString describe(const QWidget* widget) {
     return widget->metaObject()->className() + QStringLiteral(" '") +
            (widget->accessibleName().isEmpty() ? widget->objectName() : widget->accessibleName()) +
            QLatin1Char('\'');
+}
+
+// The pictures come from the offscreen run; the run on a real display (where the window system
+// activates the windows) checks the same focus without writing them again.
+bool takesPictures() {
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
 // The dashboard on a signed-in store with a healthy Mac, on one section, its window active.
@@ -554,7 +561,7 @@ private Q_SLOTS:
         // A picture with the ring where the focus ended, light and dark.
         QString tag = QString::fromUtf8(QTest::currentDataTag()).toLower();
         tag.replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"));
-        s.d->g.h.snapshot(QStringLiteral("focus-after-") + tag);
+        if (takesPictures()) s.d->g.h.snapshot(QStringLiteral("focus-after-") + tag);
         // Nothing else had the focus on the way.
         for (const auto& w : trail.seen) {
             // A menu or an alert the action opened is no control of the page passed over.
@@ -612,7 +619,7 @@ private Q_SLOTS:
             spoken << d.g.h.ui().announcements().at(i).text;
         }
         QVERIFY2(spoken.contains(code->accessibleName()), qPrintable(spoken.join(QStringLiteral(" | "))));
-        d.g.h.snapshot(QStringLiteral("focus-after-pairing-step-up"));
+        if (takesPictures()) d.g.h.snapshot(QStringLiteral("focus-after-pairing-step-up"));
     }
 
     // The Telegram link claimed while the keyboard is on its steps (nothing pressed): the approval
@@ -692,7 +699,7 @@ private Q_SLOTS:
         for (const auto& w : trail.seen) {
             QVERIFY2(!w || w == sheet->createButton() || w == sheet->commandText(), qPrintable(trail.describeAll()));
         }
-        g.h.snapshot(sheet, QStringLiteral("focus-after-create-setup-command"));
+        if (takesPictures()) g.h.snapshot(sheet, QStringLiteral("focus-after-create-setup-command"));
         // The command is a Tab stop; Tab goes on to Copy.
         QTest::keyClick(sheet->commandText(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet->copyButton()));
@@ -737,7 +744,52 @@ private Q_SLOTS:
         for (const auto& w : trail.seen) {
             QVERIFY2(!w || w == ask || w == extend, qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
         }
-        d.g.h.snapshot(QStringLiteral("focus-after-keep-awake"));
+        if (takesPictures()) d.g.h.snapshot(QStringLiteral("focus-after-keep-awake"));
+    }
+
+    // "Keep awake…" then "Keep awake" from the keyboard, as the service answers: the sheet closes
+    // by itself once the Mac is kept awake, the dashboard's window comes back to the front (the
+    // window system activates it after the sheet's window went), and the focus is on Extend, which
+    // replaced the opener, with the row's new state spoken. Registered on a real display too.
+    void keepAwakeFromTheServiceClosesOntoExtend() {
+        Dashboard d(DashboardSection::thisMac);
+        const QString path = QStringLiteral("/v1/machines/mac-1/keep-awake");
+        Latch keepAwake = d.g.gate(path);
+        d.g.hosted->answers[path] =
+            (QStringLiteral(R"({"machineId":"mac-1","revision":"r2","minDurationSeconds":900,"maxDurationSeconds":43200,)"
+                            R"("keepAwakeSupported":true,"scheduledWakeSupported":false,"state":{"kind":"active",)"
+                            R"("observedAt":")") + VTTime::iso(referenceNow()) +
+             QStringLiteral(R"(","grant":{"grantedUntil":")") + VTTime::iso(referenceNow().addSecs(3600)) +
+             QStringLiteral(R"(","scheduledWakeArmed":false,"reason":"From Veltrune"}}})"))
+                .toUtf8();
+        auto* section = static_cast<ThisMacPage*>(d.page())->keepAwakeSection();
+        pressWithSpace(byObjectName(section, QStringLiteral("keepAwakeButton")));
+        d.settle();
+        QPointer<VTKeepAwakeSheet> sheet = d.page()->findChild<VTKeepAwakeSheet*>();
+        QVERIFY(sheet && sheet->isVisible());
+        Dashboard::activate(sheet);
+        FocusTrail trail;
+        const qsizetype announced = d.g.h.ui().announcements().size();
+        QWidget* ask = byObjectName(sheet, QStringLiteral("keepAwakeButton"));
+        pressWithSpace(ask);
+        d.settle();
+        QCOMPARE(QApplication::focusWidget(), ask);
+        keepAwake.open();
+        d.settle();
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+        Dashboard::activate(d.window());
+        d.settle();
+        QWidget* extend = byObjectName(section, QStringLiteral("extendKeepAwakeButton"));
+        QVERIFY(isShown(extend));
+        QCOMPARE(describe(QApplication::focusWidget()), describe(extend));
+        QStringList said;
+        for (qsizetype i = announced; i < d.g.h.ui().announcements().size(); ++i) said << d.g.h.ui().announcements().at(i).text;
+        QVERIFY2(said.join(QStringLiteral(" | ")).contains(QStringLiteral("Kept awake until")),
+                 qPrintable(said.join(QStringLiteral(" | "))));
+        for (const auto& w : trail.seen) {
+            QVERIFY2(!w || w == ask || w == extend || w->window() != d.window(),
+                     qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
+        }
     }
 
     // Stop fails: the button, busy a moment, is back as it was and keeps the focus; the row's
