@@ -521,6 +521,89 @@ private Q_SLOTS:
             s.spoken = QStringLiteral("Codex: ");
         });
 
+        // Restart (confirmed): the spinner stands in for Restart and the menu while the service
+        // restarts; the focus stays on Restart meanwhile and is there once it is back.
+        QTest::addRow("this Mac: restart the service → restart") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
+            Latch start;
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("start"), start);
+            s.d->g.h.fixture.agent->answer(QStringLiteral("start"), sharedLocal(StoreFixture::defaultUser()));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Restart Veltrune service"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Restart"))); }
+                    << [start]() mutable { start.open(); };
+            s.destination = [p = s.pressed] { return p.data(); };
+        });
+
+        QTest::addRow("this Mac: restart the recovery helper → restart") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Restart recovery helper"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::restartHelper}); }
+                    << [&s] { s.d->store().setActivities({}); };
+            s.destination = [p = s.pressed] { return p.data(); };
+        });
+
+        // The connection repaired: the card goes, the focus is on the page's first control and
+        // what the Mac is now is spoken.
+        QTest::addRow("this Mac: repair → the page") << SceneMaker([](Scene& s) {
+            LocalAgentStatus broken = sharedLocal(StoreFixture::defaultUser());
+            broken.connectivity = QStringLiteral("credential_unavailable");
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
+                                              [broken](TestStore& store) { store.setLocal(broken); });
+            // The agent's answer stays on its way; the steps set what it brings.
+            Latch reown;
+            s.keep = std::make_shared<Latch>(reown);
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("reown"), reown);
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Repair"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::repair}); } << [&s] {
+                // As the action ends: what it brought, then the busy mark cleared.
+                s.d->store().setLocal(sharedLocal(StoreFixture::defaultUser()));
+                s.d->store().setActivities({});
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Restart Veltrune service")); };
+            s.spoken = QStringLiteral("This Mac: ");
+        });
+
+        QTest::addRow("this Mac: share this Mac again → the page") << SceneMaker([](Scene& s) {
+            LocalAgentStatus rejected = sharedLocal(StoreFixture::defaultUser());
+            rejected.connectivity = QStringLiteral("credential_rejected");
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
+                                              [rejected](TestStore& store) { store.setLocal(rejected); });
+            Latch status;
+            s.keep = std::make_shared<Latch>(status);
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("status"), status);
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Share this Mac again"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::enroll}); } << [&s] {
+                // As the action ends: what it brought, then the busy mark cleared.
+                s.d->store().setLocal(sharedLocal(StoreFixture::defaultUser()));
+                s.d->store().setActivities({});
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Restart Veltrune service")); };
+            s.spoken = QStringLiteral("This Mac: ");
+        });
+
+        QTest::addRow("providers: re-check → re-check") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::providers, [](TestStore& store) { codexSignedOut(store); });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Re-check"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::refreshProviders}); }
+                    << [&s] { s.d->store().setActivities({}); };
+            s.destination = [p = s.pressed] { return p.data(); };
+        });
+
+        QTest::addRow("account: add a passkey → add a passkey") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::account,
+                                              [](TestStore& store) { store.setSecurity(fullSecurity()); });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Add a passkey"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::passkeyAdd}); }
+                    << [&s] { s.d->store().setActivities({}); };
+            s.destination = [p = s.pressed] { return p.data(); };
+        });
+
         QTest::addRow("this Mac: refresh health → refresh health again") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
             s.pressed = shownButton(s.d->page(), QStringLiteral("Refresh health"));
@@ -556,7 +639,8 @@ private Q_SLOTS:
             for (qsizetype i = announced; i < s.d->g.h.ui().announcements().size(); ++i) {
                 said << s.d->g.h.ui().announcements().at(i).text;
             }
-            QVERIFY2(said.join(QStringLiteral(" | ")).contains(s.spoken), qPrintable(said.join(QStringLiteral(" | "))));
+            QVERIFY2(said.join(QStringLiteral(" | ")).contains(s.spoken),
+                     qPrintable(said.join(QStringLiteral(" | ")) + QStringLiteral("; the focus went ") + trail.describeAll()));
         }
         // A picture with the ring where the focus ended, light and dark.
         QString tag = QString::fromUtf8(QTest::currentDataTag()).toLower();
