@@ -161,9 +161,7 @@ ProviderRow::ProviderRow(SetupStore& store, ProviderInstallation installation, b
         return m_codeIntro->isVisible() ? m_codeIntro->text() + QStringLiteral(": ") + m_code->accessibleName()
                                         : m_browserText->text();
     });
-    FocusKeeper::lead(
-        m_cancelButton, this, [this] { return afterAction(false); },
-        [this] { return m_installation.displayLabel + QStringLiteral(": ") + m_pill->status().label(); });
+    FocusKeeper::lead(m_cancelButton, this, [this] { return afterAction(false); }, [this] { return stateText(); });
     connect(&UiEnv::current(), &UiEnv::colorSchemeChanged, this, &ProviderRow::applyPalette);
     connect(&m_store, &SetupStore::changed, this, &ProviderRow::sync);
     applyPalette();
@@ -264,6 +262,10 @@ void ProviderRow::sync() {
         delete m_countdown;
         m_countdown = nullptr;
     }
+}
+
+QString ProviderRow::stateText() const {
+    return m_installation.displayLabel + QStringLiteral(": ") + m_pill->status().label();
 }
 
 QWidget* ProviderRow::afterAction(bool challengeFirst) const {

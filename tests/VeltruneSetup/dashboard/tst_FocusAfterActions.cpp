@@ -594,6 +594,26 @@ private Q_SLOTS:
             s.destination = [p = s.pressed] { return p.data(); };
         });
 
+        // No providers yet, "Check again" in the empty card: one is found, the card goes and the
+        // focus is on the new row's control, its state spoken.
+        QTest::addRow("providers: none, check again → the row found") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::providers,
+                                              [](TestStore& store) { store.setProviders({}); });
+            QTRY_VERIFY(shownButton(s.d->page(), QStringLiteral("Check again")));
+            s.keep = std::make_shared<Latch>(s.d->g.gate(QStringLiteral("/v1/provider-installations")));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Check again"));
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::refreshProviders}); } << [&s] {
+                codexSignedOut(s.d->store());
+                s.d->store().setActivities({});
+            } << [&s] {
+                // Offscreen, the window leaves the front as the card with the focus goes (on X11
+                // it stays there); it comes back as a window system brings it.
+                if (!QApplication::activeWindow()) Dashboard::activate(s.d->window());
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign in to Codex")); };
+            s.spoken = QStringLiteral("Codex: ");
+        });
+
         QTest::addRow("account: add a passkey → add a passkey") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::account,
                                               [](TestStore& store) { store.setSecurity(fullSecurity()); });
