@@ -810,6 +810,41 @@ private Q_SLOTS:
         sheet->QDialog::reject();
     }
 
+    // "Get setup command…" opens the sheet; its Cancel, or Close once a command was made, closes
+    // it, and with the dashboard's window back at the front the focus is on the opener again.
+    void addComputerSheetClosesOntoItsOpener_data() {
+        QTest::addColumn<bool>("created");
+        QTest::addRow("cancel") << false;
+        QTest::addRow("close, a command made") << true;
+    }
+    void addComputerSheetClosesOntoItsOpener() {
+        QFETCH(bool, created);
+        Dashboard d(DashboardSection::devices);
+        QWidget* opener = shownButton(d.page(), QStringLiteral("Get setup command…"));
+        pressWithSpace(opener);
+        d.settle();
+        QPointer<AddComputerSheet> sheet = d.page()->findChild<AddComputerSheet*>();
+        QVERIFY(sheet && sheet->isVisible());
+        Dashboard::activate(sheet);
+        const Latch tokens = d.g.gate(tokensPath);
+        if (created) {
+            pressWithSpace(sheet->createButton());
+            d.settle();
+            d.store().setMintedCommand(MintedSetupCommand{QStringLiteral("t1"), QStringLiteral("curl … --setup-token vt"),
+                                                          VTTime::iso(referenceNow().addSecs(600)), QStringLiteral("r1")});
+            d.settle();
+        }
+        pressWithSpace(created ? static_cast<QWidget*>(sheet->closeButton()) : sheet->cancelButton());
+        d.settle();
+        // A command still waiting for its computer: kept, as the alert offers first.
+        if (created) QVERIFY(d.g.h.alerts().choose(QStringLiteral("Keep it")));
+        d.settle();
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+        Dashboard::activate(d.window());
+        d.settle();
+        QCOMPARE(describe(QApplication::focusWidget()), describe(opener));
+    }
+
     // The keep-awake sheet: "Keep awake" goes busy (keeping the focus, no "30 min"), the sheet
     // closes, and the page's focus is on Extend, which replaced the sheet's opener.
     void keepAwakeSheetClosesOntoExtend() {
