@@ -57,7 +57,11 @@ ProviderRow::ProviderRow(SetupStore& store, ProviderInstallation installation, b
     : QWidget(parent), m_store(store), m_installation(std::move(installation)), m_showsDivider(showsDivider) {
     setObjectName(QStringLiteral("providerRow"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Laid out from the bottom: the challenge card shows below the row but comes first in the tab
+    // order (which follows the layout), so "Cancel sign-in" comes right after the card's controls,
+    // where the focus is once the card appears, and before whatever follows the list.
     auto* layout = new QVBoxLayout(this);
+    layout->setDirection(QBoxLayout::BottomToTop);
     layout->setContentsMargins(0, 0, 0, showsDivider ? 1 : 0);
     layout->setSpacing(0);
 
@@ -90,7 +94,6 @@ ProviderRow::ProviderRow(SetupStore& store, ProviderInstallation installation, b
     }
     m_row = new VTRow(m_installation.displayLabel, std::nullopt, std::nullopt, false, m_logo, trailing);
     m_row->setObjectName(QStringLiteral("providerVTRow"));
-    layout->addWidget(m_row);
 
     // The challenge card: padded 16 at the sides (40 more at the leading edge) and 12 below.
     auto* challengeHolder = new QWidget;
@@ -139,6 +142,7 @@ ProviderRow::ProviderRow(SetupStore& store, ProviderInstallation installation, b
     challengeHolder->setObjectName(QStringLiteral("challengeHolder"));
     challengeHolder->hide();
     layout->addWidget(challengeHolder);
+    layout->addWidget(m_row);
 
     connect(m_cancelButton, &QAbstractButton::clicked, this,
             [this] { launchTask(m_store.cancelSignIn(m_installation), "cancel provider sign-in"); });
@@ -157,9 +161,7 @@ ProviderRow::ProviderRow(SetupStore& store, ProviderInstallation installation, b
         return m_codeIntro->isVisible() ? m_codeIntro->text() + QStringLiteral(": ") + m_code->accessibleName()
                                         : m_browserText->text();
     });
-    FocusKeeper::lead(
-        m_cancelButton, this, [this] { return afterAction(false); },
-        [this] { return m_installation.displayLabel + QStringLiteral(": ") + m_pill->status().label(); });
+    FocusKeeper::lead(m_cancelButton, this, [this] { return afterAction(false); }, [this] { return stateText(); });
     connect(&UiEnv::current(), &UiEnv::colorSchemeChanged, this, &ProviderRow::applyPalette);
     connect(&m_store, &SetupStore::changed, this, &ProviderRow::sync);
     applyPalette();
@@ -260,6 +262,10 @@ void ProviderRow::sync() {
         delete m_countdown;
         m_countdown = nullptr;
     }
+}
+
+QString ProviderRow::stateText() const {
+    return m_installation.displayLabel + QStringLiteral(": ") + m_pill->status().label();
 }
 
 QWidget* ProviderRow::afterAction(bool challengeFirst) const {

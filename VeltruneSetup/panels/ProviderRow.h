@@ -33,6 +33,8 @@ public:
     void setInstallation(const ProviderInstallation& installation, bool showsDivider);
     const ProviderInstallation& installation() const { return m_installation; }
     bool showsDivider() const { return m_showsDivider; }
+    // The provider's name and its status, as spoken where the row's state changed.
+    QString stateText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

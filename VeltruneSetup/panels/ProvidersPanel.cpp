@@ -1,5 +1,6 @@
 #include "VeltruneSetup/panels/ProvidersPanel.h"
 
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/VTCard.h"
 #include "VeltruneSetup/components/VTEmptyState.h"
 #include "VeltruneSetup/components/VTErrorSlot.h"
@@ -36,6 +37,18 @@ ProvidersPanel::ProvidersPanel(SetupStore& store, QWidget* parent) : QWidget(par
                          [this] { launchTask(m_store.recheckProviders(), "check providers again"); });
     empty->setObjectName(QStringLiteral("noProvidersEmptyState"));
     m_emptyCard->addWidget(empty);
+    // Providers found: the empty card goes, the focus goes to the first row's control and that
+    // row's state is spoken. None found: the button is back as it was.
+    FocusKeeper::lead(
+        empty->actionButton(), this,
+        [this, button = empty->actionButton()]() -> QWidget* {
+            if (m_emptyCard->isVisible()) return button->isVisible() ? button : nullptr;
+            return m_listCard->isVisible() ? FocusKeeper::firstControlIn(m_listCard) : nullptr;
+        },
+        [this]() -> QString {
+            const ProviderRow* first = firstRow();
+            return first ? first->stateText() : QString();
+        });
     m_listCard = new VTCard(0);
     m_listCard->setObjectName(QStringLiteral("providersListCard"));
     m_error = new VTErrorSlot;
@@ -93,6 +106,11 @@ void ProvidersPanel::sync() {
     syncRows();
     m_error->setError(m_store.error(StoreArea::providers),
                       [this] { launchTask(m_store.recheckProviders(), "check providers again"); });
+}
+
+const ProviderRow* ProvidersPanel::firstRow() const {
+    QLayoutItem* item = m_listCard->contentLayout()->itemAt(0);
+    return item ? qobject_cast<const ProviderRow*>(item->widget()) : nullptr;
 }
 
 void ProvidersPanel::syncRows() {

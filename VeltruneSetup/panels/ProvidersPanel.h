@@ -33,6 +33,8 @@ public:
 private:
     void sync();
     void syncRows();
+    // The row shown first, if any.
+    const ProviderRow* firstRow() const;
     void startRefresh();
     QCoro::Task<void> refresh(QPointer<ProvidersPanel> self, CancelToken stop);
 

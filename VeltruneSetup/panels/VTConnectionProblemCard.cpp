@@ -1,6 +1,7 @@
 #include "VeltruneSetup/panels/VTConnectionProblemCard.h"
 
 #include "VeltruneSetup/components/AppTheme.h"
+#include "VeltruneSetup/components/FocusKeeper.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTCard.h"
 #include "VeltruneSetup/components/VTErrorSlot.h"
@@ -63,6 +64,17 @@ VTConnectionProblemCard::VTConnectionProblemCard(SetupStore& store, bool showsFa
             [this] { launchTask(m_store.repairConnection(), "repair connection"); });
     connect(m_shareAgainButton, &QAbstractButton::clicked, this,
             [this] { launchTask(m_store.shareThisMacAgain(), "share this Mac again"); });
+    // Mended, the card goes: the focus moves on to the first control around it and what this Mac
+    // is now is spoken. Still standing (a failure), its button keeps the focus.
+    for (VTButton* button : {m_repairButton, m_shareAgainButton}) {
+        FocusKeeper::lead(
+            button, this,
+            [this, button]() -> QWidget* {
+                if (isHidden()) return FocusKeeper::firstControlAround(this);
+                return button->isVisible() ? button : nullptr;
+            },
+            [this] { return QStringLiteral("This Mac: ") + m_store.thisMacStatus().label(); });
+    }
     connect(&m_store, &SetupStore::changed, this, &VTConnectionProblemCard::sync);
     sync();
 }

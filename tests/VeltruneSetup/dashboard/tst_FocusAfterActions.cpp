@@ -2,7 +2,8 @@
 // started it, on the real dashboard: pressed with Space, the action runs (its store state set
 // step by step), and the focus ends where the action led, never passing over another control on
 // the way (no "Let my phone open any folder on this Mac", no "30 min" as a sheet closes). Also:
-// no two buttons of one page or sheet share an accessible name.
+// no two buttons of one page or sheet share an accessible name. Run offscreen and again on a
+// virtual X display, where windows come to the front as the window system activates them.
 #include "tests/VeltruneSetup/dashboard/DashboardPageHarness.h"
 #include "tests/support/screens/FakeFolderPicker.h"
 
@@ -51,6 +52,12 @@ QString describe(const QWidget* widget) {
     return widget->metaObject()->className() + QStringLiteral(" '") +
            (widget->accessibleName().isEmpty() ? widget->objectName() : widget->accessibleName()) +
            QLatin1Char('\'');
+}
+
+// The pictures come from the offscreen run; the run on a real display (where the window system
+// activates the windows) checks the same focus without writing them again.
+bool takesPictures() {
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
 // The dashboard on a signed-in store with a healthy Mac, on one section, its window active.
@@ -514,6 +521,109 @@ private Q_SLOTS:
             s.spoken = QStringLiteral("Codex: ");
         });
 
+        // Restart (confirmed): the spinner stands in for Restart and the menu while the service
+        // restarts; the focus stays on Restart meanwhile and is there once it is back.
+        QTest::addRow("this Mac: restart the service → restart") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
+            Latch start;
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("start"), start);
+            s.d->g.h.fixture.agent->answer(QStringLiteral("start"), sharedLocal(StoreFixture::defaultUser()));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Restart Veltrune service"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Restart"))); }
+                    << [start]() mutable { start.open(); };
+            s.destination = [p = s.pressed] { return p.data(); };
+        });
+
+        QTest::addRow("this Mac: restart the recovery helper → restart") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Restart recovery helper"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::restartHelper}); }
+                    << [&s] { s.d->store().setActivities({}); };
+            s.destination = [p = s.pressed] { return p.data(); };
+        });
+
+        // The connection repaired: the card goes, the focus is on the page's first control and
+        // what the Mac is now is spoken.
+        QTest::addRow("this Mac: repair → the page") << SceneMaker([](Scene& s) {
+            LocalAgentStatus broken = sharedLocal(StoreFixture::defaultUser());
+            broken.connectivity = QStringLiteral("credential_unavailable");
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
+                                              [broken](TestStore& store) { store.setLocal(broken); });
+            // The agent's answer stays on its way; the steps set what it brings.
+            Latch reown;
+            s.keep = std::make_shared<Latch>(reown);
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("reown"), reown);
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Repair"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::repair}); } << [&s] {
+                // As the action ends: what it brought, then the busy mark cleared.
+                s.d->store().setLocal(sharedLocal(StoreFixture::defaultUser()));
+                s.d->store().setActivities({});
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Restart Veltrune service")); };
+            s.spoken = QStringLiteral("This Mac: ");
+        });
+
+        QTest::addRow("this Mac: share this Mac again → the page") << SceneMaker([](Scene& s) {
+            LocalAgentStatus rejected = sharedLocal(StoreFixture::defaultUser());
+            rejected.connectivity = QStringLiteral("credential_rejected");
+            s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
+                                              [rejected](TestStore& store) { store.setLocal(rejected); });
+            Latch status;
+            s.keep = std::make_shared<Latch>(status);
+            s.d->g.h.fixture.agent->holdUntil(QStringLiteral("status"), status);
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Share this Mac again"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::enroll}); } << [&s] {
+                // As the action ends: what it brought, then the busy mark cleared.
+                s.d->store().setLocal(sharedLocal(StoreFixture::defaultUser()));
+                s.d->store().setActivities({});
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Restart Veltrune service")); };
+            s.spoken = QStringLiteral("This Mac: ");
+        });
+
+        QTest::addRow("providers: re-check → re-check") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::providers, [](TestStore& store) { codexSignedOut(store); });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Re-check"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::refreshProviders}); }
+                    << [&s] { s.d->store().setActivities({}); };
+            s.destination = [p = s.pressed] { return p.data(); };
+        });
+
+        // No providers yet, "Check again" in the empty card: one is found, the card goes and the
+        // focus is on the new row's control, its state spoken.
+        QTest::addRow("providers: none, check again → the row found") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::providers,
+                                              [](TestStore& store) { store.setProviders({}); });
+            QTRY_VERIFY(shownButton(s.d->page(), QStringLiteral("Check again")));
+            s.keep = std::make_shared<Latch>(s.d->g.gate(QStringLiteral("/v1/provider-installations")));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Check again"));
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::refreshProviders}); } << [&s] {
+                codexSignedOut(s.d->store());
+                s.d->store().setActivities({});
+            } << [&s] {
+                // Offscreen, the window leaves the front as the card with the focus goes (on X11
+                // it stays there); it comes back as a window system brings it.
+                if (!QApplication::activeWindow()) Dashboard::activate(s.d->window());
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign in to Codex")); };
+            s.spoken = QStringLiteral("Codex: ");
+        });
+
+        QTest::addRow("account: add a passkey → add a passkey") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::account,
+                                              [](TestStore& store) { store.setSecurity(fullSecurity()); });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Add a passkey"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { s.d->store().setActivities({StoreActivity::passkeyAdd}); }
+                    << [&s] { s.d->store().setActivities({}); };
+            s.destination = [p = s.pressed] { return p.data(); };
+        });
+
         QTest::addRow("this Mac: refresh health → refresh health again") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
             s.pressed = shownButton(s.d->page(), QStringLiteral("Refresh health"));
@@ -549,12 +659,13 @@ private Q_SLOTS:
             for (qsizetype i = announced; i < s.d->g.h.ui().announcements().size(); ++i) {
                 said << s.d->g.h.ui().announcements().at(i).text;
             }
-            QVERIFY2(said.join(QStringLiteral(" | ")).contains(s.spoken), qPrintable(said.join(QStringLiteral(" | "))));
+            QVERIFY2(said.join(QStringLiteral(" | ")).contains(s.spoken),
+                     qPrintable(said.join(QStringLiteral(" | ")) + QStringLiteral("; the focus went ") + trail.describeAll()));
         }
         // A picture with the ring where the focus ended, light and dark.
         QString tag = QString::fromUtf8(QTest::currentDataTag()).toLower();
         tag.replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"));
-        s.d->g.h.snapshot(QStringLiteral("focus-after-") + tag);
+        if (takesPictures()) s.d->g.h.snapshot(QStringLiteral("focus-after-") + tag);
         // Nothing else had the focus on the way.
         for (const auto& w : trail.seen) {
             // A menu or an alert the action opened is no control of the page passed over.
@@ -612,7 +723,7 @@ private Q_SLOTS:
             spoken << d.g.h.ui().announcements().at(i).text;
         }
         QVERIFY2(spoken.contains(code->accessibleName()), qPrintable(spoken.join(QStringLiteral(" | "))));
-        d.g.h.snapshot(QStringLiteral("focus-after-pairing-step-up"));
+        if (takesPictures()) d.g.h.snapshot(QStringLiteral("focus-after-pairing-step-up"));
     }
 
     // The Telegram link claimed while the keyboard is on its steps (nothing pressed): the approval
@@ -692,11 +803,46 @@ private Q_SLOTS:
         for (const auto& w : trail.seen) {
             QVERIFY2(!w || w == sheet->createButton() || w == sheet->commandText(), qPrintable(trail.describeAll()));
         }
-        g.h.snapshot(sheet, QStringLiteral("focus-after-create-setup-command"));
+        if (takesPictures()) g.h.snapshot(sheet, QStringLiteral("focus-after-create-setup-command"));
         // The command is a Tab stop; Tab goes on to Copy.
         QTest::keyClick(sheet->commandText(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet->copyButton()));
         sheet->QDialog::reject();
+    }
+
+    // "Get setup command…" opens the sheet; its Cancel, or Close once a command was made, closes
+    // it, and with the dashboard's window back at the front the focus is on the opener again.
+    void addComputerSheetClosesOntoItsOpener_data() {
+        QTest::addColumn<bool>("created");
+        QTest::addRow("cancel") << false;
+        QTest::addRow("close, a command made") << true;
+    }
+    void addComputerSheetClosesOntoItsOpener() {
+        QFETCH(bool, created);
+        Dashboard d(DashboardSection::devices);
+        QWidget* opener = shownButton(d.page(), QStringLiteral("Get setup command…"));
+        pressWithSpace(opener);
+        d.settle();
+        QPointer<AddComputerSheet> sheet = d.page()->findChild<AddComputerSheet*>();
+        QVERIFY(sheet && sheet->isVisible());
+        Dashboard::activate(sheet);
+        const Latch tokens = d.g.gate(tokensPath);
+        if (created) {
+            pressWithSpace(sheet->createButton());
+            d.settle();
+            d.store().setMintedCommand(MintedSetupCommand{QStringLiteral("t1"), QStringLiteral("curl … --setup-token vt"),
+                                                          VTTime::iso(referenceNow().addSecs(600)), QStringLiteral("r1")});
+            d.settle();
+        }
+        pressWithSpace(created ? static_cast<QWidget*>(sheet->closeButton()) : sheet->cancelButton());
+        d.settle();
+        // A command still waiting for its computer: kept, as the alert offers first.
+        if (created) QVERIFY(d.g.h.alerts().choose(QStringLiteral("Keep it")));
+        d.settle();
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+        Dashboard::activate(d.window());
+        d.settle();
+        QCOMPARE(describe(QApplication::focusWidget()), describe(opener));
     }
 
     // The keep-awake sheet: "Keep awake" goes busy (keeping the focus, no "30 min"), the sheet
@@ -737,7 +883,52 @@ private Q_SLOTS:
         for (const auto& w : trail.seen) {
             QVERIFY2(!w || w == ask || w == extend, qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
         }
-        d.g.h.snapshot(QStringLiteral("focus-after-keep-awake"));
+        if (takesPictures()) d.g.h.snapshot(QStringLiteral("focus-after-keep-awake"));
+    }
+
+    // "Keep awake…" then "Keep awake" from the keyboard, as the service answers: the sheet closes
+    // by itself once the Mac is kept awake, the dashboard's window comes back to the front (the
+    // window system activates it after the sheet's window went), and the focus is on Extend, which
+    // replaced the opener, with the row's new state spoken. Registered on a real display too.
+    void keepAwakeFromTheServiceClosesOntoExtend() {
+        Dashboard d(DashboardSection::thisMac);
+        const QString path = QStringLiteral("/v1/machines/mac-1/keep-awake");
+        Latch keepAwake = d.g.gate(path);
+        d.g.hosted->answers[path] =
+            (QStringLiteral(R"({"machineId":"mac-1","revision":"r2","minDurationSeconds":900,"maxDurationSeconds":43200,)"
+                            R"("keepAwakeSupported":true,"scheduledWakeSupported":false,"state":{"kind":"active",)"
+                            R"("observedAt":")") + VTTime::iso(referenceNow()) +
+             QStringLiteral(R"(","grant":{"grantedUntil":")") + VTTime::iso(referenceNow().addSecs(3600)) +
+             QStringLiteral(R"(","scheduledWakeArmed":false,"reason":"From Veltrune"}}})"))
+                .toUtf8();
+        auto* section = static_cast<ThisMacPage*>(d.page())->keepAwakeSection();
+        pressWithSpace(byObjectName(section, QStringLiteral("keepAwakeButton")));
+        d.settle();
+        QPointer<VTKeepAwakeSheet> sheet = d.page()->findChild<VTKeepAwakeSheet*>();
+        QVERIFY(sheet && sheet->isVisible());
+        Dashboard::activate(sheet);
+        FocusTrail trail;
+        const qsizetype announced = d.g.h.ui().announcements().size();
+        QWidget* ask = byObjectName(sheet, QStringLiteral("keepAwakeButton"));
+        pressWithSpace(ask);
+        d.settle();
+        QCOMPARE(QApplication::focusWidget(), ask);
+        keepAwake.open();
+        d.settle();
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+        Dashboard::activate(d.window());
+        d.settle();
+        QWidget* extend = byObjectName(section, QStringLiteral("extendKeepAwakeButton"));
+        QVERIFY(isShown(extend));
+        QCOMPARE(describe(QApplication::focusWidget()), describe(extend));
+        QStringList said;
+        for (qsizetype i = announced; i < d.g.h.ui().announcements().size(); ++i) said << d.g.h.ui().announcements().at(i).text;
+        QVERIFY2(said.join(QStringLiteral(" | ")).contains(QStringLiteral("Kept awake until")),
+                 qPrintable(said.join(QStringLiteral(" | "))));
+        for (const auto& w : trail.seen) {
+            QVERIFY2(!w || w == ask || w == extend || w->window() != d.window(),
+                     qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
+        }
     }
 
     // Stop fails: the button, busy a moment, is back as it was and keeps the focus; the row's

@@ -11,7 +11,9 @@
 #include "VeltruneSetup/wizard/ProvidersStep.h"
 #include "VeltruneSetup/wizard/WizardPrimaryButton.h"
 #include "VeltruneSetup/wizard/WizardScaffold.h"
+#include "VeltruneSetup/wizard/WizardView.h"
 
+#include <QApplication>
 #include <QTest>
 
 using namespace veltrune;
@@ -174,6 +176,57 @@ private Q_SLOTS:
         h.show(step);
         click(button(step, QStringLiteral("Back")));
         QCOMPARE(h.store().step(), SetupStep(to));
+    }
+
+    // A sign-in under way: the card's code and its controls, then the row's "Cancel sign-in", then
+    // the next row and the footer, in that order with Tab (the rows come after the footer is made).
+    void signInCardTabOrder() {
+        ScreenHarness h;
+        arriveAt(h, SetupStep::providers);
+        h.fixture.transport().hang();
+        const ProviderInstallation codex =
+            provider(QStringLiteral("install-2"), QStringLiteral("codex"), QStringLiteral("Codex"), QStringLiteral("ready"));
+        auto* view = new WizardView(h.store());
+        h.show(view);
+        QWidget* step = view->findChild<ProvidersStep*>();
+        QVERIFY(step);
+        h.store().setProviders({codex, provider(QStringLiteral("install-3"), QStringLiteral("gemini"),
+                                                QStringLiteral("Gemini CLI"), QStringLiteral("not_installed"))});
+        ProviderAuthView auth;
+        auth.machineId = codex.machineId;
+        auth.providerInstallationId = codex.id;
+        auth.providerId = codex.providerId;
+        auth.displayLabel = codex.displayLabel;
+        auth.state.status = QStringLiteral("expired");
+        auth.reauthSupported = true;
+        ProviderAuthChallenge challenge;
+        challenge.kind = QStringLiteral("device_code");
+        challenge.userCode = QStringLiteral("WX-7Q");
+        challenge.verificationUri = QStringLiteral("https://accounts.example.com/device");
+        challenge.expiresAt = QStringLiteral("2030-01-01T00:00:00Z");
+        auth.challenge = challenge;
+        MachineOpsView ops;
+        ops.providers = {auth};
+        h.store().setOps(ops);
+        h.settle();
+        QWidget* copy = nullptr;
+        for (QWidget* candidate : step->findChildren<QWidget*>(QStringLiteral("copyCodeButton"))) {
+            if (isShown(candidate)) copy = candidate;
+        }
+        QVERIFY(copy);
+        h.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        copy->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            stops << (focus ? focus->accessibleName() : QStringLiteral("(nothing)"));
+        }
+        const qsizetype cancel = stops.indexOf(QStringLiteral("Cancel sign-in to Codex"));
+        const qsizetype back = stops.indexOf(QStringLiteral("Back"));
+        QVERIFY2(cancel >= 0 && back >= 0 && cancel < back, qPrintable(stops.join(QStringLiteral(" → "))));
+        QCOMPARE(stops.at(cancel - 1), QStringLiteral("Open sign-in page"));
     }
 
     void providersSnapshot() {
