@@ -649,22 +649,53 @@ private Q_SLOTS:
     }
 
     // Add Folder… from the menu (Ctrl+O) while the folders are on screen: the new row has the
-    // focus, as after the page's own button.
+    // focus, as after the page's own button. From a folder's "Remove" the picker is a window of
+    // its own: the folder is chosen as it closes, before this window is back at the front, and
+    // "Remove", busy while the folder is added, goes grey meanwhile; the focus still goes to the
+    // new row, never on to the "any folder" switch.
+    void addFolderFromTheMenuLeadsToTheNewRow_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("pickerWindow");
+        QTest::addRow("from the sections") << QString() << false;
+        QTest::addRow("from a folder's Remove, the picker a window") << QStringLiteral("Remove dotfiles") << true;
+    }
     void addFolderFromTheMenuLeadsToTheNewRow() {
-        Dashboard d(DashboardSection::folders, [](TestStore& store) { store.setLocal(withFolders({})); });
+        QFETCH(QString, start);
+        QFETCH(bool, pickerWindow);
+        Dashboard d(DashboardSection::folders, [](TestStore& store) { store.setLocal(withFolders({QStringLiteral("dotfiles")})); });
         FakeFolderPicker picker;
         QMenuBar bar;
         AppCommands commands(d.store(), d.router, &bar, d.window());
-        d.g.h.fixture.agent->answer(QStringLiteral("approve"), withFolders({QStringLiteral("notes")}));
-        QWidget* start = d.view->findChild<QListWidget*>();
-        start->setFocus(Qt::TabFocusReason);
+        Latch approve;
+        d.g.h.fixture.agent->holdUntil(QStringLiteral("approve"), approve);
+        d.g.h.fixture.agent->answer(QStringLiteral("approve"),
+                                    withFolders({QStringLiteral("dotfiles"), QStringLiteral("notes")}));
+        QWidget* from = start.isEmpty() ? d.view->findChild<QListWidget*>() : shownButton(d.page(), start);
+        QVERIFY(from);
+        from->setFocus(Qt::TabFocusReason);
+        FocusTrail trail;
         QAction* add = bar.findChild<QAction*>(QStringLiteral("addFolderAction"));
         QVERIFY(add && add->isEnabled());
         add->trigger();
         QCOMPARE(picker.opened, 1);
+        QDialog window;
+        window.setWindowTitle(QStringLiteral("Choose folders"));
+        if (pickerWindow) {
+            window.show();
+            Dashboard::activate(&window);
+            window.hide();
+        }
         picker.pending({QStringLiteral("/home/ada/notes")});
         d.settle();
-        QCOMPARE(describe(QApplication::focusWidget()), describe(shownButton(d.page(), QStringLiteral("Remove notes"))));
+        if (pickerWindow) Dashboard::activate(d.window());
+        approve.open();
+        d.settle();
+        QWidget* added = shownButton(d.page(), QStringLiteral("Remove notes"));
+        QCOMPARE(describe(QApplication::focusWidget()), describe(added));
+        for (const auto& w : trail.seen) {
+            QVERIFY2(!w || w == from || w == added || w->window() != d.window(),
+                     qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
+        }
     }
 
     // "Create setup command": the form goes, the command comes, the focus is on the command.
