@@ -616,8 +616,8 @@ private Q_SLOTS:
     }
 
     // The Telegram link claimed while the keyboard is on its steps (nothing pressed): the approval
-    // card replaces them; the focus goes into it (not onto "Approve connection") and its question
-    // is spoken.
+    // card replaces them; the focus goes to its control that grants nothing ("This isn't me", not
+    // "Approve connection"), and its question and the account are spoken.
     void aClaimedTelegramLinkLeadsIntoTheApproval() {
         const QString pairings = QStringLiteral("/v1/account/telegram/pairings");
         Dashboard d(DashboardSection::devices, nullptr, [pairings](GatedTransport::Shared& hosted) {
@@ -642,10 +642,11 @@ private Q_SLOTS:
         QVERIFY(approval && isShown(approval));
         QWidget* focus = QApplication::focusWidget();
         QVERIFY2(focus && approval->isAncestorOf(focus) && isShown(focus), qPrintable(describe(focus)));
-        QVERIFY(focus != shownButton(d.page(), QStringLiteral("Approve connection")));
+        QCOMPARE(describe(focus), describe(shownButton(d.page(), QStringLiteral("This isn't me"))));
         QStringList said;
         for (qsizetype i = announced; i < d.g.h.ui().announcements().size(); ++i) said << d.g.h.ui().announcements().at(i).text;
-        QVERIFY2(said.contains(QStringLiteral("2. Is this your Telegram account?")), qPrintable(said.join(QStringLiteral(" | "))));
+        QVERIFY2(said.contains(QStringLiteral("2. Is this your Telegram account? Ada Byron \u00b7 @ada_b")),
+                 qPrintable(said.join(QStringLiteral(" | "))));
     }
 
     // Add Folder… from the menu (Ctrl+O) while the folders are on screen: the new row has the
