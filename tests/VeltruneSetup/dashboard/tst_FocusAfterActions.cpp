@@ -177,6 +177,16 @@ struct Scene {
 };
 using SceneMaker = std::function<void(Scene&)>;
 
+// The device list reloaded after a sign-out, without the session at `index` (the list set as
+// the reload would bring it, its held request then let through and answered without a list).
+void reloadedWithout(Scene& s, int index, Latch& reload) {
+    DeviceSessionList list = twelveDevices();
+    list.sessions.erase(list.sessions.begin() + index);
+    s.d->store().setDevices(list);
+    s.d->g.hosted->once[devicesPath] = {{503, QByteArrayLiteral("{}")}};
+    reload.open();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SceneMaker)
@@ -295,17 +305,33 @@ private Q_SLOTS:
         // A device signed out: its row goes, the next row's "Sign out" has the focus.
         QTest::addRow("devices: sign out a device → the next row") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices);
-            s.keep = std::make_shared<Latch>(s.d->g.gate(devicesPath));
+            Latch reload = s.d->g.gate(devicesPath);
             s.d->store().setDevices(twelveDevices());
             s.d->settle();
             s.d->g.hosted->answers.insert(QStringLiteral("/v1/account/sessions/s3"), QByteArrayLiteral("{}"));
             s.pressed = shownButton(s.d->page(), QStringLiteral("Sign out Pixel 8"));
             s.meanwhile = [p = s.pressed] { return p.data(); };
-            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out"))); } << [&s] {
-                DeviceSessionList list = twelveDevices();
-                list.sessions.erase(list.sessions.begin() + 2);
-                s.d->store().setDevices(list);
+            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out"))); } << [&s, reload]() mutable {
+                reloadedWithout(s, 2, reload);
             };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign out Firefox on Linux")); };
+        });
+
+        // The service takes its time: the row's "Sign out" is back for a moment once the
+        // sign-out is done, until the list reloaded after it drops the row; the focus waits for
+        // that and goes to the next row (not onto the button about to go).
+        QTest::addRow("devices: sign out a device, the service slow → the next row") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
+            Latch reload = s.d->g.gate(devicesPath);
+            s.d->store().setDevices(twelveDevices());
+            s.d->settle();
+            Latch revoke = s.d->g.gate(QStringLiteral("/v1/account/sessions/s3"));
+            s.d->g.hosted->answers.insert(QStringLiteral("/v1/account/sessions/s3"), QByteArrayLiteral("{}"));
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Sign out Pixel 8"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out"))); }
+                    << [revoke]() mutable { revoke.open(); }
+                    << [&s, reload]() mutable { reloadedWithout(s, 2, reload); };
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign out Firefox on Linux")); };
         });
 
