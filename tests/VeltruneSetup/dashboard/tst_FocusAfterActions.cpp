@@ -302,38 +302,28 @@ private Q_SLOTS:
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Hide")); };
         });
 
-        // A device signed out: its row goes, the next row's "Sign out" has the focus.
-        QTest::addRow("devices: sign out a device → the next row") << SceneMaker([](Scene& s) {
-            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
-            Latch reload = s.d->g.gate(devicesPath);
-            s.d->store().setDevices(twelveDevices());
-            s.d->settle();
-            s.d->g.hosted->answers.insert(QStringLiteral("/v1/account/sessions/s3"), QByteArrayLiteral("{}"));
-            s.pressed = shownButton(s.d->page(), QStringLiteral("Sign out Pixel 8"));
-            s.meanwhile = [p = s.pressed] { return p.data(); };
-            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out"))); } << [&s, reload]() mutable {
-                reloadedWithout(s, 2, reload);
-            };
-            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign out Firefox on Linux")); };
-        });
-
-        // The service takes its time: the row's "Sign out" is back for a moment once the
-        // sign-out is done, until the list reloaded after it drops the row; the focus waits for
-        // that and goes to the next row (not onto the button about to go).
-        QTest::addRow("devices: sign out a device, the service slow → the next row") << SceneMaker([](Scene& s) {
-            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
-            Latch reload = s.d->g.gate(devicesPath);
-            s.d->store().setDevices(twelveDevices());
-            s.d->settle();
-            Latch revoke = s.d->g.gate(QStringLiteral("/v1/account/sessions/s3"));
-            s.d->g.hosted->answers.insert(QStringLiteral("/v1/account/sessions/s3"), QByteArrayLiteral("{}"));
-            s.pressed = shownButton(s.d->page(), QStringLiteral("Sign out Pixel 8"));
-            s.meanwhile = [p = s.pressed] { return p.data(); };
-            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out"))); }
-                    << [revoke]() mutable { revoke.open(); }
-                    << [&s, reload]() mutable { reloadedWithout(s, 2, reload); };
-            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign out Firefox on Linux")); };
-        });
+        // A device signed out: its row goes, the next row's "Sign out" has the focus. With the
+        // service slow, the row's "Sign out" would be back for a moment once the sign-out is
+        // done, until the list reloaded after it drops the row: the focus waits for that and
+        // goes to the next row (not onto the button about to go).
+        for (const bool slow : {false, true}) {
+            QTest::addRow("devices: sign out a device%s → the next row", slow ? ", the service slow" : "")
+                << SceneMaker([slow](Scene& s) {
+                       s.d = std::make_unique<Dashboard>(DashboardSection::devices);
+                       Latch reload = s.d->g.gate(devicesPath);
+                       s.d->store().setDevices(twelveDevices());
+                       s.d->settle();
+                       Latch revoke;
+                       if (slow) revoke = s.d->g.gate(QStringLiteral("/v1/account/sessions/s3"));
+                       s.d->g.hosted->answers.insert(QStringLiteral("/v1/account/sessions/s3"), QByteArrayLiteral("{}"));
+                       s.pressed = shownButton(s.d->page(), QStringLiteral("Sign out Pixel 8"));
+                       s.meanwhile = [p = s.pressed] { return p.data(); };
+                       s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out"))); };
+                       if (slow) s.steps << [revoke]() mutable { revoke.open(); };
+                       s.steps << [&s, reload]() mutable { reloadedWithout(s, 2, reload); };
+                       s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign out Firefox on Linux")); };
+                   });
+        }
 
         // Every other device signed out: no row is left with a control, nor the button; the focus
         // goes to the next control on the page.
