@@ -85,15 +85,28 @@ public:
     }
 
     void started(QWidget* control) {
-        const LeadHolder* holder = holderOf(control);
-        if (!holder) return;
+        if (const LeadHolder* holder = holderOf(control)) start(control, holder->lead());
+    }
+
+    void start(QWidget* control, Lead lead) {
         Action& action = actionOf(control->window());
-        action = Action{control, control->window(), holder->lead(), false, m_mousePressed == control};
+        action = Action{control, control->window(), std::move(lead), false, m_mousePressed == control};
     }
 
     void giveBack(QWidget* control) {
-        if (!control->window()) return;
+        QWidget* window = control->window();
+        if (!window) return;
+        if (control == window) {
+            // The window held the focus for an action waiting under the window that closed: that
+            // action decides, now that its window is back (its destination may be there).
+            queueResolve();
+            return;
+        }
         wait(control);
+    }
+
+    void recheck() {
+        if (!m_actions.empty()) queueResolve();
     }
 
     bool keep() {
@@ -294,7 +307,8 @@ private:
             }
             return place(action, destination);
         }
-        if (focus && focus != action.control && canTakeFocus(focus)) {
+        // Moved on meanwhile (the window itself holds the focus only while the action waits).
+        if (focus && focus != action.control && focus != window && canTakeFocus(focus)) {
             drop(window);
             return true;
         }
@@ -362,6 +376,17 @@ void lead(QWidget* control, const QObject* context, Destination destination, std
             if (g_keeper) g_keeper->started(button);
         });
     }
+}
+
+void startFrom(QWidget* control, const QObject* context, Destination destination,
+               std::function<QString()> announcement) {
+    install();
+    if (!g_keeper || !control || !control->window()) return;
+    g_keeper->start(control, Lead{context, std::move(destination), std::move(announcement)});
+}
+
+void recheck() {
+    if (g_keeper) g_keeper->recheck();
 }
 
 bool keep() {

@@ -45,6 +45,17 @@ using Destination = std::function<QWidget*()>;
 void lead(QWidget* control, const QObject* context, Destination destination,
           std::function<QString()> announcement = {});
 
+// An action started away from the control that has the focus (a menu command, its shortcut),
+// with `control` the focus of its window then: the focus goes where the action leads, as for a
+// control pressed with a lead (above), and a control that goes busy or away meanwhile hands the
+// focus on only to there. Dropped when the focus moves on in the window meanwhile.
+void startFrom(QWidget* control, const QObject* context, Destination destination,
+               std::function<QString()> announcement = {});
+
+// What a waiting action leads to may be on screen now although nothing was shown, hidden,
+// enabled or disabled (a request the destination waited for ended): it is asked again.
+void recheck();
+
 // True when Qt is moving the focus off a control that was hidden or disabled (not a Tab press);
 // the rule above is then applied and the caller returns true without moving the focus.
 bool keep();
@@ -53,6 +64,8 @@ bool keep();
 // (a confirmation the app opened while the control's action waited): at once, or once the
 // control is enabled again when it is busy, or where its action led when it went meanwhile, as
 // for a control that lost the focus. Dropped when the focus moves on in its window meanwhile.
+// When `control` is its window itself (which holds the focus while an action waits for its
+// destination), that action goes on.
 void giveBack(QWidget* control);
 
 // The first control inside `container` a person could reach with Tab: shown, enabled, taking Tab

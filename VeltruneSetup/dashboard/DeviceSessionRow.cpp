@@ -31,7 +31,7 @@ DeviceSessionRow::DeviceSessionRow(SetupStore& store, QWidget* parent)
     connect(m_signOut, &QAbstractButton::clicked, this, [this] { Q_EMIT signOutRequested(m_session); });
 }
 
-void DeviceSessionRow::sync(const DeviceSession& session, bool last) {
+void DeviceSessionRow::sync(const DeviceSession& session, bool last, bool signingOut) {
     m_session = session;
     const VTStatusValue platform = VTStatus::platform(session.platform);
     setRowTitle(this, session.deviceName);
@@ -66,7 +66,8 @@ void DeviceSessionRow::sync(const DeviceSession& session, bool last) {
     }
     setShown(m_updateRequired, platform.isUpdateRequired());
     const bool offers = offersSignOut(session);
-    const bool revoking = offers && m_store.isBusy(StoreActivity(StoreActivity::revokeSession, session.id));
+    const bool revoking =
+        offers && (signingOut || m_store.isBusy(StoreActivity(StoreActivity::revokeSession, session.id)));
     setShown(m_spinner, revoking);
     setShown(m_signOut, offers && !revoking);
     const QString spoken = QStringLiteral("Sign out ") + session.deviceName;

@@ -24,8 +24,9 @@ class DeviceSessionRow : public VTRow {
 public:
     explicit DeviceSessionRow(SetupStore& store, QWidget* parent = nullptr);
 
-    // Shows `session`; `last` drops the divider.
-    void sync(const DeviceSession& session, bool last);
+    // Shows `session`; `last` drops the divider; `signingOut`: its confirmed sign-out runs (the
+    // spinner shows until the list reloaded after it is in, not only while the store is busy).
+    void sync(const DeviceSession& session, bool last, bool signingOut = false);
     const DeviceSession& session() const { return m_session; }
 
     VTButton* signOutButton() const { return m_signOut; }

@@ -62,6 +62,16 @@ void DeviceSessionsSection::signingOut(const QString& id) {
     m_signingOutPrevious = at > 0 ? offering[at - 1] : QString();
 }
 
+void DeviceSessionsSection::signOutRunning(const QString& id, bool running) {
+    if (running) {
+        m_signOutsRunning.insert(id);
+    } else {
+        m_signOutsRunning.remove(id);
+    }
+    sync();
+    if (!running) FocusKeeper::recheck();
+}
+
 QWidget* DeviceSessionsSection::afterSignOut() {
     if (m_signingOut.isEmpty()) {
         // "Sign out all other devices": the button while it stays (the list not reloaded yet, or
@@ -72,7 +82,8 @@ QWidget* DeviceSessionsSection::afterSignOut() {
         }
         return firstControlBelow(this);
     }
-    // Still being signed out: the focus waits.
+    // Still being signed out, or the list not reloaded after it yet: the focus waits.
+    if (m_signOutsRunning.contains(m_signingOut)) return nullptr;
     if (DeviceSessionRow* row = m_rows.row(m_signingOut);
         row && !row->signOutButton()->isVisible() && row->spinner()->isVisible()) {
         return nullptr;
@@ -105,7 +116,8 @@ void DeviceSessionsSection::sync() {
         return row;
     });
     for (std::size_t index = 0; index < active.size(); ++index) {
-        m_rows.row(active[index].id)->sync(active[index], index + 1 == active.size());
+        m_rows.row(active[index].id)
+            ->sync(active[index], index + 1 == active.size(), m_signOutsRunning.contains(active[index].id));
     }
 
     setShown(m_rows.box(), face == ListFace::rows && !active.empty());

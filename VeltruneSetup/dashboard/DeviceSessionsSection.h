@@ -4,6 +4,7 @@
 
 #include "VeltruneSetup/dashboard/KeyedRowList.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -34,6 +35,11 @@ public:
     VTErrorSlot* error() const { return m_error; }
     // The rows shown, in order.
     QList<DeviceSessionRow*> rows() const;
+    // A confirmed sign-out of the session `id` runs (`running`), or has ended with the device
+    // list reloaded after it (the row gone, or back as it was when it failed): until then the
+    // row shows it working, so that its "Sign out" (and the focus with it) never comes back for
+    // the moment between the two.
+    void signOutRunning(const QString& id, bool running);
 
 Q_SIGNALS:
     void signOutRequested(const veltrune::DeviceSession& session);
@@ -56,6 +62,8 @@ private:
     QString m_signingOut;
     QString m_signingOutNext;
     QString m_signingOutPrevious;
+    // The sessions whose confirmed sign-out runs, until the list reloaded after it is in.
+    QSet<QString> m_signOutsRunning;
 };
 
 } // namespace veltrune

@@ -108,9 +108,23 @@ void DevicesPage::confirmRevoke(const DeviceSession& session) {
         }
         self->m_pendingRevoke.reset();
         if (choice == 1) {
-            launchTask(self->m_store.revoke(presented), "sign out a device");
+            launchTask(self->signOut(presented), "sign out a device");
         }
     });
+}
+
+QCoro::Task<void> DevicesPage::signOut(DeviceSession session) {
+    const QPointer<DeviceSessionsSection> devices(m_devices);
+    const QString id = session.id;
+    devices->signOutRunning(id, true);
+    // The store's revoke ends once the list is reloaded after the sign-out, done or not.
+    try {
+        co_await m_store.revoke(std::move(session));
+    } catch (...) {
+        if (devices) devices->signOutRunning(id, false);
+        throw;
+    }
+    if (devices) devices->signOutRunning(id, false);
 }
 
 void DevicesPage::confirmRevokeOthers() {

@@ -40,6 +40,8 @@ private:
     void startLoading();
     QCoro::Task<void> loadInOrder(QPointer<DevicesPage> self, CancelToken stop);
     void confirmRevoke(const DeviceSession& session);
+    // Signs the device out; its section knows when the list reloaded after it is in.
+    QCoro::Task<void> signOut(DeviceSession session);
     void confirmRevokeOthers();
 
     SetupStore& m_store;

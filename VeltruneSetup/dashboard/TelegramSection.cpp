@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMetaObject>
 #include <QVBoxLayout>
 
@@ -42,10 +43,16 @@ QString identityKey(const std::optional<TelegramIdentity>& identity) {
            optionalText(identity->username);
 }
 
-// What the content shown says first (its step, its state): spoken when it takes the focus.
+// What the content shown says first (its step, its state), and the account a claimed link
+// names: spoken when it takes the focus.
 QString headline(const IdentityHolder* holder) {
-    const VTText* first = holder && holder->current() ? holder->current()->findChild<VTText*>() : nullptr;
-    return first ? first->text() : QString();
+    const QWidget* content = holder ? holder->current() : nullptr;
+    const VTText* first = content ? content->findChild<VTText*>() : nullptr;
+    QString said = first ? first->text() : QString();
+    if (const auto* account = content ? content->findChild<QLabel*>(QStringLiteral("claimedAccountLine")) : nullptr) {
+        said += QLatin1Char(' ') + account->text();
+    }
+    return said;
 }
 
 } // namespace
@@ -181,8 +188,9 @@ void TelegramSection::syncContent() {
     m_content->setVisible(m_content->current() != nullptr);
     leadThroughContent();
     if (focusInContent && m_content->current() != before) {
-        // A claimed link: the account to approve, not "Approve connection" one key away.
-        QWidget* first = m_content->current()->findChild<QWidget*>(QStringLiteral("claimedAccountLine"));
+        // A claimed link: the account to approve is spoken and the focus waits on "This isn't
+        // me", so that a Space or Return typed ahead grants nothing.
+        QWidget* first = m_content->current()->findChild<QWidget*>(QStringLiteral("rejectButton"));
         if (!first) first = FocusKeeper::firstControlIn(m_content->current());
         if (first) {
             first->setFocus(Qt::OtherFocusReason);

@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace veltrune {
@@ -99,9 +98,14 @@ FoldersPanel::FoldersPanel(SetupStore& store, QWidget* parent) : QWidget(parent)
 }
 
 void FoldersPanel::addFolders() {
-    // Started from elsewhere (the menu's Add Folder…): where the keyboard was then.
-    QWidget* focus = window()->focusWidget();
-    m_focusAtAdd = focus == m_addButton || focus == m_empty->actionButton() ? nullptr : focus;
+    // A row added before is none of this add's.
+    m_idsAdded.clear();
+    // Started from the menu (Add Folder…, Ctrl+O) with the keyboard anywhere on the window: the
+    // focus goes to the new row from there, as from the add buttons, and never on to the next
+    // control when the one it is on goes busy while the folders are added.
+    if (QWidget* focus = window()->focusWidget()) {
+        FocusKeeper::startFrom(focus, this, [this] { return addedRow(); });
+    }
     FolderPicker::current().choose(this, [self = QPointer(this)](const QStringList& paths) {
         if (!self) {
             return;
@@ -136,19 +140,6 @@ void FoldersPanel::endAdd() {
         if (!m_idsBeforeAdd.contains(scope.id)) m_idsAdded.insert(scope.id);
     }
     m_idsBeforeAdd.clear();
-    focusAddedFromElsewhere();
-}
-
-void FoldersPanel::focusAddedFromElsewhere() {
-    // Added from the menu: the new row takes the focus once it is on screen, unless the keyboard
-    // moved on meanwhile (from the add buttons, their own lead places it).
-    QWidget* added = m_adding || !m_focusAtAdd ? nullptr : addedRow();
-    if (!added || !added->isVisible()) {
-        return;
-    }
-    if (window()->focusWidget() == std::exchange(m_focusAtAdd, nullptr)) {
-        added->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void FoldersPanel::toggleShareAll(bool on) {
@@ -242,10 +233,6 @@ void FoldersPanel::sync() {
         m_shareAllSwitch->setChecked(on);
     }
     m_shareAllSwitch->setEnabled(!m_store.isBusy(StoreActivity::shareAll) && local && local->installed);
-    if (m_focusAtAdd) {
-        // A row just made shows a moment later.
-        QTimer::singleShot(0, this, &FoldersPanel::focusAddedFromElsewhere);
-    }
 }
 
 void FoldersPanel::syncRows() {

@@ -41,7 +41,6 @@ private:
     void toggleShareAll(bool on);
     QCoro::Task<void> approve(QStringList paths);
     void endAdd();
-    void focusAddedFromElsewhere();
     // Where the focus goes after adding folders: the first row added (nothing: it stays).
     QWidget* addedRow() const;
     // Where the focus goes after removing a folder: the row that followed it, else the one before,
@@ -68,8 +67,6 @@ private:
     bool m_adding = false;
     QSet<QString> m_idsBeforeAdd;
     QSet<QString> m_idsAdded;
-    // Where the keyboard was when an add began from outside the panel.
-    QPointer<QWidget> m_focusAtAdd;
     // The folder being removed and its neighbours then.
     QString m_removing;
     QString m_removingNext;

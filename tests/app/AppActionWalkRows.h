@@ -457,10 +457,10 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .prepare = [](W& w) { WALK(w.script({{"stepUp", false}})); },
          .controlRoles = buttons, .control = QStringLiteral("Connect Telegram"), .key = QStringLiteral("space"),
          .focus = on(buttons, {QStringLiteral("Open Telegram"), QStringLiteral("Copy link")})},
+        // The approval opens on its choice that grants nothing, as confirmations do.
         {.tag = "devices: the Telegram link claimed",
          .act = [](W& w) { QCOMPARE(w.sim("POST", QStringLiteral("/_sim/telegram/claim")).status, 200); },
-         .focus = on(anyRole, {QStringLiteral("Approve connection"), QStringLiteral("*Ada L.*")}),
-         .spoken = QStringLiteral("Ada L.")},
+         .focus = on(buttons, QStringLiteral("This isn't me")), .spoken = QStringLiteral("Ada L.")},
         spaceOn("devices: Approve connection", QStringLiteral("Approve connection"),
                 on(buttons, {QStringLiteral("Disconnect…"), QStringLiteral("Open Telegram")})),
         spaceOn("devices: Telegram's Disconnect…", QStringLiteral("Disconnect…"),

@@ -184,6 +184,16 @@ struct Scene {
 };
 using SceneMaker = std::function<void(Scene&)>;
 
+// The device list reloaded after a sign-out, without the session at `index` (the list set as
+// the reload would bring it, its held request then let through and answered without a list).
+void reloadedWithout(Scene& s, int index, Latch& reload) {
+    DeviceSessionList list = twelveDevices();
+    list.sessions.erase(list.sessions.begin() + index);
+    s.d->store().setDevices(list);
+    s.d->g.hosted->once[devicesPath] = {{503, QByteArrayLiteral("{}")}};
+    reload.open();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SceneMaker)
@@ -299,22 +309,28 @@ private Q_SLOTS:
             s.destination = [&s] { return byObjectName(s.d->page(), QStringLiteral("pairingQRCode")); };
         });
 
-        // A device signed out: its row goes, the next row's "Sign out" has the focus.
-        QTest::addRow("devices: sign out a device → the next row") << SceneMaker([](Scene& s) {
-            s.d = std::make_unique<Dashboard>(DashboardSection::devices);
-            s.keep = std::make_shared<Latch>(s.d->g.gate(devicesPath));
-            s.d->store().setDevices(twelveDevices());
-            s.d->settle();
-            s.d->g.hosted->answers.insert(QStringLiteral("/v1/account/sessions/s3"), QByteArrayLiteral("{}"));
-            s.pressed = shownButton(s.d->page(), QStringLiteral("Sign out Pixel 8"));
-            s.meanwhile = [p = s.pressed] { return p.data(); };
-            s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out"))); } << [&s] {
-                DeviceSessionList list = twelveDevices();
-                list.sessions.erase(list.sessions.begin() + 2);
-                s.d->store().setDevices(list);
-            };
-            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign out Firefox on Linux")); };
-        });
+        // A device signed out: its row goes, the next row's "Sign out" has the focus. With the
+        // service slow, the row's "Sign out" would be back for a moment once the sign-out is
+        // done, until the list reloaded after it drops the row: the focus waits for that and
+        // goes to the next row (not onto the button about to go).
+        for (const bool slow : {false, true}) {
+            QTest::addRow("devices: sign out a device%s → the next row", slow ? ", the service slow" : "")
+                << SceneMaker([slow](Scene& s) {
+                       s.d = std::make_unique<Dashboard>(DashboardSection::devices);
+                       Latch reload = s.d->g.gate(devicesPath);
+                       s.d->store().setDevices(twelveDevices());
+                       s.d->settle();
+                       Latch revoke;
+                       if (slow) revoke = s.d->g.gate(QStringLiteral("/v1/account/sessions/s3"));
+                       s.d->g.hosted->answers.insert(QStringLiteral("/v1/account/sessions/s3"), QByteArrayLiteral("{}"));
+                       s.pressed = shownButton(s.d->page(), QStringLiteral("Sign out Pixel 8"));
+                       s.meanwhile = [p = s.pressed] { return p.data(); };
+                       s.steps << [&s] { QVERIFY(s.d->g.h.alerts().choose(QStringLiteral("Sign out"))); };
+                       if (slow) s.steps << [revoke]() mutable { revoke.open(); };
+                       s.steps << [&s, reload]() mutable { reloadedWithout(s, 2, reload); };
+                       s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Sign out Firefox on Linux")); };
+                   });
+        }
 
         // Every other device signed out: no row is left with a control, nor the button; the focus
         // goes to the next control on the page.
@@ -727,8 +743,8 @@ private Q_SLOTS:
     }
 
     // The Telegram link claimed while the keyboard is on its steps (nothing pressed): the approval
-    // card replaces them; the focus goes into it (not onto "Approve connection") and its question
-    // is spoken.
+    // card replaces them; the focus goes to its control that grants nothing ("This isn't me", not
+    // "Approve connection"), and its question and the account are spoken.
     void aClaimedTelegramLinkLeadsIntoTheApproval() {
         const QString pairings = QStringLiteral("/v1/account/telegram/pairings");
         Dashboard d(DashboardSection::devices, nullptr, [pairings](GatedTransport::Shared& hosted) {
@@ -753,29 +769,61 @@ private Q_SLOTS:
         QVERIFY(approval && isShown(approval));
         QWidget* focus = QApplication::focusWidget();
         QVERIFY2(focus && approval->isAncestorOf(focus) && isShown(focus), qPrintable(describe(focus)));
-        QVERIFY(focus != shownButton(d.page(), QStringLiteral("Approve connection")));
+        QCOMPARE(describe(focus), describe(shownButton(d.page(), QStringLiteral("This isn't me"))));
         QStringList said;
         for (qsizetype i = announced; i < d.g.h.ui().announcements().size(); ++i) said << d.g.h.ui().announcements().at(i).text;
-        QVERIFY2(said.contains(QStringLiteral("2. Is this your Telegram account?")), qPrintable(said.join(QStringLiteral(" | "))));
+        QVERIFY2(said.contains(QStringLiteral("2. Is this your Telegram account? Ada Byron \u00b7 @ada_b")),
+                 qPrintable(said.join(QStringLiteral(" | "))));
     }
 
     // Add Folder… from the menu (Ctrl+O) while the folders are on screen: the new row has the
-    // focus, as after the page's own button.
+    // focus, as after the page's own button. From a folder's "Remove" the picker is a window of
+    // its own: the folder is chosen as it closes, before this window is back at the front, and
+    // "Remove", busy while the folder is added, goes grey meanwhile; the focus still goes to the
+    // new row, never on to the "any folder" switch.
+    void addFolderFromTheMenuLeadsToTheNewRow_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("pickerWindow");
+        QTest::addRow("from the sections") << QString() << false;
+        QTest::addRow("from a folder's Remove, the picker a window") << QStringLiteral("Remove dotfiles") << true;
+    }
     void addFolderFromTheMenuLeadsToTheNewRow() {
-        Dashboard d(DashboardSection::folders, [](TestStore& store) { store.setLocal(withFolders({})); });
+        QFETCH(QString, start);
+        QFETCH(bool, pickerWindow);
+        Dashboard d(DashboardSection::folders, [](TestStore& store) { store.setLocal(withFolders({QStringLiteral("dotfiles")})); });
         FakeFolderPicker picker;
         QMenuBar bar;
         AppCommands commands(d.store(), d.router, &bar, d.window());
-        d.g.h.fixture.agent->answer(QStringLiteral("approve"), withFolders({QStringLiteral("notes")}));
-        QWidget* start = d.view->findChild<QListWidget*>();
-        start->setFocus(Qt::TabFocusReason);
+        Latch approve;
+        d.g.h.fixture.agent->holdUntil(QStringLiteral("approve"), approve);
+        d.g.h.fixture.agent->answer(QStringLiteral("approve"),
+                                    withFolders({QStringLiteral("dotfiles"), QStringLiteral("notes")}));
+        QWidget* from = start.isEmpty() ? d.view->findChild<QListWidget*>() : shownButton(d.page(), start);
+        QVERIFY(from);
+        from->setFocus(Qt::TabFocusReason);
+        FocusTrail trail;
         QAction* add = bar.findChild<QAction*>(QStringLiteral("addFolderAction"));
         QVERIFY(add && add->isEnabled());
         add->trigger();
         QCOMPARE(picker.opened, 1);
+        QDialog window;
+        window.setWindowTitle(QStringLiteral("Choose folders"));
+        if (pickerWindow) {
+            window.show();
+            Dashboard::activate(&window);
+            window.hide();
+        }
         picker.pending({QStringLiteral("/home/ada/notes")});
         d.settle();
-        QCOMPARE(describe(QApplication::focusWidget()), describe(shownButton(d.page(), QStringLiteral("Remove notes"))));
+        if (pickerWindow) Dashboard::activate(d.window());
+        approve.open();
+        d.settle();
+        QWidget* added = shownButton(d.page(), QStringLiteral("Remove notes"));
+        QCOMPARE(describe(QApplication::focusWidget()), describe(added));
+        for (const auto& w : trail.seen) {
+            QVERIFY2(!w || w == from || w == added || w->window() != d.window(),
+                     qPrintable(QStringLiteral("passed over ") + describe(w) + QStringLiteral(": ") + trail.describeAll()));
+        }
     }
 
     // "Create setup command": the form goes, the command comes, the focus is on the command.
