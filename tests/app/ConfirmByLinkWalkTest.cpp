@@ -18,9 +18,9 @@ using walk::buttons;
 using walk::fields;
 using walk::screenTimeout;
 
-const QString userName = QStringLiteral("Ada Lovelace");
-const QString userEmail = QStringLiteral("ada@example.com");
-const QString userPassword = QStringLiteral("analytical-engine-1843");
+using walk::userEmail;
+using walk::userName;
+using walk::userPassword;
 
 // Gives the keyboard to a window of its own, as switching to the mail program does: the app is
 // no longer the active one.

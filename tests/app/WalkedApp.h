@@ -27,6 +27,10 @@ namespace veltrune::test::walk {
 inline const QStringList buttons = {QStringLiteral("push button"), QStringLiteral("toggle button")};
 inline const QStringList fields = {QStringLiteral("text"), QStringLiteral("entry"), QStringLiteral("password text")};
 inline constexpr int screenTimeout = 20000;
+// The account every walk signs up with.
+inline const QString userName = QStringLiteral("Ada Lovelace");
+inline const QString userEmail = QStringLiteral("ada@example.com");
+inline const QString userPassword = QStringLiteral("analytical-engine-1843");
 
 // The app's environment: the scripted service's addresses, a real X display and the
 // accessibility bridge switched on.
