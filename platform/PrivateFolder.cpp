@@ -162,6 +162,29 @@ QString PrivateFolder::fallbackBase() const {
 
 namespace {
 
+// Makes the missing $XDG_RUNTIME_DIR as Qt makes it: mode 0700, only where its parent lets this
+// user, never through a link in its place. Its descriptor; -1 when it can't be had so.
+int makeRuntimeDirectory(const QString& base) {
+    const QFileInfo where(QDir::cleanPath(base));
+    const QByteArray leaf = QFile::encodeName(where.fileName());
+    if (leaf.isEmpty()) {
+        return -1;
+    }
+    const int parent = ::open(QFile::encodeName(where.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        return -1;
+    }
+    const bool made = ::mkdirat(parent, leaf.constData(), 0700) == 0;
+    const int fd = ::openat(parent, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(parent);
+    if (made && fd >= 0) {
+        // Whatever the umask took away.
+        ::fchmod(fd, 0700);
+        qCInfo(privateFolderLog, "made the missing runtime folder %s", QFile::encodeName(base).constData());
+    }
+    return fd;
+}
+
 // $XDG_RUNTIME_DIR opened when it can hold the folder; -1 with the reason when it cannot.
 int openRuntimeDirectory(const QString& base, uid_t owner, QString* reason) {
     if (base.isEmpty()) {
@@ -175,24 +198,9 @@ int openRuntimeDirectory(const QString& base, uid_t owner, QString* reason) {
     const QByteArray name = QFile::encodeName(base);
     int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        // Missing, it is made as Qt makes it (the app's start-up would make it anyway, and every
-        // launch must choose alike before and after): mode 0700, only where its parent lets this
-        // user, never through a link in its place. Then it is checked like any other.
-        const QFileInfo where(QDir::cleanPath(base));
-        const QByteArray leaf = QFile::encodeName(where.fileName());
-        const int parent = ::open(QFile::encodeName(where.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (parent >= 0 && !leaf.isEmpty()) {
-            const bool made = ::mkdirat(parent, leaf.constData(), 0700) == 0;
-            fd = ::openat(parent, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (made && fd >= 0) {
-                // Whatever the umask took away.
-                ::fchmod(fd, 0700);
-                qCInfo(privateFolderLog, "made the missing runtime folder %s", name.constData());
-            }
-        }
-        if (parent >= 0) {
-            ::close(parent);
-        }
+        // Missing, it is made (the app's start-up would make it anyway, and every launch must
+        // choose alike before and after), then checked like any other.
+        fd = makeRuntimeDirectory(base);
         if (fd < 0) {
             fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }

@@ -1,7 +1,6 @@
 #include "desktop-driver/keys/SessionLock.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -15,12 +14,13 @@ namespace {
 constexpr int answerLimitMs = 500;
 
 // The boolean answer of a call to a service that runs now; absent when it does not run or
-// gives no such answer.
-std::optional<bool> ask(const QDBusConnection& bus, const QDBusMessage& call) {
-    if (!bus.isConnected() || bus.interface() == nullptr ||
-        !bus.interface()->isServiceRegistered(call.service()).value()) {
+// gives no such answer. One round trip: the bus answers at once, with an error, for a service
+// that does not run, and starts none.
+std::optional<bool> ask(const QDBusConnection& bus, QDBusMessage call) {
+    if (!bus.isConnected()) {
         return std::nullopt;
     }
+    call.setAutoStartService(false);
     const QDBusMessage reply = bus.call(call, QDBus::Block, answerLimitMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return std::nullopt;
