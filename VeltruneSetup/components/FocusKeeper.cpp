@@ -99,7 +99,7 @@ public:
         if (control == window) {
             // The window held the focus for an action waiting under the window that closed: that
             // action decides, now that its window is back (its destination may be there).
-            queueResolve();
+            recheck();
             return;
         }
         wait(control);

@@ -7,7 +7,6 @@
 #include "VeltruneSetup/components/WidgetVisibility.h"
 
 #include <QEvent>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace veltrune {
@@ -40,9 +39,8 @@ void VTErrorSlot::setError(const std::optional<ErrorCopy>& copy, const std::opti
         m_card = new VTInlineError(*copy, fixTitle, std::move(fix), at);
         m_layout->addWidget(m_card);
         if (QWidget* button = m_card->fixButton()) {
-            FocusKeeper::lead(button, this, [this, button = QPointer<QWidget>(button)]() -> QWidget* {
-                return button && button->isVisible() ? button.data() : afterFix();
-            });
+            // The button while it shows (afterFix() names it first), else where the fix led.
+            FocusKeeper::lead(button, this, [this] { return afterFix(); });
         }
     }
     applyVisibility();
