@@ -115,20 +115,34 @@ public:
         // of a window in the back, whose pressed control went busy or away meanwhile.
         if (!focus) focus = controlOfWindowInTheBack();
         if (!focus) return false;
-        const bool enabled = focus->isEnabled();
-        const bool visible = focus->isVisible();
-        if (enabled && visible) return false;
+        if (focus->isEnabled() && focus->isVisible()) return false;
         // A Tab press from a control that kept the focus: it moves on as usual.
-        if (m_kept == focus && m_keptEnabled == enabled && m_keptVisible == visible) return false;
+        if (m_tabPress) return false;
         m_kept = focus;
-        m_keptEnabled = enabled;
-        m_keptVisible = visible;
         wait(focus);
         return true;
     }
 
+    void pressFromAssistiveTechnology(QAbstractButton* button) {
+        // As Space on the button would: the button has the focus when it is pressed, so that its
+        // action leads the focus on and what changes is spoken.
+        m_mousePressed = nullptr;
+        if (button->isVisible() && (button->focusPolicy() & Qt::TabFocus) && button->window()->isActiveWindow()) {
+            button->setFocus(Qt::OtherFocusReason);
+        }
+        button->click();
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A Tab or Backtab press is delivered as one key press, passed on from a control that
+        // takes no key (a disabled one) to its parents, straight into the focus move that asks
+        // keep(); any other event ends it.
+        if (event->type() == QEvent::KeyPress) {
+            m_tabPress = isTabPress(static_cast<QKeyEvent*>(event));
+        } else if (m_tabPress) {
+            m_tabPress = false;
+        }
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             m_mousePressed = qobject_cast<QWidget*>(watched);
         } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::Shortcut) {
@@ -195,6 +209,11 @@ private:
             }
         }
         return nullptr;
+    }
+
+    static bool isTabPress(const QKeyEvent* key) {
+        return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+               !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     }
 
     bool isKeyToHiddenControl(QObject* watched, QEvent* event) const {
@@ -344,8 +363,8 @@ private:
     QPointer<QWidget> m_kept;
     // The widget the last mouse press went to, until a key is pressed.
     QPointer<QWidget> m_mousePressed;
-    bool m_keptEnabled = false;
-    bool m_keptVisible = false;
+    // A Tab or Backtab key press is being delivered.
+    bool m_tabPress = false;
     bool m_queued = false;
 };
 
@@ -391,6 +410,16 @@ void recheck() {
 
 bool keep() {
     return g_keeper && g_keeper->keep();
+}
+
+void pressFromAssistiveTechnology(QAbstractButton* button) {
+    install();
+    if (!button || !button->isEnabled()) return;
+    if (g_keeper) {
+        g_keeper->pressFromAssistiveTechnology(button);
+    } else {
+        button->click();
+    }
 }
 
 void giveBack(QWidget* control) {

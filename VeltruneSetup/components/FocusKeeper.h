@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QObject;
 class QWidget;
 
@@ -56,9 +57,16 @@ void startFrom(QWidget* control, const QObject* context, Destination destination
 // enabled or disabled (a request the destination waited for ended): it is asked again.
 void recheck();
 
-// True when Qt is moving the focus off a control that was hidden or disabled (not a Tab press);
-// the rule above is then applied and the caller returns true without moving the focus.
+// True when Qt is moving the focus off a control that was hidden or disabled (not a Tab or
+// Backtab key press); the rule above is then applied and the caller returns true without moving
+// the focus.
 bool keep();
+
+// `button` pressed by assistive technology (voice control, switch access, a screen reader's own
+// Press) while the keyboard focus may be elsewhere: the press does what Space on the button does.
+// The button takes the focus first (when it is a Tab stop of the active window), so the focus
+// then goes where its action leads and what changes is spoken. Nothing when it is disabled.
+void pressFromAssistiveTechnology(QAbstractButton* button);
 
 // Gives the focus back to `control`, the control that opened a window which has closed over it
 // (a confirmation the app opened while the control's action waited): at once, or once the

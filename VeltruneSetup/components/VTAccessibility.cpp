@@ -114,7 +114,7 @@ public:
     void doAction(const QString& action) override {
         if (!widget()->isEnabled()) return;
         if (action == pressAction()) {
-            button()->click();
+            FocusKeeper::pressFromAssistiveTechnology(button());
             return;
         }
         ContainerAccessible::doAction(action);
@@ -292,6 +292,15 @@ public:
 class DisclosureAccessible : public ClickableAccessible {
 public:
     explicit DisclosureAccessible(QAbstractButton* button) : ClickableAccessible(button, QAccessible::Button) {}
+
+    // Opened or closed as with Space on it (a choice pressed this way leaves the focus alone).
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            FocusKeeper::pressFromAssistiveTechnology(button());
+            return;
+        }
+        ClickableAccessible::doAction(action);
+    }
 
     QAccessible::State state() const override {
         QAccessible::State s = ClickableAccessible::state();

@@ -19,7 +19,6 @@
 #include "hosted/local/VeltruneLinks.h"
 #include "hosted/store/SetupStore.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QPointer>
@@ -107,19 +106,7 @@ void ThisMacPage::sync() {
     setShown(m_notSharing, problem == ThisMacProblem::notSharing);
     const bool sections = problem == ThisMacProblem::none;
     // The card hides itself while there is nothing to repair (its own sync runs first).
-    const bool cardShows = sections && !m_connectionCardInner->isHidden();
-    const QWidget* focus = QApplication::focusWidget();
-    if (!cardShows && m_connectionCard->isVisible() && m_connectionCardInner->isHidden() && focus &&
-        m_connectionCardInner->isAncestorOf(focus) && !m_holderWaited) {
-        // The card just went with the focus on its button, whose action leads the focus on at the
-        // next turn; hidden now, the holder would have Qt move that focus on a second time, to
-        // whatever follows. It goes once the focus has moved.
-        m_holderWaited = true;
-        QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
-    } else {
-        m_holderWaited = false;
-        setShown(m_connectionCard, cardShows);
-    }
+    setShown(m_connectionCard, sections && !m_connectionCardInner->isHidden());
     setShown(m_service, sections);
     setShown(m_keepAwake, sections && showsKeepAwakeSection(m_store.keepAwakeView()));
     setShown(m_health, sections);

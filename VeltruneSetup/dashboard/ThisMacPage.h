@@ -48,8 +48,6 @@ private:
     ThisMacNotSharingCard* m_notSharing;
     QWidget* m_connectionCard;
     QWidget* m_connectionCardInner;
-    // The holder's hiding was put off once, until the card's button lost the focus.
-    bool m_holderWaited = false;
     ThisMacServiceSection* m_service;
     ThisMacKeepAwakeSection* m_keepAwake;
     ThisMacHealthSection* m_health;

@@ -193,6 +193,26 @@ void PairingPanel::leadToCodeCard(QWidget* opener) {
         });
 }
 
+void PairingPanel::leadFromCodeCard(QWidget* control) {
+    // While the card shows, the control keeps its place: it comes back as it was, or the copy
+    // button made for a new link takes it. When the card goes by itself (the phone paired, the
+    // code handed back elsewhere), the focus goes where the card in its place leads.
+    QPointer<QWidget> self(control);
+    FocusKeeper::lead(control, this, [this, self]() -> QWidget* {
+        if (m_codeCard->isHidden()) return afterCodeCard();
+        if (self) return self;
+        return m_copyButton ? static_cast<QWidget*>(m_copyButton) : FocusKeeper::firstControlIn(m_codeCard);
+    });
+}
+
+QWidget* PairingPanel::afterCodeCard() const {
+    if (m_connectedCard->isVisible()) {
+        return m_nextWhenConnected ? m_nextWhenConnected.data() : FocusKeeper::firstControlIn(m_connectedCard);
+    }
+    if (m_startCard->isVisible()) return FocusKeeper::firstControlIn(m_startCard);
+    return nullptr;
+}
+
 void PairingPanel::showPairing() {
     launchTask(m_store.showPairing(), "show pairing code");
 }
@@ -264,6 +284,7 @@ QWidget* PairingPanel::buildCodeCard() {
     m_qrCode->setObjectName(QStringLiteral("pairingQRCode"));
     // A stop of its own: the code is what the card is for, and a key pressed on it presses nothing.
     m_qrCode->setFocusPolicy(Qt::TabFocus);
+    leadFromCodeCard(m_qrCode);
     row->addWidget(m_qrCode, 0, Qt::AlignTop);
     m_placeholder = new QWidget;
     m_placeholder->setObjectName(QStringLiteral("pairingPlaceholder"));
@@ -336,6 +357,7 @@ QWidget* PairingPanel::buildCodeCard() {
     link->setObjectName(QStringLiteral("webAppLink"));
     link->setTextStyle(TextStyle::footnote);
     connect(link, &QAbstractButton::clicked, this, [webApp] { UiEnv::current().openUrl(webApp); });
+    leadFromCodeCard(link);
     web->addWidget(link, 0, Qt::AlignVCenter);
     web->addStretch(1);
     side->addLayout(web);
@@ -448,6 +470,7 @@ void PairingPanel::syncCodeCard(bool inView) {
         if (pairing.link) {
             m_copyButton = new VTCopyButton(*pairing.link, QStringLiteral("Copy pairing link"), false);
             m_copyButton->setObjectName(QStringLiteral("copyLinkButton"));
+            leadFromCodeCard(m_copyButton);
             m_copyPlace->layout()->addWidget(m_copyButton);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "VeltruneSetup/panels/PairingCardChoice.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -32,11 +33,16 @@ public:
     bool needsApp() const { return m_needsApp; }
     // The picker's choice, as a person makes it.
     void setNeedsApp(bool needsApp);
+    // Where the person goes on to once a phone is connected (the wizard's "Continue"); without
+    // it, the connected card's own "Pair another phone".
+    void setNextWhenConnected(QWidget* next) { m_nextWhenConnected = next; }
 
 private:
     void sync();
     void showPairing();
     void leadToCodeCard(QWidget* opener);
+    void leadFromCodeCard(QWidget* control);
+    QWidget* afterCodeCard() const;
     QWidget* buildStartCard();
     QWidget* buildConnectedCard();
     QWidget* buildCodeCard();
@@ -65,6 +71,7 @@ private:
     VTCopyButton* m_copyButton = nullptr;
     QWidget* m_downloadCard;
     VTErrorSlot* m_error;
+    QPointer<QWidget> m_nextWhenConnected;
 };
 
 } // namespace veltrune

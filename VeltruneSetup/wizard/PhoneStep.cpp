@@ -27,7 +27,8 @@ PhoneStep::PhoneStep(SetupStore& store, QWidget* parent)
     layout->addWidget(scaffold);
 
     scaffold->addContent(new VTConnectionProblemCard(m_store, true));
-    scaffold->addContent(new PairingPanel(m_store, true));
+    auto* pairing = new PairingPanel(m_store, true);
+    scaffold->addContent(pairing);
 
     scaffold->addFooter(new WizardBackButton(m_store));
     scaffold->addFooterStretch();
@@ -36,6 +37,8 @@ PhoneStep::PhoneStep(SetupStore& store, QWidget* parent)
     scaffold->addFooter(m_skip);
     m_next->setObjectName(QStringLiteral("continueButton"));
     scaffold->addFooter(m_next);
+    // A phone paired while the keyboard is on the code: the person goes on from here.
+    pairing->setNextWhenConnected(m_next);
 
     connect(&m_store, &SetupStore::changed, this, &PhoneStep::sync);
     sync();

@@ -87,6 +87,15 @@ struct Dashboard {
     void settle() { g.h.settle(); }
 };
 
+// A screen's root as the app's are: Qt moving the focus off a control asks the focus rule first.
+class KeepingRoot : public QWidget {
+protected:
+    bool focusNextPrevChild(bool next) override {
+        if (FocusKeeper::keep()) return true;
+        return QWidget::focusNextPrevChild(next);
+    }
+};
+
 // Every widget that took the focus while an action ran.
 struct FocusTrail {
     QList<QPointer<QWidget>> seen;
@@ -111,6 +120,19 @@ void pressWithSpace(QWidget* control) {
     control->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), control);
     QTest::keyClick(control, Qt::Key_Space);
+}
+
+// Voice control, switch access or a screen reader's own Press on `control`, while the keyboard
+// focus is elsewhere: its accessibility action.
+void pressThroughItsAction(QWidget* control) {
+    QVERIFY(control);
+    QVERIFY2(isShown(control) && control->isEnabled(), qPrintable(describe(control)));
+    QVERIFY(QApplication::focusWidget() != control);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(accessible && accessible->actionInterface());
+    QVERIFY2(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
+             qPrintable(describe(control)));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
 QWidget* shownButton(QWidget* root, const QString& name) {
@@ -184,6 +206,26 @@ struct Scene {
 };
 using SceneMaker = std::function<void(Scene&)>;
 
+// A row of the scene table, twice: pressed with Space, and pressed through its accessibility
+// action with the focus elsewhere, which must lead the same way.
+struct SceneRow {
+    QString name;
+    // A template, so that it is made where the table is, once SceneMaker is a known metatype.
+    template <typename Maker>
+    void operator<<(const Maker& make) const {
+        QTest::addRow("%s", qPrintable(name)) << make << false;
+        QTest::addRow("%s, pressed through its action", qPrintable(name)) << make << true;
+    }
+};
+template <typename... Args>
+SceneRow scene(const char* name, Args... args) {
+    if constexpr (sizeof...(Args) == 0) {
+        return SceneRow{QString::fromUtf8(name)};
+    } else {
+        return SceneRow{QString::asprintf(name, args...)};
+    }
+}
+
 // The device list reloaded after a sign-out, without the session at `index` (the list set as
 // the reload would bring it, its held request then let through and answered without a list).
 void reloadedWithout(Scene& s, int index, Latch& reload) {
@@ -204,8 +246,9 @@ class FocusAfterActionsTest : public QObject {
 private Q_SLOTS:
     void theFocusGoesWhereTheActionLed_data() {
         QTest::addColumn<SceneMaker>("make");
+        QTest::addColumn<bool>("throughAction");
 
-        QTest::addRow("folders: add folder → the new row") << SceneMaker([](Scene& s) {
+        scene("folders: add folder → the new row") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::folders,
                                               [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
             auto picker = std::make_shared<FakeFolderPicker>();
@@ -224,7 +267,7 @@ private Q_SLOTS:
         // The first folder, through the picker's own window: the folder is chosen as that window
         // closes, before this one is back at the front, and the add button, busy, goes grey
         // meanwhile; the focus still goes to the new row, not to the "any folder" switch.
-        QTest::addRow("folders: first folder through the picker's window → the new row") << SceneMaker([](Scene& s) {
+        scene("folders: first folder through the picker's window → the new row") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::folders,
                                               [](TestStore& store) { store.setLocal(withFolders({})); });
             auto picker = std::make_shared<FakeFolderPicker>();
@@ -247,7 +290,7 @@ private Q_SLOTS:
         });
 
         // The picker cancelled: a folder added elsewhere later is no row this add led to.
-        QTest::addRow("folders: add folder cancelled, a folder added elsewhere → stays") << SceneMaker([](Scene& s) {
+        scene("folders: add folder cancelled, a folder added elsewhere → stays") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::folders,
                                               [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
             auto picker = std::make_shared<FakeFolderPicker>();
@@ -259,7 +302,7 @@ private Q_SLOTS:
             s.destination = [p = s.pressed] { return p.data(); };
         });
 
-        QTest::addRow("folders: remove → the row after") << SceneMaker([](Scene& s) {
+        scene("folders: remove → the row after") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::folders,
                                               [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
             s.pressed = shownButton(s.d->page(), QStringLiteral("Remove dotfiles"));
@@ -272,7 +315,7 @@ private Q_SLOTS:
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Remove research-notes")); };
         });
 
-        QTest::addRow("folders: remove the last row → the row before") << SceneMaker([](Scene& s) {
+        scene("folders: remove the last row → the row before") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::folders,
                                               [](TestStore& store) { store.setLocal(withFolders(threeFolders)); });
             s.pressed = shownButton(s.d->page(), QStringLiteral("Remove research-notes"));
@@ -281,7 +324,7 @@ private Q_SLOTS:
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Remove dotfiles")); };
         });
 
-        QTest::addRow("folders: remove the only row → add folder") << SceneMaker([](Scene& s) {
+        scene("folders: remove the only row → add folder") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::folders, [](TestStore& store) {
                 store.setLocal(withFolders({QStringLiteral("veltrune-app")}));
             });
@@ -297,7 +340,7 @@ private Q_SLOTS:
 
         // The card comes at once, its code a moment later: the focus waits for the code and goes
         // to it (a key pressed meanwhile presses nothing on the card).
-        QTest::addRow("devices: pair another phone → the code card") << SceneMaker([](Scene& s) {
+        scene("devices: pair another phone → the code card") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices, [](TestStore& store) {
                 PairingState pairing;
                 pairing.connectedDevice = QStringLiteral("iPhone");
@@ -314,7 +357,7 @@ private Q_SLOTS:
         // done, until the list reloaded after it drops the row: the focus waits for that and
         // goes to the next row (not onto the button about to go).
         for (const bool slow : {false, true}) {
-            QTest::addRow("devices: sign out a device%s → the next row", slow ? ", the service slow" : "")
+            scene("devices: sign out a device%s → the next row", slow ? ", the service slow" : "")
                 << SceneMaker([slow](Scene& s) {
                        s.d = std::make_unique<Dashboard>(DashboardSection::devices);
                        Latch reload = s.d->g.gate(devicesPath);
@@ -334,7 +377,7 @@ private Q_SLOTS:
 
         // Every other device signed out: no row is left with a control, nor the button; the focus
         // goes to the next control on the page.
-        QTest::addRow("devices: sign out all → the control below the devices") << SceneMaker([](Scene& s) {
+        scene("devices: sign out all → the control below the devices") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices);
             s.keep = std::make_shared<Latch>(s.d->g.gate(devicesPath));
             s.d->store().setDevices(twelveDevices());
@@ -353,7 +396,7 @@ private Q_SLOTS:
 
         // A setup command revoked: its row says so and has no control left; the focus goes to the
         // next pending command's "Revoke", and the row's new state is spoken.
-        QTest::addRow("devices: revoke a setup command → the next one") << SceneMaker([](Scene& s) {
+        scene("devices: revoke a setup command → the next one") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices);
             s.keep = std::make_shared<Latch>(s.d->g.gate(tokensPath));
             std::vector<SetupCommandSummary> commands = threeSetupCommands();
@@ -372,7 +415,7 @@ private Q_SLOTS:
 
         // Clients → "Check again" (nothing listens on the web client's port): the check replaces the
         // button; the focus is on the one that comes back, and what the check found is spoken.
-        QTest::addRow("devices: clients, check again → check again") << SceneMaker([](Scene& s) {
+        scene("devices: clients, check again → check again") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices);
             QTRY_VERIFY(shownButton(s.d->page(), QStringLiteral("Check again")));
             s.pressed = shownButton(s.d->page(), QStringLiteral("Check again"));
@@ -383,7 +426,7 @@ private Q_SLOTS:
 
         // Telegram disconnected (confirmed): the connected row goes, "Connect Telegram" comes and
         // has the focus, and what the section says now is spoken.
-        QTest::addRow("devices: disconnect Telegram → connect Telegram") << SceneMaker([](Scene& s) {
+        scene("devices: disconnect Telegram → connect Telegram") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices, nullptr, [](GatedTransport::Shared& hosted) {
                 const QString telegram = QStringLiteral("/v1/account/telegram");
                 hosted.once[telegram] = {{200, QByteArrayLiteral(
@@ -407,14 +450,44 @@ private Q_SLOTS:
             s.spoken = QStringLiteral("Telegram");
         });
 
-        QTest::addRow("devices: hide the code → the card back") << SceneMaker([](Scene& s) {
+        // The phone scans the code while the keyboard is on "Copy pairing link": the card turns
+        // "connected" and the focus goes to what it offers next.
+        scene("devices: the phone pairs after copy pairing link → pair another phone") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices,
+                                              [](TestStore& store) { store.setPairing(codeShown()); });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Copy pairing link"));
+            s.meanwhile = [p = s.pressed] { return p.data(); };
+            s.steps << [] {} << [&s] {
+                PairingState paired;
+                paired.connectedDevice = QStringLiteral("iPhone");
+                s.d->store().setPairing(paired);
+            };
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Pair another phone")); };
+        });
+
+        // Telegram connected from here: the pending card's steps come in place of the button; the
+        // focus goes to their first control and what the section says now is spoken.
+        scene("devices: connect Telegram → open Telegram") << SceneMaker([](Scene& s) {
+            s.d = std::make_unique<Dashboard>(DashboardSection::devices, nullptr, [](GatedTransport::Shared& hosted) {
+                hosted.answers[QStringLiteral("/v1/account/telegram")] =
+                    QByteArrayLiteral(R"({"configured":true,"botUsername":"veltrune_bot","connection":null})");
+                hosted.answers[QStringLiteral("/v1/account/telegram/pairings")] = QByteArrayLiteral(
+                    R"({"id":"p1","state":"pending","expiresAt":"2025-03-04T05:16:07Z","verification":"481 302",)"
+                    "\"url\":\"https:\\/\\/t.me\\/veltrune_bot?start=p_1\"}");
+            });
+            s.pressed = shownButton(s.d->page(), QStringLiteral("Connect Telegram"));
+            s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Open Telegram")); };
+            s.spoken = QStringLiteral("1. Open the bot and press Start");
+        });
+
+        scene("devices: hide the code → the card back") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::devices,
                                               [](TestStore& store) { store.setPairing(codeShown()); });
             s.pressed = shownButton(s.d->page(), QStringLiteral("Hide"));
             s.destination = [&s] { return shownButton(s.d->page(), QStringLiteral("Show pairing code")); };
         });
 
-        QTest::addRow("this Mac: stop keeping awake → keep awake…") << SceneMaker([](Scene& s) {
+        scene("this Mac: stop keeping awake → keep awake…") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
                                               [](TestStore& store) { healthyMac(store, true); });
             auto* section = static_cast<ThisMacPage*>(s.d->page())->keepAwakeSection();
@@ -428,7 +501,7 @@ private Q_SLOTS:
         });
 
         // Stop from the service's menu: the spinner, then Start in the row.
-        QTest::addRow("this Mac: stop the service → start") << SceneMaker([](Scene& s) {
+        scene("this Mac: stop the service → start") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
             Latch stop;
             s.d->g.h.fixture.agent->holdUntil(QStringLiteral("stop"), stop);
@@ -445,7 +518,7 @@ private Q_SLOTS:
             s.spoken = QStringLiteral("Veltrune service: ");
         });
 
-        QTest::addRow("this Mac: start the service → restart") << SceneMaker([](Scene& s) {
+        scene("this Mac: start the service → restart") << SceneMaker([](Scene& s) {
             LocalAgentStatus stopped = sharedLocal(StoreFixture::defaultUser());
             stopped.loaded = false;
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
@@ -460,7 +533,7 @@ private Q_SLOTS:
         });
 
         // An update on offer: "Download update" replaces "Check for updates" and has the focus.
-        QTest::addRow("this Mac: check for updates, one on offer → download update") << SceneMaker([](Scene& s) {
+        scene("this Mac: check for updates, one on offer → download update") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
             Latch check;
             s.d->g.h.fixture.releases->holdUntil(check);
@@ -474,7 +547,7 @@ private Q_SLOTS:
         });
 
         // Confirmed: the page gives way to the "not shared" card, whose "Share this Mac" has the focus.
-        QTest::addRow("this Mac: stop sharing → share this Mac") << SceneMaker([](Scene& s) {
+        scene("this Mac: stop sharing → share this Mac") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
             Latch remove = s.d->g.gate(QStringLiteral("/v1/machines/mac-1"));
             s.keep = std::make_shared<Latch>(remove);
@@ -491,7 +564,7 @@ private Q_SLOTS:
         });
 
         // Shared again: the card goes, the page's sections come back; the focus is on the first.
-        QTest::addRow("this Mac: share this Mac → the page back") << SceneMaker([](Scene& s) {
+        scene("this Mac: share this Mac → the page back") << SceneMaker([](Scene& s) {
             LocalAgentStatus unshared = sharedLocal(StoreFixture::defaultUser());
             unshared.enrolled = false;
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
@@ -511,7 +584,7 @@ private Q_SLOTS:
 
         // Signing in: the row works, then the card with the code comes; the focus is on the code
         // and the card's request is spoken.
-        QTest::addRow("providers: sign in → the code") << SceneMaker([](Scene& s) {
+        scene("providers: sign in → the code") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::providers, [](TestStore& store) { codexSignedOut(store); });
             s.keep = std::make_shared<Latch>(s.d->g.gate(QStringLiteral("/v1/provider-installations/p-1/reauth")));
             s.pressed = shownButton(s.d->page(), QStringLiteral("Sign in to Codex"));
@@ -523,7 +596,7 @@ private Q_SLOTS:
             s.spoken = QStringLiteral("Enter this code on Codex's page: Code W X - 7 Q");
         });
 
-        QTest::addRow("providers: cancel sign-in → sign in") << SceneMaker([](Scene& s) {
+        scene("providers: cancel sign-in → sign in") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::providers, [](TestStore& store) {
                 codexSignedOut(store, QStringLiteral("WX-7Q"));
             });
@@ -539,7 +612,7 @@ private Q_SLOTS:
 
         // Restart (confirmed): the spinner stands in for Restart and the menu while the service
         // restarts; the focus stays on Restart meanwhile and is there once it is back.
-        QTest::addRow("this Mac: restart the service → restart") << SceneMaker([](Scene& s) {
+        scene("this Mac: restart the service → restart") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
             Latch start;
             s.d->g.h.fixture.agent->holdUntil(QStringLiteral("start"), start);
@@ -551,7 +624,7 @@ private Q_SLOTS:
             s.destination = [p = s.pressed] { return p.data(); };
         });
 
-        QTest::addRow("this Mac: restart the recovery helper → restart") << SceneMaker([](Scene& s) {
+        scene("this Mac: restart the recovery helper → restart") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
             s.pressed = shownButton(s.d->page(), QStringLiteral("Restart recovery helper"));
             s.meanwhile = [p = s.pressed] { return p.data(); };
@@ -562,7 +635,7 @@ private Q_SLOTS:
 
         // The connection repaired: the card goes, the focus is on the page's first control and
         // what the Mac is now is spoken.
-        QTest::addRow("this Mac: repair → the page") << SceneMaker([](Scene& s) {
+        scene("this Mac: repair → the page") << SceneMaker([](Scene& s) {
             LocalAgentStatus broken = sharedLocal(StoreFixture::defaultUser());
             broken.connectivity = QStringLiteral("credential_unavailable");
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
@@ -582,7 +655,7 @@ private Q_SLOTS:
             s.spoken = QStringLiteral("This Mac: ");
         });
 
-        QTest::addRow("this Mac: share this Mac again → the page") << SceneMaker([](Scene& s) {
+        scene("this Mac: share this Mac again → the page") << SceneMaker([](Scene& s) {
             LocalAgentStatus rejected = sharedLocal(StoreFixture::defaultUser());
             rejected.connectivity = QStringLiteral("credential_rejected");
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac,
@@ -601,7 +674,7 @@ private Q_SLOTS:
             s.spoken = QStringLiteral("This Mac: ");
         });
 
-        QTest::addRow("providers: re-check → re-check") << SceneMaker([](Scene& s) {
+        scene("providers: re-check → re-check") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::providers, [](TestStore& store) { codexSignedOut(store); });
             s.pressed = shownButton(s.d->page(), QStringLiteral("Re-check"));
             s.meanwhile = [p = s.pressed] { return p.data(); };
@@ -612,7 +685,7 @@ private Q_SLOTS:
 
         // No providers yet, "Check again" in the empty card: one is found, the card goes and the
         // focus is on the new row's control, its state spoken.
-        QTest::addRow("providers: none, check again → the row found") << SceneMaker([](Scene& s) {
+        scene("providers: none, check again → the row found") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::providers,
                                               [](TestStore& store) { store.setProviders({}); });
             QTRY_VERIFY(shownButton(s.d->page(), QStringLiteral("Check again")));
@@ -630,7 +703,7 @@ private Q_SLOTS:
             s.spoken = QStringLiteral("Codex: ");
         });
 
-        QTest::addRow("account: add a passkey → add a passkey") << SceneMaker([](Scene& s) {
+        scene("account: add a passkey → add a passkey") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::account,
                                               [](TestStore& store) { store.setSecurity(fullSecurity()); });
             s.pressed = shownButton(s.d->page(), QStringLiteral("Add a passkey"));
@@ -640,7 +713,7 @@ private Q_SLOTS:
             s.destination = [p = s.pressed] { return p.data(); };
         });
 
-        QTest::addRow("this Mac: refresh health → refresh health again") << SceneMaker([](Scene& s) {
+        scene("this Mac: refresh health → refresh health again") << SceneMaker([](Scene& s) {
             s.d = std::make_unique<Dashboard>(DashboardSection::thisMac);
             s.pressed = shownButton(s.d->page(), QStringLiteral("Refresh health"));
             s.steps << [&s] { s.d->store().setActivities({StoreActivity::telemetry}); }
@@ -651,13 +724,25 @@ private Q_SLOTS:
 
     void theFocusGoesWhereTheActionLed() {
         QFETCH(SceneMaker, make);
+        QFETCH(bool, throughAction);
         Scene s;
         make(s);
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(s.pressed);
+        if (throughAction) {
+            // The keyboard on the sections, away from the control.
+            auto* sections = s.d->window()->findChild<QListWidget*>(QStringLiteral("sectionList"));
+            QVERIFY(sections);
+            sections->setFocus(Qt::TabFocusReason);
+            s.d->settle();
+        }
         FocusTrail trail;
         const qsizetype announced = s.d->g.h.ui().announcements().size();
-        pressWithSpace(s.pressed);
+        if (throughAction) {
+            pressThroughItsAction(s.pressed);
+        } else {
+            pressWithSpace(s.pressed);
+        }
         s.d->settle();
         for (int i = 0; i < s.steps.size(); ++i) {
             if (s.meanwhile) {
@@ -1023,6 +1108,63 @@ private Q_SLOTS:
         bool shown = false;
         for (QWidget* ring : d.window()->findChildren<QWidget*>(QStringLiteral("focusRing"))) shown |= ring->isVisible();
         QVERIFY(shown);
+    }
+
+    // Only a Tab or Backtab key press moves the focus on from a control that kept it. A control
+    // hidden by its action keeps the focus while more of the screen around it goes, until where
+    // its action led is on screen; from a control that was busy, hidden and enabled again (its
+    // state changed since it kept the focus), Tab moves on.
+    void onlyATabKeyMovesOnFromAKeptControl_data() {
+        QTest::addColumn<bool>("tab");
+        QTest::addRow("hidden, then its part of the screen → where it led") << false;
+        QTest::addRow("busy, hidden, enabled again, Tab → the next control") << true;
+    }
+    void onlyATabKeyMovesOnFromAKeptControl() {
+        QFETCH(bool, tab);
+        GatedHarness g;
+        auto* root = new KeepingRoot;
+        auto* layout = new QVBoxLayout(root);
+        auto* part = new QWidget;
+        auto* partLayout = new QVBoxLayout(part);
+        auto* pressed = new QPushButton(QStringLiteral("Connect"));
+        partLayout->addWidget(pressed);
+        layout->addWidget(part);
+        auto* other = new QPushButton(QStringLiteral("Other"));
+        layout->addWidget(other);
+        auto* led = new QPushButton(QStringLiteral("Open"));
+        layout->addWidget(led);
+        pressed->setObjectName(QStringLiteral("connectButton"));
+        other->setObjectName(QStringLiteral("otherButton"));
+        led->setObjectName(QStringLiteral("openButton"));
+        led->hide();
+        g.h.show(root, QSize(400, 300));
+        Dashboard::activate(g.h.window());
+        FocusKeeper::lead(pressed, root, [led]() -> QWidget* { return led->isVisible() ? led : nullptr; });
+        FocusTrail trail;
+        pressWithSpace(pressed);
+        g.h.settle();
+        if (tab) {
+            pressed->setEnabled(false);
+            g.h.settle();
+            pressed->hide();
+            g.h.settle();
+            pressed->setEnabled(true);
+            g.h.settle();
+            QCOMPARE(describe(QApplication::focusWidget()), describe(pressed));
+            QTest::keyClick(pressed, Qt::Key_Tab);
+            g.h.settle();
+            QCOMPARE(describe(QApplication::focusWidget()), describe(other));
+            return;
+        }
+        pressed->hide();
+        g.h.settle();
+        part->hide();
+        g.h.settle();
+        QCOMPARE(describe(QApplication::focusWidget()), describe(pressed));
+        led->show();
+        g.h.settle();
+        QCOMPARE(describe(QApplication::focusWidget()), describe(led));
+        QVERIFY2(!trail.seen.contains(other), qPrintable(trail.describeAll()));
     }
 
     // A screen destroyed while its action waits for the focus to land (its window staying): the

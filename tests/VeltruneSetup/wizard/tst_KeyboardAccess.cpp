@@ -229,6 +229,40 @@ private Q_SLOTS:
         QVERIFY2(afterSkip.first() != copy, qPrintable(names(afterSkip)));
     }
 
+    // The phone scans the code while the keyboard is on the code's card: the card turns
+    // "connected" and the focus goes on to "Continue", where the person goes next (never to the
+    // "I have the app" choice at the top of the page).
+    void aPhonePairedFromTheCodeCardLeadsToContinue_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addRow("Copy pairing link") << QStringLiteral("Copy pairing link");
+        QTest::addRow("the code") << QStringLiteral("Pairing code. Scan it with your phone's camera.");
+    }
+    void aPhonePairedFromTheCodeCardLeadsToContinue() {
+        QFETCH(QString, focused);
+        ScreenHarness h;
+        arriveAt(h, SetupStep::phone);
+        h.show(new WizardView(h.store()));
+        h.store().setPairing(codeShown());
+        h.settle();
+        activate(h.window());
+        QWidget* control = byAccessibleName(h.window(), focused);
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> trail;
+        const auto connection = connect(qApp, &QApplication::focusChanged, this, [&trail](QWidget*, QWidget* now) {
+            if (now) trail << now;
+        });
+        PairingState paired;
+        paired.connectedDevice = QStringLiteral("iPhone");
+        h.store().setPairing(paired);
+        h.settle();
+        disconnect(connection);
+        QWidget* next = byObjectName<QWidget>(h.window(), QStringLiteral("continueButton"));
+        QVERIFY(next && next->isEnabled());
+        QCOMPARE(names({QApplication::focusWidget()}), names({next}));
+        QVERIFY2(trail == QList<QWidget*>{next}, qPrintable(names(trail)));
+    }
+
     // On the folders step, removing a folder or adding one leaves the focus in the list (never on
     // "Let my phone open any folder on this Mac"); on the phone step, showing the code leaves it on
     // the code card's first control (not on Back), and the code is announced when it comes.
