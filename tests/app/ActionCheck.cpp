@@ -191,8 +191,16 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
     if (failures.isEmpty()) {
         return {};
     }
+    // Every element that says it has the focus now, with its states: the focus the screen reader
+    // last heard of may have gone since (its screen replaced).
+    QStringList saying;
+    for (const AccessibleElement& element : app.allFocused()) {
+        saying << describeElement(element) + QStringLiteral(" {") + element.states().join(QLatin1Char(',')) + QLatin1Char('}');
+    }
     return failures.join(QStringLiteral("; ")) + QStringLiteral(". Focus: ") + describeElement(focus) +
-           QStringLiteral(". Heard: [") + spoken.lines().join(QStringLiteral(" | ")) + QLatin1Char(']');
+           QStringLiteral(". Saying they have it: [") + saying.join(QStringLiteral(" | ")) +
+           QStringLiteral("]. Window in front: ") + describeElement(front) + QStringLiteral(". Heard: [") +
+           spoken.lines().join(QStringLiteral(" | ")) + QLatin1Char(']');
 }
 
 } // namespace veltrune::test

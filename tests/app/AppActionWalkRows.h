@@ -20,6 +20,7 @@ ActionRow spaceOn(const QString& tag, const QString& button, FocusTarget focus, 
             .controlRoles = buttons,
             .control = button,
             .key = QStringLiteral("space"),
+            .byAction = true,
             .focus = std::move(focus),
             .spoken = spoken};
 }
@@ -61,6 +62,31 @@ std::vector<ActionRow> firstFolderFromToolbar(const QString& pass) {
     };
 }
 
+// The phone scans the pairing code on show, and the card turns "connected" once the app has
+// heard of it (at its next refresh).
+void claimThePairingCode(W& w) {
+    QCOMPARE(w.sim("POST", QStringLiteral("/_sim/pairing/claim"), nlohmann::json::object()).status, 200);
+    QVERIFY2(w.findControl(buttons, QStringLiteral("Pair another phone"), 45000), "the card did not turn connected");
+}
+
+// A phone paired on Devices while the keyboard is on the code's card: the focus goes to what
+// the connected card offers next.
+std::vector<ActionRow> phonePairedFromTheCodeCard(const QString& pass) {
+    return {
+        {.tag = pass + "devices: the phone pairs while on Copy pairing link",
+         .prepare = [](W& w) {
+             WALK(w.script({{"stepUp", false}}));
+             WALK(w.focusOn(buttons, QStringLiteral("Pair another phone|Show pairing code")));
+             QVERIFY(AccessibleApp::key(QStringLiteral("space")));
+             WALK(w.waitFor(pairingCode));
+             WALK(w.focusOn(buttons, QStringLiteral("Copy pairing link")));
+         },
+         .act = claimThePairingCode,
+         .focus = on(buttons, QStringLiteral("Pair another phone")),
+         .picture = "devices-phone-paired"},
+    };
+}
+
 // Showing a pairing code on Devices while the service asks to confirm it's you.
 std::vector<ActionRow> stepUpFromPairingCard(const QString& pass) {
     return {
@@ -69,7 +95,7 @@ std::vector<ActionRow> stepUpFromPairingCard(const QString& pass) {
              WALK(w.script({{"stepUp", true}}));
              w.m_pairingsBefore = w.requestsTo("POST", "/v1/account/phone-pairings");
          },
-         .controlRoles = buttons, .control = QStringLiteral("Pair another phone|Show pairing code"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Pair another phone|Show pairing code"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(fields, QStringLiteral("Authenticator code*"))},
         {.tag = pass + "step-up sheet: a wrong code",
          .act = typeCode(wrongCode),
@@ -131,12 +157,21 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
     static const std::vector<ActionRow> table = [] {
     std::vector<ActionRow> rows = {
         // ---- start-up and the account ------------------------------------------------------
+        // The launch view has the focus from its first moment, so its status is said as the
+        // window comes up. Only an app already on the accessibility bus then can say it: on a
+        // loaded machine its bridge may join the bus after the window came up (no window was
+        // heard to come up), and what is heard first is the screen after it.
         {.tag = "launch view: start-up",
          .act = [](W& w) { w.startApp(); },
          .focus = on(buttons, QStringLiteral("Get started")),
-         .spoken = QStringLiteral("Starting Veltrune")},
+         .after = [](W& w) {
+             if (w.spoken().heardWindowActivation()) {
+                 QVERIFY2(w.spoken().heard(QStringLiteral("Starting Veltrune"), 0),
+                          qPrintable(w.spoken().lines().join(QStringLiteral(" | "))));
+             }
+         }},
         {.tag = "welcome: Get started",
-         .controlRoles = buttons, .control = QStringLiteral("Get started"), .key = QStringLiteral("Return"),
+         .controlRoles = buttons, .control = QStringLiteral("Get started"), .key = QStringLiteral("Return"), .byAction = true,
          .focus = on(fields, QStringLiteral("Name")), .spoken = QStringLiteral("Name")},
         {.tag = "create account: the screen reader's Press on the Sign in segment",
          .controlRoles = radios, .control = QStringLiteral("Sign in"), .key = QStringLiteral("press"),
@@ -145,7 +180,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
                 on(buttons, QStringLiteral("Hide password")), QStringLiteral("Hide password")),
         {.tag = "sign-in form: Forgot password? with no e-mail",
          .prepare = [](W& w) { WALK(w.typeInto(QStringLiteral("Email"), QString())); },
-         .controlRoles = buttons, .control = QStringLiteral("Forgot password?"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Forgot password?"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(fields, QStringLiteral("Email")), .spoken = QStringLiteral("!alert")},
         {.tag = "sign-in form: wrong password (no account yet)",
          .prepare = signInWith(QStringLiteral("not-the-password")),
@@ -167,7 +202,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .act = [](W& w) { w.secondLaunch(QStringLiteral("veltrune://verify-email?token=wrong-token-0123456789abcdefghijklmnop")); },
          .focus = onAny(plus(buttons, headings)), .spoken = linkError},
         {.tag = "check e-mail: Change email",
-         .controlRoles = buttons, .control = QStringLiteral("Change email"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Change email"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(fields, {QStringLiteral("Email"), QStringLiteral("Name")}),
          .after = [](W& w) {
              QVERIFY2(!w.app().findText(linkError, 1000), "the account form still shows the old link's error");
@@ -190,7 +225,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         // ---- the wizard -------------------------------------------------------------------------
         {.tag = "this Mac: Rename",
          .prepare = [](W& w) { WALK(w.waitFor(QStringLiteral("This Mac is connected as"), 45000)); },
-         .controlRoles = buttons, .control = QStringLiteral("Rename *"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Rename *"), .key = QStringLiteral("space"), .byAction = true,
          .focus = onAny(fields)},
         spaceOn("this Mac: the rename editor's Cancel", QStringLiteral("Cancel"),
                 on(buttons, QStringLiteral("Rename *"))),
@@ -202,31 +237,31 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
              QVERIFY(AccessibleApp::key(QStringLiteral("a"), true));
              QVERIFY(AccessibleApp::type(QStringLiteral("Walk Mac")));
          },
-         .controlRoles = buttons, .control = QStringLiteral("Save"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Save"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(buttons, QStringLiteral("Rename *"))},
         {.tag = "this Mac: Continue",
          .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
-         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("Choose the folders your phone may open")})},
         {.tag = "folders step: Continue",
          .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
-         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("Return"),
+         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("Return"), .byAction = true,
          .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("Your providers")})},
         {.tag = "providers step: Continue",
          .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
-         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("Keep awake…"),
                                                 QStringLiteral("Stay available while you're away")})},
         {.tag = "stay available: Keep awake…",
          .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Keep awake…"))); },
-         .controlRoles = buttons, .control = QStringLiteral("Keep awake…"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Keep awake…"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(buttons, QStringLiteral("1 h"))},
         {.tag = "stay available: the keep-awake sheet's Escape",
          .key = QStringLiteral("Escape"),
          .focus = on(buttons, QStringLiteral("Keep awake…"))},
         {.tag = "stay available: Continue",
          .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
-         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("Show pairing code"),
                                                 QStringLiteral("Pair your phone")})},
         {.tag = "phone step: the pairing code claimed",
@@ -236,16 +271,16 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
                  QVERIFY(show->press());
              }
              WALK(w.waitFor(pairingCode));
+             // The person copies the link to send it to the phone, then scans the code.
+             WALK(w.focusOn(buttons, QStringLiteral("Copy pairing link")));
          },
-         .act = [](W& w) {
-             QCOMPARE(w.sim("POST", QStringLiteral("/_sim/pairing/claim"), nlohmann::json::object()).status, 200);
-             WALK(w.waitFor(QStringLiteral("iPhone"), 45000));
-         },
-         .focus = on(plus(buttons, headings), {QStringLiteral("Continue"), QStringLiteral("*iPhone*"), QStringLiteral("Pair your phone")}),
-         .spoken = QStringLiteral("iPhone")},
+         .act = claimThePairingCode,
+         .focus = on(buttons, QStringLiteral("Continue")),
+         .spoken = QStringLiteral("iPhone"),
+         .picture = "phone-step-paired"},
         {.tag = "phone step: Continue",
          .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Continue"))); },
-         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("Return"),
+         .controlRoles = buttons, .control = QStringLiteral("Continue"), .key = QStringLiteral("Return"), .byAction = true,
          .focus = on(plus(buttons, headings), {QStringLiteral("Open dashboard"), QStringLiteral("You're all set")})},
         spaceOn("done: Open dashboard", QStringLiteral("Open dashboard"),
                 on(sections, {QStringLiteral("This Mac*"), QStringLiteral("Sections")}), QStringLiteral("This Mac")),
@@ -285,7 +320,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         {.tag = "this Mac: Check for updates with 0.2.0 on offer",
          .section = 1,
          .prepare = [](W& w) { WALK(w.script({{"release", "0.2.0"}})); },
-         .controlRoles = buttons, .control = QStringLiteral("Check for updates"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Check for updates"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(buttons, {QStringLiteral("Download update"), QStringLiteral("Check for updates")}),
          .spoken = QStringLiteral("0.2.0"),
          .after = [](W& w) {
@@ -314,7 +349,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
                 on(buttons, {QStringLiteral("Restart Veltrune service"), QStringLiteral("More service actions")})),
         {.tag = "this Mac: Keep awake…",
          .prepare = [](W& w) { WALK(w.waitEnabled(QStringLiteral("Keep awake…"))); },
-         .controlRoles = buttons, .control = QStringLiteral("Keep awake…"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Keep awake…"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(buttons, QStringLiteral("1 h"))},
         spaceOn("this Mac: the keep-awake sheet's Keep awake", QStringLiteral("Keep awake"),
                 on(buttons, {QStringLiteral("Extend"), QStringLiteral("Stop"), QStringLiteral("Keep awake…")})),
@@ -333,7 +368,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         // ---- Providers ----------------------------------------------------------------------------
         {.tag = "providers: Sign in to Codex",
          .section = 3,
-         .controlRoles = buttons, .control = QStringLiteral("Sign in to Codex"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Sign in to Codex"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(buttons, {QStringLiteral("Copy code*"), QStringLiteral("Open sign-in page"), QStringLiteral("Cancel sign-in*")}),
          .spoken = QStringLiteral("Enter this code")},
         spaceOn("providers: Cancel sign-in to Codex", QStringLiteral("Cancel sign-in*"),
@@ -344,7 +379,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
                  w.skipRow(QStringLiteral("the local web client answered: no Check again on show"));
              }
          },
-         .controlRoles = buttons, .control = QStringLiteral("Check again"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Check again"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(buttons, {QStringLiteral("Check again"), QStringLiteral("Open*")})},
 
         // ---- Devices ------------------------------------------------------------------------------
@@ -385,7 +420,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         spaceOn("devices: Sign out all other devices", QStringLiteral("Sign out all other devices"),
                 on(buttons, {QStringLiteral("Cancel"), QStringLiteral("Sign out all*")})),
         {.tag = "devices: Sign out all, confirmed",
-         .controlRoles = buttons, .control = QStringLiteral("Sign out all"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Sign out all"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(buttons, {QStringLiteral("Pair another phone"), QStringLiteral("Show pairing code"),
                                QStringLiteral("Get setup command…"), QStringLiteral("Connect Telegram")})},
         spaceOn("devices: Get setup command…", QStringLiteral("Get setup command…"),
@@ -399,6 +434,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         spaceOn("devices: Revoke a setup command", QStringLiteral("Revoke*"),
                 on(buttons, {QStringLiteral("Get setup command…"), QStringLiteral("Keep it"), QStringLiteral("Cancel")})),
     });
+    append(phonePairedFromTheCodeCard(QString()));
     append(stepUpFromPairingCard(QString()));
     // The pictures of the focus after the worst ones again, in dark: the app starts again with
     // the desktop in dark and goes through them once more, then again in light.
@@ -418,6 +454,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
     });
     append(firstFolderFromToolbar(dark));
     append({{.tag = dark + "Devices", .section = 4}});
+    append(phonePairedFromTheCodeCard(dark));
     append(stepUpFromPairingCard(dark));
     append({
         {.tag = "the app started again in light",
@@ -433,7 +470,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
              WALK(w.showSection(4));
              QVERIFY2(w.findControl(buttons, QStringLiteral("Sign out iPad"), screenTimeout), "the new device did not show");
          },
-         .controlRoles = buttons, .control = QStringLiteral("Sign out iPad"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Sign out iPad"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(buttons, QStringLiteral("Cancel"))},
         spaceOn("devices: the sign-out alert's Sign out asks to confirm", QStringLiteral("Sign out"),
                 on(fields, QStringLiteral("Authenticator code*"))),
@@ -446,7 +483,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
              QVERIFY(AccessibleApp::key(QStringLiteral("space")));
              QVERIFY(w.findControl(buttons, QStringLiteral("Create setup command"), screenTimeout));
          },
-         .controlRoles = buttons, .control = QStringLiteral("Create setup command"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Create setup command"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(fields, QStringLiteral("Authenticator code*"))},
         {.tag = "step-up sheet over the add-computer sheet: Escape",
          .key = QStringLiteral("Escape"),
@@ -455,7 +492,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
                 on(buttons, QStringLiteral("Get setup command…"))),
         {.tag = "devices: Connect Telegram",
          .prepare = [](W& w) { WALK(w.script({{"stepUp", false}})); },
-         .controlRoles = buttons, .control = QStringLiteral("Connect Telegram"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Connect Telegram"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(buttons, {QStringLiteral("Open Telegram"), QStringLiteral("Copy link")})},
         // The approval opens on its choice that grants nothing, as confirmations do.
         {.tag = "devices: the Telegram link claimed",
@@ -471,7 +508,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
         // ---- Account, signing out and in again ----------------------------------------------------
         {.tag = "account: Sign out…",
          .section = 5,
-         .controlRoles = buttons, .control = QStringLiteral("Sign out…"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Sign out…"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(buttons, QStringLiteral("Cancel"))},
         {.tag = "account: the sign-out alert's Escape",
          .key = QStringLiteral("Escape"),
@@ -481,7 +518,7 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
              WALK(w.focusOn(buttons, QStringLiteral("Sign out…")));
              QVERIFY(AccessibleApp::key(QStringLiteral("space")));
          },
-         .controlRoles = buttons, .control = QStringLiteral("Sign out"), .key = QStringLiteral("space"),
+         .controlRoles = buttons, .control = QStringLiteral("Sign out"), .key = QStringLiteral("space"), .byAction = true,
          .focus = on(fields, QStringLiteral("Email"))},
         {.tag = "sign-in: a wrong password",
          .prepare = signInWith(QStringLiteral("not-the-password")),

@@ -68,6 +68,11 @@ struct ActionRow {
     // action on the control, without moving the focus there first). Empty: `act` is the action.
     QString key = {};
     Step act = {};
+    // A button pressed with Space or Return: where the walk presses buttons as voice control,
+    // switch access and a screen reader's object navigation do (VELTRUNE_WALK_PRESSES=action),
+    // through the button's own press action instead, the keyboard focus left where it was; the
+    // same checks follow, as such a press does what the key press does.
+    bool byAction = false;
     // Where the focus should land, and what must be heard ("!alert": an announcement).
     FocusTarget focus = {};
     QString spoken = {};
@@ -99,6 +104,7 @@ private Q_SLOTS:
         QVERIFY(AccessibleApp::initialise());
         m_appProgram = qEnvironmentVariable("VELTRUNE_APP");
         QVERIFY2(QFileInfo(m_appProgram).isExecutable(), "VELTRUNE_APP does not name the app");
+        m_pressesThroughActions = qEnvironmentVariable("VELTRUNE_WALK_PRESSES") == QLatin1String("action");
         m_snapshots = qEnvironmentVariable("VELTRUNE_SNAPSHOTS", QStringLiteral("snapshots/app-actions"));
         QDir(m_snapshots).removeRecursively();
         QDir().mkpath(m_snapshots);
@@ -146,17 +152,20 @@ private Q_SLOTS:
                 QSKIP(reason.constData());
             }
         }
+        const bool throughAction = row.key == QLatin1String("press") || (row.byAction && m_pressesThroughActions);
         std::optional<AccessibleElement> control;
         if (!row.control.isEmpty()) {
             control = findControl(row.controlRoles, row.control, controlTimeout);
             QVERIFY2(control, qPrintable(QStringLiteral("no control ") + row.control + QStringLiteral(" on show:\n") +
                                          m_accessible->dump()));
-            if (row.key != QLatin1String("press")) {
+            if (throughAction) {
+                QVERIFY(m_accessible->activate());
+            } else {
                 WALK(giveFocus(*control));
             }
         }
         m_spoken.clear();
-        if (row.key == QLatin1String("press")) {
+        if (throughAction) {
             QVERIFY2(control && control->press(), "the control did not press");
         } else if (!row.key.isEmpty()) {
             QVERIFY(pressKey(row.key));
@@ -215,8 +224,9 @@ public:
         return QString::fromStdString(mailbox.body.back()["link"].get<std::string>());
     }
 
-    // The showing control that matches (the last one, when `last`), waiting up to `timeoutMs`.
-    // The name may give alternatives, split by "|".
+    // The showing control that matches (the last one, when `last`), waiting up to `timeoutMs`;
+    // one in the window in front first, where a person acts (a sheet's "Sign in" over a form's
+    // own). The name may give alternatives, split by "|".
     std::optional<AccessibleElement> findControl(const QStringList& roles, const QString& name, int timeoutMs,
                                                  bool last = false) {
         const FocusTarget target{roles, name.split(QLatin1Char('|'))};
@@ -224,7 +234,7 @@ public:
         waited.start();
         for (;;) {
             std::optional<AccessibleElement> found;
-            for (const AccessibleElement& element : m_accessible->showing()) {
+            for (const AccessibleElement& element : showingFrontFirst()) {
                 if (target.matches(element)) {
                     found = element;
                     if (!last) {
@@ -237,6 +247,30 @@ public:
             }
             QTest::qWait(100);
         }
+    }
+
+    // Every showing element, those of the window in front first.
+    std::vector<AccessibleElement> showingFrontFirst() {
+        std::vector<AccessibleElement> all = m_accessible->showing();
+        const std::optional<AccessibleElement> front = m_accessible->window();
+        if (!front) {
+            return all;
+        }
+        // In tree order, as showing() lists them.
+        std::vector<AccessibleElement> inFront;
+        const std::function<void(const AccessibleElement&, int)> visit = [&](const AccessibleElement& element,
+                                                                              int depth) {
+            if (depth > 64 || !element.has(QStringLiteral("showing"))) {
+                return;
+            }
+            inFront.push_back(element);
+            for (const AccessibleElement& child : element.children()) {
+                visit(child, depth + 1);
+            }
+        };
+        visit(*front, 0);
+        inFront.insert(inFront.end(), all.begin(), all.end());
+        return inFront;
     }
 
     // Gives the control the keyboard focus the way a person would reach it, and waits until it
@@ -375,6 +409,7 @@ private:
     QStringList m_failures;
     QString m_skipReason;
     bool m_dark = false;
+    bool m_pressesThroughActions = false;
 };
 
 #include "AppActionWalkRows.h"

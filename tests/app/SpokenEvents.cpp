@@ -128,6 +128,11 @@ bool SpokenEvents::heardAlert() const {
                        [](const Event& event) { return event.kind == QLatin1String("alert"); });
 }
 
+bool SpokenEvents::heardWindowActivation() const {
+    return std::any_of(m_events.begin(), m_events.end(),
+                       [](const Event& event) { return event.kind == QLatin1String("window"); });
+}
+
 QStringList SpokenEvents::lines() const {
     QStringList lines;
     for (const Event& event : m_events) {

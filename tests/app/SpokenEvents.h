@@ -48,6 +48,9 @@ public:
     bool heardAnything() const;
     // Whether an announcement (an alert) was heard.
     bool heardAlert() const;
+    // Whether a window of the application became active while it was heard: an application
+    // whose accessibility bridge joins the bus after its window came up has told nobody of it.
+    bool heardWindowActivation() const;
     // What was heard, one "kind role 'name'" line each (for failure messages).
     QStringList lines() const;
 
