@@ -252,7 +252,8 @@ private Q_SLOTS:
             QCOMPARE(launch.get(), SingleInstance::Attempt::unanswered);
         }
         QTRY_COMPARE(got.size(), count);
-        QCOMPARE(holder.openConnections(), 0);
+        // Every connection closes in its own time, after its launch's message was taken.
+        QTRY_COMPARE(holder.openConnections(), 0);
     }
 
     // Kept in the temporary folder because $XDG_RUNTIME_DIR could not be used, the app moves to
