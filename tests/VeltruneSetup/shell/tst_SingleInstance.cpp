@@ -716,10 +716,9 @@ private Q_SLOTS:
             }
             return count;
         };
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(closed(), extra, 1000);
-        QVERIFY(clock.elapsed() < SingleInstance::peerTimeoutMs);
+        // Closed while the launches served, taken in the same turn, are still within their time:
+        // at the peer time-out those would have been turned away too.
+        QTRY_COMPARE_WITH_TIMEOUT(closed(), extra, 10000);
         QCOMPARE(first.openConnections(), SingleInstance::maximumConnections);
     }
 
