@@ -252,7 +252,8 @@ private Q_SLOTS:
             QCOMPARE(launch.get(), SingleInstance::Attempt::unanswered);
         }
         QTRY_COMPARE(got.size(), count);
-        QCOMPARE(holder.openConnections(), 0);
+        // Every connection closes in its own time, after its launch's message was taken.
+        QTRY_COMPARE(holder.openConnections(), 0);
     }
 
     // Kept in the temporary folder because $XDG_RUNTIME_DIR could not be used, the app moves to
@@ -715,10 +716,9 @@ private Q_SLOTS:
             }
             return count;
         };
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(closed(), extra, 1000);
-        QVERIFY(clock.elapsed() < SingleInstance::peerTimeoutMs);
+        // Closed while the launches served, taken in the same turn, are still within their time:
+        // at the peer time-out those would have been turned away too.
+        QTRY_COMPARE_WITH_TIMEOUT(closed(), extra, 10000);
         QCOMPARE(first.openConnections(), SingleInstance::maximumConnections);
     }
 

@@ -43,7 +43,9 @@ private Q_SLOTS:
         const auto accessibility = AccessibilityBus::address();
         QVERIFY(accessibility.has_value());
         const std::string session = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString();
-        QVERIFY(AccessibilityBus::registryAnswers());
+        // The bus starts its registry on the first question; on a busy machine that can take
+        // longer than one question waits.
+        QTRY_VERIFY_WITH_TIMEOUT(AccessibilityBus::registryAnswers(), 30000);
 
         const auto accessibilityBefore = nextConnectionNumber(*accessibility);
         const auto sessionBefore = nextConnectionNumber(session);

@@ -105,6 +105,26 @@ std::optional<QString> composerText() {
     return text;
 }
 
+// The composer's text once it has stopped changing for a second: keys the page was sent
+// before then have all shown.
+std::optional<QString> settledComposerText() {
+    std::optional<QString> last = composerText();
+    for (int quiet = 0, polls = 0; quiet < 10 && polls < 600; ++polls) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::optional<QString> now = composerText();
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+// Until the composer shows `length` characters, or `stop` is set.
+void waitForComposerLength(qsizetype length, const std::atomic<bool>& stop) {
+    while (!stop && composerText().value_or(QString()).size() < length) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // Presses the page's Send button as a person would with the mouse.
 bool pressSend() {
     const auto send = findElement(named(ATSPI_ROLE_PUSH_BUTTON, "Send"));
@@ -419,9 +439,7 @@ private Q_SLOTS:
         std::thread taker;
         if (partWay) {
             taker = std::thread([&] {
-                while (!answered && composerText().value_or(QString()).size() < 200) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
+                waitForComposerLength(200, answered);
                 grabber = XKeyboardGrabber::start(std::chrono::milliseconds(0), hold);
             });
         } else {
@@ -445,8 +463,9 @@ private Q_SLOTS:
         QCOMPARE(reply.value("error").toObject(),
                  parsed(R"({"code": "compose-failed", "sent": false,
                             "message": "Another program holds the keyboard (the screen may be locked); nothing was sent"})"));
-        // Nothing is typed again, neither while the grab lasts nor once it ends.
-        const std::optional<QString> typed = composerText();
+        // Nothing is typed again, neither while the grab lasts nor once it ends. Keys sent
+        // before the grab may still be on their way to the page when the answer comes.
+        const std::optional<QString> typed = settledComposerText();
         QVERIFY(typed);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         QCOMPARE(grabber->keyPresses(), 0L);
@@ -472,11 +491,14 @@ private Q_SLOTS:
     void focusTakenPartWayGetsNoKeyAndSendsNothing() {
         const QString text = longMessage(120);
         std::unique_ptr<XFakeApp> other;
-        std::thread taker([&other] {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::atomic<bool> answered{false};
+        // Once the composer shows 200 characters.
+        std::thread taker([&other, &answered] {
+            waitForComposerLength(200, answered);
             other = XFakeApp::open();
         });
         const QJsonObject reply = send("submit", {{"text", text}, {"target", QJsonObject{{"session", "Deploy"}}}}, 240);
+        answered = true;
         taker.join();
         QVERIFY(other);
         QCOMPARE(reply.value("error").toObject(),

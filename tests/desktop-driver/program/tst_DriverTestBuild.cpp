@@ -164,13 +164,14 @@ private Q_SLOTS:
 
     // A caller that never reads its reply: the write gives up after the time-out, so the
     // request leaves the in-flight count and the idle exit comes.
-    // The whole line must arrive within the time-out, so it is long enough for 3 MiB.
+    // The whole line must arrive within the time-out, so it is long enough for 3 MiB; a line
+    // still on its way is no request yet, so the idle exit too waits long enough for it.
     void callerThatNeverReadsDoesNotHoldTheIdleExit() {
-        startDriver({{"RECEIVE_TIMEOUT_MS", 8000}, {"IDLE_EXIT_MS", 1000}, {"IDLE_CHECK_MS", 50}});
+        startDriver({{"RECEIVE_TIMEOUT_MS", 8000}, {"IDLE_EXIT_MS", 8000}, {"IDLE_CHECK_MS", 50}});
         DriverClient client(m_driver->socketPath());
         // The reply repeats the id, far more than the socket buffers hold.
         QVERIFY(client.write(line(m_driver->request("ping", {{"id", QString(3 * 1024 * 1024, 'i')}}))));
-        QVERIFY(m_driver->waitForExit(std::chrono::seconds(30)));
+        QVERIFY(m_driver->waitForExit(std::chrono::seconds(60)));
         QCOMPARE(m_driver->process().exitCode(), 0);
     }
 

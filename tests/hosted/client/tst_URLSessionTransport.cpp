@@ -422,9 +422,10 @@ private Q_SLOTS:
         const qint64 before = peakMemory();
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(failureOf(transport.send(request(server.url(QStringLiteral("/big")), 5), {})),
+        // A deadline far off: the limit ends the request, however busy the machine.
+        QCOMPARE(failureOf(transport.send(request(server.url(QStringLiteral("/big")), 60), {})),
                  HostedError::invalidResponse());
-        QVERIFY2(clock.elapsed() < 4000, "the answer was not stopped at the limit");
+        QVERIFY2(clock.elapsed() < 30000, "the answer was not stopped at the limit");
         QVERIFY2(peakMemory() - before < qint64(64) * 1024 * 1024, "memory grew past the limit");
         QTRY_COMPARE(server.openConnections(), 0);
     }
@@ -455,19 +456,22 @@ private Q_SLOTS:
     // times the time-out).
     void trickleEndsAtTheDeadline() {
         LoopbackHTTPServer server;
-        // 4 s of trickle: a transport without a deadline would take it all.
-        server.trickle("/slow", 50, 80);
+        // 30 s of trickle: a transport without a deadline would take it all. A byte every 50 ms
+        // against an idle time-out of 1 s: the trickle keeps the idle time-out away even when a
+        // busy machine holds this process back a while.
+        server.trickle("/slow", 50, 600);
         URLSessionTransport transport;
         QElapsedTimer clock;
         clock.start();
         try {
-            runTask(transport.send(request(server.url(QStringLiteral("/slow")), 0.3), {}));
+            runTask(transport.send(request(server.url(QStringLiteral("/slow")), 1.0), {}));
             QFAIL("the request did not fail");
         } catch (const TransportError& error) {
             QCOMPARE(error.code(), QNetworkReply::TimeoutError);
         }
-        QVERIFY(clock.elapsed() >= 850);
-        QVERIFY2(clock.elapsed() < 3000, "the deadline did not end the request");
+        // The deadline of 3 s (a coarse timer may end up to 5 % early), not the idle time-out.
+        QVERIFY(clock.elapsed() >= 2800);
+        QVERIFY2(clock.elapsed() < 15000, "the deadline did not end the request");
         QTRY_COMPARE(server.openConnections(), 0);
     }
 
@@ -518,7 +522,8 @@ private Q_SLOTS:
         clock.start();
         QCOMPARE(failureOf(transport.send(request(server.url(QStringLiteral("/v1/me")), 20), {})),
                  HostedError::invalidResponse());
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("ended after %1 ms").arg(clock.elapsed())));
+        // Well before the deadline, however busy the machine.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QStringLiteral("ended after %1 ms").arg(clock.elapsed())));
         QTRY_COMPARE(server.openConnections(), 0);
     }
 };

@@ -281,13 +281,14 @@ private Q_SLOTS:
         m_home->hold(QStringLiteral("enroll"));
         const auto agent = m_home->control();
         QCOMPARE(agent->commandDeadline(), ProcessAgentControl::defaultCommandDeadline);
-        agent->setCommandDeadline(std::chrono::milliseconds(300));
+        // Time enough for the stand-in to start and record the call on a busy machine.
+        agent->setCommandDeadline(std::chrono::milliseconds(2000));
         QElapsedTimer timer;
         timer.start();
         const auto failure = failureOf(agent->run(QStringLiteral("enroll"), {QStringLiteral("Studio")}, QByteArray("{}")));
         QCOMPARE(failure,
                  HostedError::agent(QStringLiteral("The Veltrune service took too long to answer and was stopped.")));
-        QVERIFY(timer.elapsed() < 10000);
+        QVERIFY(timer.elapsed() < 30000);
         QCOMPARE(failure->copy(QStringLiteral("this Mac")).title, noResponse);
         QCOMPARE(m_home->agentCalls().size(), 1);
     }

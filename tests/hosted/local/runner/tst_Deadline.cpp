@@ -25,6 +25,9 @@ ProcessRunner::Outcome run(const QString& executable, std::chrono::milliseconds 
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
+// Time enough for a child script to run its first lines on a busy machine before its deadline.
+constexpr std::chrono::milliseconds shortDeadline = 2000ms;
+
 } // namespace
 
 // A run with a deadline stops its child, and what the child started, once the deadline passes.
@@ -59,19 +62,20 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QElapsedTimer timer;
         timer.start();
-        const ProcessRunner::Outcome outcome = run(script(QStringLiteral("slow"), body), 300ms);
+        const ProcessRunner::Outcome outcome = run(script(QStringLiteral("slow"), body), shortDeadline);
         QVERIFY(outcome.launched);
         QVERIFY(outcome.timedOut);
         QVERIFY(outcome.output.status != 0);
         QCOMPARE(outcome.output.stdout, QByteArray("started\n"));
-        QVERIFY2(timer.elapsed() < 300 + ProcessRunner::stopGrace.count() + 5000, "the child was not stopped");
+        QVERIFY2(timer.elapsed() < shortDeadline.count() + ProcessRunner::stopGrace.count() + 5000,
+                 "the child was not stopped");
         QCOMPARE(ProcessRunner::running(), 0);
     }
 
     void whatTheChildStartedIsStoppedToo() {
         const QString pidFile = m_folder.filePath(QStringLiteral("grandchild"));
         const ProcessRunner::Outcome outcome =
-            run(script(QStringLiteral("parent"), "sleep 30 &\necho $! > '" + pidFile.toUtf8() + "'\nwait"), 300ms);
+            run(script(QStringLiteral("parent"), "sleep 30 &\necho $! > '" + pidFile.toUtf8() + "'\nwait"), shortDeadline);
         QVERIFY(outcome.timedOut);
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
