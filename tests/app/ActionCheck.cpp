@@ -83,9 +83,12 @@ std::optional<AccessibleElement> currentFocus(AccessibleApp& app, const SpokenEv
             continue;
         }
         // The control the focus last went to, while it is still on show and still has it (a
-        // menu's item says "focused" only in the event).
+        // menu's item says "focused" only in the event). A control that has gone since (its
+        // screen made anew) can still say so from the bus's cache, but has no role any more: the
+        // focus is then asked of what is on show.
         const QStringList states = event->source.states();
-        if (states.contains(QStringLiteral("showing")) && states.contains(QStringLiteral("visible")) &&
+        if (!event->source.role().isEmpty() && states.contains(QStringLiteral("showing")) &&
+            states.contains(QStringLiteral("visible")) &&
             (states.contains(QStringLiteral("focused")) || event->role == QLatin1String("menu item"))) {
             return event->source;
         }
