@@ -384,6 +384,20 @@ QString AccessibleApp::windowTitle() {
 }
 
 bool AccessibleApp::activate() {
+    // An app just started is on the accessibility bus before its window is on screen: on a busy
+    // machine that can take a while.
+    QElapsedTimer waited;
+    waited.start();
+    while (!activateOnce()) {
+        if (waited.elapsed() >= 10000) {
+            return false;
+        }
+        pause(100);
+    }
+    return true;
+}
+
+bool AccessibleApp::activateOnce() {
     // The test's display has no window manager, so nobody gives a window the keyboard: do what
     // one would, and focus the app's top window (found by the process id its toolkit sets).
     Display* display = XOpenDisplay(nullptr);

@@ -81,7 +81,8 @@ public:
     // The window in front, and its title (the window's accessible name).
     std::optional<AccessibleElement> window();
     QString windowTitle();
-    // Activates the window in front, so that it takes the keys typed.
+    // Activates the window in front, so that it takes the keys typed, waiting up to 10 s for the
+    // app to have a window on screen.
     bool activate();
     // Every name and text on show, in tree order (for failure messages).
     QStringList visibleTexts();
@@ -97,6 +98,8 @@ public:
     static bool click(const QPoint& point);
 
 private:
+    // Focuses the app's window in front, if it has one on screen now.
+    bool activateOnce();
     void walk(const AccessibleElement& element, int depth,
               const std::function<bool(const AccessibleElement&, int)>& visit);
 
