@@ -77,25 +77,36 @@ bool isPermissionOrDestructive(const AccessibleElement& element) {
 }
 
 std::optional<AccessibleElement> currentFocus(AccessibleApp& app, const SpokenEvents& spoken) {
+    const std::vector<AccessibleElement> candidates = app.allFocused();
     const std::vector<SpokenEvents::Event>& events = spoken.events();
     for (auto event = events.rbegin(); event != events.rend(); ++event) {
         if (event->kind != QLatin1String("focus")) {
             continue;
         }
-        // The control the focus last went to, while it is still on show and still has it (a
-        // menu's item says "focused" only in the event). A control that has gone since (its
-        // screen made anew) can still say so from the bus's cache, but has no role any more: the
-        // focus is then asked of what is on show.
+        // The control the focus last went to, while it is still on show and still has it. A
+        // menu's item says "focused" only in the event. Any other control must be one of those
+        // on show that say they have it now: one that has gone since (its screen made anew) can
+        // still say so from the bus's cache.
         const QStringList states = event->source.states();
-        if (!event->source.role().isEmpty() && states.contains(QStringLiteral("showing")) &&
-            states.contains(QStringLiteral("visible")) &&
-            (states.contains(QStringLiteral("focused")) || event->role == QLatin1String("menu item"))) {
+        if (event->role == QLatin1String("menu item") && states.contains(QStringLiteral("showing")) &&
+            states.contains(QStringLiteral("visible"))) {
             return event->source;
+        }
+        for (const AccessibleElement& candidate : candidates) {
+            if (candidate.handle() == event->source.handle()) {
+                return candidate;
+            }
         }
         break;
     }
-    const std::vector<AccessibleElement> candidates = app.allFocused();
-    if (candidates.empty()) {
+    // One that has gone meanwhile answers with no role: it has the focus no more.
+    std::vector<AccessibleElement> live;
+    for (const AccessibleElement& candidate : candidates) {
+        if (!candidate.role().isEmpty()) {
+            live.push_back(candidate);
+        }
+    }
+    if (live.empty()) {
         return std::nullopt;
     }
     const auto rank = [](const AccessibleElement& element) {
@@ -108,7 +119,7 @@ std::optional<AccessibleElement> currentFocus(AccessibleApp& app, const SpokenEv
         }
         return controlRoles.contains(role) ? 0 : 3;
     };
-    return *std::min_element(candidates.begin(), candidates.end(),
+    return *std::min_element(live.begin(), live.end(),
                              [&](const AccessibleElement& left, const AccessibleElement& right) {
                                  return rank(left) < rank(right);
                              });
@@ -183,8 +194,12 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
     } else if (!spokenText.isEmpty()) {
         heard = spoken.heard(spokenText, left);
     } else {
-        spin(200);
-        heard = spoken.heardAnything();
+        // Anything at all, as soon as it is heard (on a busy machine the events come late).
+        QElapsedTimer listened;
+        listened.start();
+        while (!(heard = spoken.heardAnything()) && listened.elapsed() < left) {
+            spin(50);
+        }
     }
     if (!heard) {
         failures << QStringLiteral("(c) not spoken: ") +

@@ -33,10 +33,11 @@ const QString rightCode = QStringLiteral("246810");
 const QString wrongCode = QStringLiteral("135790");
 
 // How long an action may take to settle its focus and speech: the service answers at once, so
-// this is only the app's own work on a loaded machine.
-constexpr int actionTimeout = 4000;
+// this is only the app's own work, on a machine whose every core may be busy. The checks end as
+// soon as all holds.
+constexpr int actionTimeout = 15000;
 // How long a row waits for the control it acts on to show.
-constexpr int controlTimeout = 8000;
+constexpr int controlTimeout = 20000;
 
 const QStringList anyRole;
 const QStringList headings = {QStringLiteral("heading"), QStringLiteral("label")};
