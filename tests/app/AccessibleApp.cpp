@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <atspi/atspi.h>
@@ -38,14 +39,16 @@ void pause(int milliseconds) {
     }
 }
 
-template <typename Look> auto poll(int timeoutMs, Look look) -> decltype(look()) {
+// Looks until `look` finds something or the time is up; at once when the app has ended, as
+// nothing of it can come any more.
+template <typename Look> auto poll(const AccessibleApp& app, int timeoutMs, Look look) -> decltype(look()) {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
         if (auto found = look()) {
             return found;
         }
-        if (timer.elapsed() >= timeoutMs) {
+        if (timer.elapsed() >= timeoutMs || !app.running()) {
             return look();
         }
         pause(100);
@@ -239,7 +242,7 @@ bool AccessibleApp::initialise() {
 }
 
 std::optional<AccessibleElement> AccessibleApp::root(int timeoutMs) {
-    return poll(timeoutMs, [this]() -> std::optional<AccessibleElement> {
+    return poll(*this, timeoutMs, [this]() -> std::optional<AccessibleElement> {
         AccessibleElement desktop(atspi_get_desktop(0));
         if (!desktop.isValid()) {
             return std::nullopt;
@@ -274,7 +277,7 @@ void AccessibleApp::walk(const AccessibleElement& element, int depth,
 
 std::optional<AccessibleElement> AccessibleApp::find(const QStringList& roles, const QString& name,
                                                      int timeoutMs) {
-    return poll(timeoutMs, [&]() -> std::optional<AccessibleElement> {
+    return poll(*this, timeoutMs, [&]() -> std::optional<AccessibleElement> {
         const std::optional<AccessibleElement> top = root(0);
         if (!top) {
             return std::nullopt;
@@ -303,7 +306,7 @@ std::vector<AccessibleElement> AccessibleApp::showing() {
 }
 
 std::optional<AccessibleElement> AccessibleApp::findText(const QString& text, int timeoutMs) {
-    return poll(timeoutMs, [&]() -> std::optional<AccessibleElement> {
+    return poll(*this, timeoutMs, [&]() -> std::optional<AccessibleElement> {
         const std::optional<AccessibleElement> top = root(0);
         if (!top) {
             return std::nullopt;
@@ -321,7 +324,7 @@ std::optional<AccessibleElement> AccessibleApp::findText(const QString& text, in
 }
 
 std::optional<AccessibleElement> AccessibleApp::focused(int timeoutMs) {
-    return poll(timeoutMs, [&]() -> std::optional<AccessibleElement> {
+    return poll(*this, timeoutMs, [&]() -> std::optional<AccessibleElement> {
         const std::optional<AccessibleElement> top = root(0);
         if (!top) {
             return std::nullopt;
@@ -352,7 +355,7 @@ std::vector<AccessibleElement> AccessibleApp::allFocused() {
 }
 
 bool AccessibleApp::waitGone(const QStringList& roles, const QString& name, int timeoutMs) {
-    return poll(timeoutMs,
+    return poll(*this, timeoutMs,
                 [&]() -> std::optional<bool> {
                     if (find(roles, name, 0)) {
                         return std::nullopt;
@@ -383,13 +386,24 @@ QString AccessibleApp::windowTitle() {
     return front ? front->name() : QString();
 }
 
+bool AccessibleApp::running() const {
+    // Gone, or ended and not yet reaped by its parent (state Z or X).
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_processId));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() && line[end + 2] != 'Z' && line[end + 2] != 'X';
+}
+
 bool AccessibleApp::activate() {
     // An app just started is on the accessibility bus before its window is on screen: on a busy
     // machine that can take a while.
     QElapsedTimer waited;
     waited.start();
     while (!activateOnce()) {
-        if (waited.elapsed() >= 10000) {
+        if (waited.elapsed() >= 10000 || !running()) {
             return false;
         }
         pause(100);

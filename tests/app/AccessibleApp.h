@@ -61,6 +61,9 @@ public:
 
     explicit AccessibleApp(qint64 processId) : m_processId(processId) {}
 
+    // Whether the process still runs. The waits below end at once when it does not.
+    bool running() const;
+
     // The application's root, waiting up to `timeoutMs` for it to appear on the bus.
     std::optional<AccessibleElement> root(int timeoutMs = 10000);
     // The first showing element with one of the roles and exactly this accessible name

@@ -1,10 +1,15 @@
 #include "tests/app/AccessibleApp.h"
+#include "tests/app/AppWatch.h"
 #include "tests/app/Snapshot.h"
 #include "tests/app/WalkMain.h"
 
 #include <QFileInfo>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
 
 using namespace veltrune::test;
 
@@ -64,6 +69,57 @@ private Q_SLOTS:
         QVERIFY(!file.isEmpty());
         const QImage image(file);
         QCOMPARE(image.size(), QSize(1280, 1024));
+    }
+
+    // An app that crashes under a walk fails the step that meets it with the signal and every
+    // thread's backtrace, and the walk's waits end at once rather than at their timeouts.
+    void aCrashedAppIsReportedWithItsSignalAndBacktrace() {
+        QProcess crashing;
+        crashing.setProcessEnvironment(m_fixture.processEnvironment());
+        crashing.setProcessChannelMode(QProcess::ForwardedChannels);
+        AppWatch& watch = AppWatch::of(crashing);
+        watch.prepare();
+        crashing.start(qEnvironmentVariable("VELTRUNE_WALK_FIXTURE"), {});
+        QVERIFY(crashing.waitForStarted());
+        AccessibleApp accessible(crashing.processId());
+        QVERIFY2(accessible.root(20000), "the fixture did not appear on the accessibility bus");
+        QVERIFY(accessible.running());
+        QVERIFY(watch.lost().isEmpty());
+
+        QCOMPARE(::kill(pid_t(crashing.processId()), SIGSEGV), 0);
+        // The watch fails the step as the app ends; here that failure is the one expected.
+        QEXPECT_FAIL("", "the fixture was made to crash", Continue);
+        QVERIFY(crashing.waitForFinished(20000));
+        QVERIFY(!accessible.running());
+        const QString report = watch.lost();
+        QVERIFY2(report.contains(QLatin1String("ended by signal 11 (Segmentation fault)")), qPrintable(report));
+        if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) {
+            // Its main thread, blocked in the event loop when the signal came.
+            QVERIFY2(report.contains(QLatin1String("Thread 1")) && report.contains(QLatin1String("#0 ")) &&
+                         report.contains(QLatin1String("main")),
+                     qPrintable(report));
+        }
+
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!accessible.find({QStringLiteral("push button")}, QStringLiteral("Greet"), 20000));
+        QVERIFY(!accessible.activate());
+        QVERIFY2(waited.elapsed() < 10000, "a wait on an app that has ended ran on to its timeout");
+        QVERIFY(watch.checkLost(&accessible));
+    }
+
+    // An end the walk asks for is no failure.
+    void anAppTheWalkEndsIsNoFailure() {
+        QProcess ended;
+        ended.setProcessEnvironment(m_fixture.processEnvironment());
+        AppWatch& watch = AppWatch::of(ended);
+        watch.prepare();
+        ended.start(qEnvironmentVariable("VELTRUNE_WALK_FIXTURE"), {});
+        QVERIFY(ended.waitForStarted());
+        watch.expectEnd();
+        ended.kill();
+        QVERIFY(ended.waitForFinished(20000));
+        QVERIFY(watch.lost().isEmpty());
     }
 
 private:

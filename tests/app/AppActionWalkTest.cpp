@@ -122,9 +122,15 @@ private Q_SLOTS:
             qWarning("Rows that failed:\n%s", qPrintable(m_failures.join(QLatin1Char('\n'))));
         }
     }
+    void init() {
+        if (!AppWatch::of(m_app).lost().isEmpty()) {
+            QSKIP("the walk stopped: the app was lost in an earlier row");
+        }
+    }
     void cleanup() {
-        // A failed row leaves the app as the action left it: the next rows go on from there.
-        if (QTest::currentTestFailed()) {
+        // A failed row leaves the app as the action left it: the next rows go on from there,
+        // unless the app is gone.
+        if (QTest::currentTestFailed() && !appLost()) {
             if (m_accessible) {
                 const QString tag = QString::fromLatin1(QTest::currentDataTag());
                 saveSnapshot(QStringLiteral("failed-") + QString(tag).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-")),
@@ -157,10 +163,13 @@ private Q_SLOTS:
         std::optional<AccessibleElement> control;
         if (!row.control.isEmpty()) {
             control = findControl(row.controlRoles, row.control, controlTimeout);
+            if (!control && appLost()) {
+                return;
+            }
             QVERIFY2(control, qPrintable(QStringLiteral("no control ") + row.control + QStringLiteral(" on show:\n") +
                                          m_accessible->dump()));
             if (throughAction) {
-                QVERIFY(m_accessible->activate());
+                WALK(activate());
             } else {
                 WALK(giveFocus(*control));
             }
@@ -180,6 +189,9 @@ private Q_SLOTS:
             return;
         }
         const QString failure = checkAfterAction(*m_accessible, m_spoken, row.focus, row.spoken, actionTimeout);
+        if (!failure.isEmpty() && appLost()) {
+            return;
+        }
         if (row.picture != nullptr) {
             pictures(QString::fromLatin1(row.picture));
         }
@@ -215,7 +227,7 @@ public:
         QVERIFY(second.waitForStarted(10000));
         QVERIFY2(second.waitForFinished(15000), "the second launch did not end: it should hand the link over");
         // The desktop has no window manager to bring the raised window to the keyboard: do it.
-        QVERIFY(m_accessible->activate());
+        WALK(activate());
     }
     QString mailedLink() {
         const SimProcess::Reply mailbox = sim("GET", QStringLiteral("/_sim/mailbox"));
@@ -243,7 +255,7 @@ public:
                     }
                 }
             }
-            if (found || waited.elapsed() >= timeoutMs) {
+            if (found || waited.elapsed() >= timeoutMs || !m_accessible->running()) {
                 return found;
             }
             QTest::qWait(100);
@@ -274,16 +286,30 @@ public:
         return inFront;
     }
 
+    // Whether the app has ended or left the accessibility bus: the watch failed the row with how
+    // (once), and the checks that follow have nothing to say.
+    bool appLost() { return AppWatch::of(m_app).checkLost(m_accessible.get()); }
+
+    // Brings the app's window to the keyboard.
+    void activate() {
+        if (!m_accessible->activate() && !appLost()) {
+            QFAIL("the app's window did not take the keyboard");
+        }
+    }
+
     // Gives the control the keyboard focus the way a person would reach it, and waits until it
     // has it.
     void giveFocus(const AccessibleElement& control) {
-        QVERIFY(m_accessible->activate());
+        WALK(activate());
         QVERIFY(control.focus());
         QTRY_VERIFY2_WITH_TIMEOUT(control.has(QStringLiteral("focused")), qPrintable(QStringLiteral("the control ") + describeElement(control) + QStringLiteral(" did not take the focus")), 5000);
     }
 
     void focusOn(const QStringList& roles, const QString& name, bool last = false) {
         const std::optional<AccessibleElement> control = findControl(roles, name, controlTimeout, last);
+        if (!control && appLost()) {
+            return;
+        }
         QVERIFY2(control, qPrintable(QStringLiteral("no control ") + name));
         giveFocus(*control);
     }
@@ -304,7 +330,7 @@ public:
     }
 
     void showSection(int section) {
-        QVERIFY(m_accessible->activate());
+        WALK(activate());
         QVERIFY(AccessibleApp::key(QString::number(section), true));
         static const QStringList titles = {QString(), QStringLiteral("This Mac"), QStringLiteral("Folders"),
                                            QStringLiteral("Providers"), QStringLiteral("Devices"),
@@ -312,6 +338,9 @@ public:
         // The section's row is the chosen one once its page shows.
         const std::optional<AccessibleElement> row =
             findControl(sections, titles.value(section) + QLatin1Char('*'), controlTimeout);
+        if (!row && appLost()) {
+            return;
+        }
         QVERIFY2(row, "no dashboard sections");
         QTRY_VERIFY2_WITH_TIMEOUT(row->has(QStringLiteral("selected")),
                                   qPrintable(titles.value(section) + QStringLiteral(" is not the chosen section")), 5000);
@@ -321,7 +350,11 @@ public:
     std::optional<AccessibleElement> focus() { return currentFocus(*m_accessible, m_spoken); }
 
     void waitFor(const QString& text, int timeoutMs = screenTimeout) {
-        QVERIFY2(m_accessible->findText(text, timeoutMs), qPrintable(QStringLiteral("no text ") + text));
+        const bool found = m_accessible->findText(text, timeoutMs).has_value();
+        if (!found && appLost()) {
+            return;
+        }
+        QVERIFY2(found, qPrintable(QStringLiteral("no text ") + text));
     }
     void waitGone(const QString& text) {
         QTRY_VERIFY2_WITH_TIMEOUT(!m_accessible->findText(text, 0), qPrintable(text + QStringLiteral(" stays")), 10000);
@@ -387,7 +420,7 @@ public:
         m_dark = dark;
         m_portal.setDark(dark);
         startApp();
-        QVERIFY(m_accessible->activate());
+        WALK(activate());
     }
 
     // The row cannot run here (a piece of the scene is missing): it is reported as skipped.

@@ -53,7 +53,8 @@ private Q_SLOTS:
     void cleanup() {
         if (QTest::currentTestFailed()) {
             m_stopped = true;
-            if (m_accessible) {
+            // An app that has gone was reported with how it ended: its screen shows nothing.
+            if (m_accessible && !AppWatch::of(m_app).checkLost(m_accessible.get())) {
                 qWarning("What the screen showed:\n%s", qPrintable(m_accessible->dump()));
                 saveSnapshot(QStringLiteral("failed-") + QString::fromLatin1(QTest::currentTestFunction()));
             }

@@ -62,7 +62,8 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { stopApp(); }
     void cleanup() {
-        if (QTest::currentTestFailed() && m_accessible) {
+        // An app that has gone was reported with how it ended: its screen shows nothing.
+        if (QTest::currentTestFailed() && m_accessible && !AppWatch::of(m_app).checkLost(m_accessible.get())) {
             qWarning("What the screen showed:\n%s", qPrintable(m_accessible->dump()));
             snapshot(QStringLiteral("failed"));
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/app/AccessibleApp.h"
+#include "tests/app/AppWatch.h"
 #include "tests/app/SimProcess.h"
 #include "tests/app/Snapshot.h"
 
@@ -47,6 +48,8 @@ inline void startApp(QProcess& app, const QString& program, const SimProcess& si
                      std::unique_ptr<AccessibleApp>& accessible) {
     app.setProcessEnvironment(appEnvironment(sim));
     app.setProcessChannelMode(QProcess::ForwardedChannels);
+    // An end the walk did not ask for fails the step that meets it, with the app's backtrace.
+    AppWatch::of(app).prepare();
     app.start(program, {});
     QVERIFY(app.waitForStarted(10000));
     accessible = std::make_unique<AccessibleApp>(app.processId());
@@ -56,6 +59,7 @@ inline void stopApp(QProcess& app, std::unique_ptr<AccessibleApp>& accessible) {
     if (app.state() == QProcess::NotRunning) {
         return;
     }
+    AppWatch::of(app).expectEnd();
     app.terminate();
     if (!app.waitForFinished(10000)) {
         app.kill();
