@@ -77,34 +77,32 @@ bool isPermissionOrDestructive(const AccessibleElement& element) {
 }
 
 std::optional<AccessibleElement> currentFocus(AccessibleApp& app, const SpokenEvents& spoken) {
-    const std::vector<AccessibleElement> candidates = app.allFocused();
+    // Of the elements on show that say they have the focus, those still there: one that has gone
+    // since (its screen made anew) can still say so from the bus's cache, and answers with no role.
+    std::vector<AccessibleElement> live;
+    for (const AccessibleElement& candidate : app.allFocused()) {
+        if (!candidate.role().isEmpty()) {
+            live.push_back(candidate);
+        }
+    }
     const std::vector<SpokenEvents::Event>& events = spoken.events();
     for (auto event = events.rbegin(); event != events.rend(); ++event) {
         if (event->kind != QLatin1String("focus")) {
             continue;
         }
         // The control the focus last went to, while it is still on show and still has it. A
-        // menu's item says "focused" only in the event. Any other control must be one of those
-        // on show that say they have it now: one that has gone since (its screen made anew) can
-        // still say so from the bus's cache.
+        // menu's item says "focused" only in the event.
         const QStringList states = event->source.states();
         if (event->role == QLatin1String("menu item") && states.contains(QStringLiteral("showing")) &&
             states.contains(QStringLiteral("visible"))) {
             return event->source;
         }
-        for (const AccessibleElement& candidate : candidates) {
+        for (const AccessibleElement& candidate : live) {
             if (candidate.handle() == event->source.handle()) {
                 return candidate;
             }
         }
         break;
-    }
-    // One that has gone meanwhile answers with no role: it has the focus no more.
-    std::vector<AccessibleElement> live;
-    for (const AccessibleElement& candidate : candidates) {
-        if (!candidate.role().isEmpty()) {
-            live.push_back(candidate);
-        }
     }
     if (live.empty()) {
         return std::nullopt;
@@ -154,7 +152,7 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
                 activated = true;
             }
         }
-        if (waited.elapsed() >= timeoutMs) {
+        if (waited.elapsed() >= timeoutMs || !app.running()) {
             break;
         }
         spin(50);
@@ -183,7 +181,8 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
             failures << QStringLiteral("the focus is not on ") + target.describe();
         }
     }
-    const int left = std::max(500, timeoutMs - int(waited.elapsed()));
+    // Nothing more is heard from an app that has ended.
+    const int left = app.running() ? std::max(500, timeoutMs - int(waited.elapsed())) : 0;
     bool heard = false;
     if (spokenText == QLatin1String("!alert")) {
         QElapsedTimer listened;
