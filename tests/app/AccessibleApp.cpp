@@ -237,7 +237,16 @@ std::vector<AccessibleElement> AccessibleElement::children() const {
 // ---- AccessibleApp -----------------------------------------------------------------------------
 
 bool AccessibleApp::initialise() {
-    static const bool ready = atspi_init() >= 0;
+    static const bool ready = [] {
+        if (atspi_init() < 0) {
+            return false;
+        }
+        // A question to the app gets 800 ms by default, and then fails as if the element had no
+        // role, name or action: an app on a machine whose every core is busy can take longer to
+        // answer. The walk registers no key listener, so a longer wait delays no key.
+        atspi_set_timeout(5000, 15000);
+        return true;
+    }();
     return ready;
 }
 
