@@ -168,6 +168,10 @@ void SetupStore::sessionEnded(bool elsewhere) {
     if (!m_user) {
         return;
     }
+    if (elsewhere && m_endingSessionHere) {
+        // Our own sign-out ended it; that sign-out finishes the job and says so.
+        return;
+    }
     setUser(std::nullopt);
     setDevices(std::nullopt);
     setSecurity(std::nullopt);

@@ -702,6 +702,10 @@ private:
     std::uint64_t m_signOuts = 0;
     // Sign-outs that have gone past their wait for a running connect (SignOutFlow.cpp).
     std::uint64_t m_signOutsPastWait = 0;
+    // The person's own sign-out has asked the service to end the session and has not finished
+    // here yet: a request that meets the ended session meanwhile is that sign-out, not one from
+    // another device (SignOutFlow.cpp).
+    bool m_endingSessionHere = false;
     // Actions done per data a refresh also loads (see Fresh).
     std::array<std::uint64_t, static_cast<std::size_t>(Fresh::count)> m_actionsDone{};
 

@@ -35,6 +35,7 @@ QCoro::Task<void> SetupStore::signOut() {
     if (!action) {
         co_return;
     }
+
     const std::shared_ptr<HostedAPI> api = m_env.api;
     const std::shared_ptr<AgentControlling> agent = m_env.agent;
     try {
@@ -52,6 +53,9 @@ QCoro::Task<void> SetupStore::signOut() {
             }
         }
 
+        // From here on the session may end at the service at any moment: other requests that
+        // meet the ended session are this sign-out's doing, until it has finished here.
+        m_endingSessionHere = true;
         try {
             co_await api->send(QStringLiteral("POST"), QStringLiteral("/v1/account/logout"), {},
                                JSONValue(JSONValue::Object{}), true, std::nullopt, std::nullopt, false, signOutRequestTimeout);
@@ -104,8 +108,13 @@ QCoro::Task<void> SetupStore::signOut() {
         setToast(VTToastMessage(QStringLiteral("Signed out. This Mac is no longer shared."),
                                 QStringLiteral("rectangle.portrait.and.arrow.right"), VTRole::info));
     } catch (...) {
+        if (action) {
+            m_endingSessionHere = false;
+        }
         action.fail(std::current_exception());
+        co_return;
     }
+    m_endingSessionHere = false;
 }
 
 QCoro::Task<void> SetupStore::enrollRunEnded(double seconds) {

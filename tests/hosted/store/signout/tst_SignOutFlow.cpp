@@ -140,6 +140,11 @@ std::vector<QString> paths(const FakeTransport& transport) {
     return result;
 }
 
+QCoro::Task<void> throwError(HostedError error) {
+    throw error;
+    co_return;
+}
+
 // A vault on a keychain that can be made to refuse.
 struct KeychainFixture {
     KeychainFixture() {
@@ -175,6 +180,7 @@ private Q_SLOTS:
     void onlyTheRemovalMayBeConfirmed();
     void keychainRefusingToForgetStillSignsOut();
     void secondSignOutWhileOneRunsDoesNothing();
+    void aRequestMeetingTheSessionItEndedIsNoSignOutElsewhere();
 };
 
 void SignOutFlowTest::signOutRemovesTheMachineEndsTheSessionAndResets() {
@@ -495,6 +501,41 @@ void SignOutFlowTest::secondSignOutWhileOneRunsDoesNothing() {
     unenrolled.open();
     runTask(std::move(first));
     verifySignedOutWizard(fixture);
+}
+
+// Once the service has ended the session, a request of another flow still in flight (a list
+// loading as the page shows) meets the ended session while this sign-out finishes here: the
+// person signed out on this Mac, not on another device, and sees no such notice.
+void SignOutFlowTest::aRequestMeetingTheSessionItEndedIsNoSignOutElsewhere() {
+    StoreFixture fixture;
+    arrangeSignedIn(fixture);
+    TestStore& store = fixture.store();
+    fixture.transport().reply(204);
+    fixture.transport().reply(204);
+    Latch unenrolled;
+    fixture.agent->holdUntil(QStringLiteral("unenroll"), unenrolled);
+    fixture.agent->answer(QStringLiteral("unenroll"), agentStatus(false));
+    auto signingOut = store.signOut();
+    QCOMPARE(fixture.agent->commands(), QStringList{QStringLiteral("unenroll")});
+
+    const bool ok = runTask(store.run(StoreActivity::revokeOthers, StoreArea::general,
+                                      [] { return throwError(HostedError::signedOut()); }));
+    QCOMPARE(ok, false);
+    QVERIFY(!store.signedOutNotice());
+    QVERIFY(store.isBusy(StoreActivity::signOut));
+
+    unenrolled.open();
+    runTask(std::move(signingOut));
+    verifySignedOutWizard(fixture);
+    verifySignedOutToast(store);
+
+    // Signed in again, a session that ends elsewhere is told as before.
+    arrangeSignedIn(fixture);
+    QCOMPARE(runTask(store.run(StoreActivity::revokeOthers, StoreArea::general,
+                               [] { return throwError(HostedError::signedOut()); })),
+             false);
+    QVERIFY(store.signedOutNotice());
+    QCOMPARE(store.signedOutNotice()->title, QStringLiteral("Signed out from another device"));
 }
 
 QTEST_GUILESS_MAIN(SignOutFlowTest)
