@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QThread>
 
 namespace veltrune::test {
@@ -138,10 +139,20 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
     // The focus settles where the action leads: wait until it is on the target, or until the
     // time is up and judge where it stayed.
     bool activated = false;
+    // What the looks saw, for the failure message: a focus that keeps being replaced before it can
+    // be read is another fault than one that stays on the wrong control.
+    int looks = 0;
+    int goneWhenRead = 0;
+    QSet<AtspiAccessible*> seen;
     for (;;) {
         focus = currentFocus(app, spoken);
-        if (focus && target.matches(*focus)) {
-            break;
+        ++looks;
+        if (focus) {
+            seen.insert(focus->handle());
+            if (target.matches(*focus)) {
+                break;
+            }
+            goneWhenRead += focus->role().isEmpty() ? 1 : 0;
         }
         // The walk's desktop has no window manager: when a window of the app closes, nobody
         // gives the keyboard back to the one under it. Do what a window manager does, once.
@@ -156,6 +167,17 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
             break;
         }
         spin(50);
+    }
+    // The last look may have met a control just replaced (its screen made anew): judge what has
+    // the focus once it can be read, looking again for a moment.
+    for (QElapsedTimer settling; focus && focus->role().isEmpty() && app.running();) {
+        if (!settling.isValid()) {
+            settling.start();
+        } else if (settling.elapsed() >= 3000) {
+            break;
+        }
+        spin(50);
+        focus = currentFocus(app, spoken);
     }
     QStringList failures;
     const std::optional<AccessibleElement> front = app.window();
@@ -215,6 +237,11 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
         saying << describeElement(element) + QStringLiteral(" {") + element.states().join(QLatin1Char(',')) + QLatin1Char('}');
     }
     return failures.join(QStringLiteral("; ")) + QStringLiteral(". Focus: ") + describeElement(focus) +
+           QStringLiteral(" (looked %1 times in %2 ms: %3 elements had it, %4 looks met one gone before it was read)")
+               .arg(looks)
+               .arg(waited.elapsed())
+               .arg(seen.size())
+               .arg(goneWhenRead) +
            QStringLiteral(". Saying they have it: [") + saying.join(QStringLiteral(" | ")) +
            QStringLiteral("]. Window in front: ") + describeElement(front) + QStringLiteral(". Heard: [") +
            spoken.lines().join(QStringLiteral(" | ")) + QLatin1Char(']');
