@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QTextEdit>
 
+#include <utility>
+
 namespace veltrune {
 
 namespace {
@@ -181,14 +183,11 @@ private:
     void unwatch() {
         m_watched.clear();
         if (m_target) disconnect(m_target, nullptr, this, nullptr);
-        if (m_view) {
-            disconnect(m_view, nullptr, this, nullptr);
-            if (m_view->selectionModel()) disconnect(m_view->selectionModel(), nullptr, this, nullptr);
-            for (QScrollBar* bar : {m_view->verticalScrollBar(), m_view->horizontalScrollBar()}) {
-                disconnect(bar, nullptr, this, nullptr);
-            }
+        // What was connected, not what the view names now: the view may be going (this runs from
+        // its destroyed signal, when it is no view any more and must not be asked anything).
+        for (const QPointer<QObject>& sender : std::exchange(m_viewParts, {})) {
+            if (sender) disconnect(sender, nullptr, this, nullptr);
         }
-        m_view = nullptr;
     }
 
     void follow(QWidget* now) {
@@ -203,12 +202,13 @@ private:
             }
             connect(m_target, &QObject::destroyed, this, [this] { follow(nullptr); });
             if (auto* view = qobject_cast<QAbstractItemView*>(m_target.data())) {
-                m_view = view;
-                if (view->selectionModel()) {
-                    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { place(); });
+                if (QItemSelectionModel* selection = view->selectionModel()) {
+                    connect(selection, &QItemSelectionModel::currentChanged, this, [this] { place(); });
+                    m_viewParts.append(selection);
                 }
                 for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
                     connect(bar, &QAbstractSlider::valueChanged, this, [this] { place(); });
+                    m_viewParts.append(bar);
                 }
             }
         }
@@ -246,7 +246,8 @@ private:
 
     QPointer<QWidget> m_target;
     QPointer<RingOverlay> m_overlay;
-    QPointer<QAbstractItemView> m_view;
+    // The followed view's selection model and scroll bars, whose signals move the ring.
+    QList<QPointer<QObject>> m_viewParts;
     QPointer<QWidget> m_mouseFocused;
     QList<QObject*> m_watched;
 };
