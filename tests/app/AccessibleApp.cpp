@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include <atspi/atspi.h>
@@ -393,17 +392,6 @@ std::optional<AccessibleElement> AccessibleApp::window() {
 QString AccessibleApp::windowTitle() {
     const std::optional<AccessibleElement> front = window();
     return front ? front->name() : QString();
-}
-
-bool AccessibleApp::running() const {
-    // Gone, or ended and not yet reaped by its parent (state Z or X).
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_processId));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray line = stat.readAll();
-    const int end = line.lastIndexOf(')');
-    return end >= 0 && end + 2 < line.size() && line[end + 2] != 'Z' && line[end + 2] != 'X';
 }
 
 bool AccessibleApp::activate() {

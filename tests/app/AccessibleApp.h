@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,10 +60,12 @@ public:
     // Connects to the accessibility bus once per process.
     static bool initialise();
 
-    explicit AccessibleApp(qint64 processId) : m_processId(processId) {}
+    // `running` tells whether the process still runs (its parent knows: a QProcess's state); the
+    // waits below end at once when it does not. Without it the process is taken to run.
+    explicit AccessibleApp(qint64 processId, std::function<bool()> running = {})
+        : m_processId(processId), m_running(std::move(running)) {}
 
-    // Whether the process still runs. The waits below end at once when it does not.
-    bool running() const;
+    bool running() const { return !m_running || m_running(); }
 
     // The application's root, waiting up to `timeoutMs` for it to appear on the bus.
     std::optional<AccessibleElement> root(int timeoutMs = 10000);
@@ -107,6 +110,7 @@ private:
               const std::function<bool(const AccessibleElement&, int)>& visit);
 
     qint64 m_processId;
+    std::function<bool()> m_running;
 };
 
 } // namespace veltrune::test

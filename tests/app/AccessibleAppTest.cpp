@@ -81,7 +81,8 @@ private Q_SLOTS:
         watch.prepare();
         crashing.start(qEnvironmentVariable("VELTRUNE_WALK_FIXTURE"), {});
         QVERIFY(crashing.waitForStarted());
-        AccessibleApp accessible(crashing.processId());
+        AccessibleApp accessible(crashing.processId(),
+                                 [&crashing] { return crashing.state() != QProcess::NotRunning; });
         QVERIFY2(accessible.root(20000), "the fixture did not appear on the accessibility bus");
         QVERIFY(accessible.running());
         QVERIFY(watch.lost().isEmpty());
@@ -106,6 +107,26 @@ private Q_SLOTS:
         QVERIFY(!accessible.activate());
         QVERIFY2(waited.elapsed() < 10000, "a wait on an app that has ended ran on to its timeout");
         QVERIFY(watch.checkLost(&accessible));
+    }
+
+    // An app started again in the same process object is seen running, and its end as before.
+    void anAppStartedAgainIsSeenRunning() {
+        QProcess app;
+        app.setProcessEnvironment(m_fixture.processEnvironment());
+        AppWatch& watch = AppWatch::of(app);
+        for (int start = 0; start < 2; ++start) {
+            watch.prepare();
+            app.start(qEnvironmentVariable("VELTRUNE_WALK_FIXTURE"), {});
+            QVERIFY(app.waitForStarted());
+            AccessibleApp accessible(app.processId(), [&app] { return app.state() != QProcess::NotRunning; });
+            QVERIFY2(accessible.root(20000), "the fixture did not appear on the accessibility bus");
+            QVERIFY2(accessible.running(), qPrintable(QStringLiteral("start %1 not seen running").arg(start)));
+            watch.expectEnd();
+            app.terminate();
+            QVERIFY(app.waitForFinished(20000));
+            QVERIFY(!accessible.running());
+        }
+        QVERIFY(watch.lost().isEmpty());
     }
 
     // An end the walk asks for is no failure.

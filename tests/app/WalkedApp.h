@@ -52,7 +52,8 @@ inline void startApp(QProcess& app, const QString& program, const SimProcess& si
     AppWatch::of(app).prepare();
     app.start(program, {});
     QVERIFY(app.waitForStarted(10000));
-    accessible = std::make_unique<AccessibleApp>(app.processId());
+    accessible = std::make_unique<AccessibleApp>(app.processId(),
+                                                 [&app] { return app.state() != QProcess::NotRunning; });
 }
 
 inline void stopApp(QProcess& app, std::unique_ptr<AccessibleApp>& accessible) {
