@@ -145,6 +145,16 @@ QCoro::Task<void> throwError(HostedError error) {
     co_return;
 }
 
+// A signed-in store whose sign-out will get past the service (the removal and the logout
+// answered) and wait in "unenroll" until `unenrolled` opens.
+void holdSignOutAtUnenroll(StoreFixture& fixture, Latch& unenrolled) {
+    arrangeSignedIn(fixture);
+    fixture.transport().reply(204);
+    fixture.transport().reply(204);
+    fixture.agent->holdUntil(QStringLiteral("unenroll"), unenrolled);
+    fixture.agent->answer(QStringLiteral("unenroll"), agentStatus(false));
+}
+
 // A vault on a keychain that can be made to refuse.
 struct KeychainFixture {
     KeychainFixture() {
@@ -483,13 +493,9 @@ void SignOutFlowTest::keychainRefusingToForgetStillSignsOut() {
 
 void SignOutFlowTest::secondSignOutWhileOneRunsDoesNothing() {
     StoreFixture fixture;
-    arrangeSignedIn(fixture);
-    TestStore& store = fixture.store();
-    fixture.transport().reply(204);
-    fixture.transport().reply(204);
     Latch unenrolled;
-    fixture.agent->holdUntil(QStringLiteral("unenroll"), unenrolled);
-    fixture.agent->answer(QStringLiteral("unenroll"), agentStatus(false));
+    holdSignOutAtUnenroll(fixture, unenrolled);
+    TestStore& store = fixture.store();
     auto first = store.signOut();
     QVERIFY(store.isBusy(StoreActivity::signOut));
 
@@ -508,13 +514,9 @@ void SignOutFlowTest::secondSignOutWhileOneRunsDoesNothing() {
 // person signed out on this Mac, not on another device, and sees no such notice.
 void SignOutFlowTest::aRequestMeetingTheSessionItEndedIsNoSignOutElsewhere() {
     StoreFixture fixture;
-    arrangeSignedIn(fixture);
-    TestStore& store = fixture.store();
-    fixture.transport().reply(204);
-    fixture.transport().reply(204);
     Latch unenrolled;
-    fixture.agent->holdUntil(QStringLiteral("unenroll"), unenrolled);
-    fixture.agent->answer(QStringLiteral("unenroll"), agentStatus(false));
+    holdSignOutAtUnenroll(fixture, unenrolled);
+    TestStore& store = fixture.store();
     auto signingOut = store.signOut();
     QCOMPARE(fixture.agent->commands(), QStringList{QStringLiteral("unenroll")});
 
