@@ -215,14 +215,21 @@ private Q_SLOTS:
             });
         }
         // Once the app has taken a few hundred characters, the person acts (after every key
-        // sent has arrived, so that none of them can be touched by it).
+        // sent has arrived, so that none of them can be touched by it). Typing keeps within
+        // `maxAhead` characters of what the field shows, so the field shows 200 before more than
+        // 300 have gone out and the person acts with most of the text still to be typed, however
+        // far the app falls behind on a busy machine. With the usual 1,000 an app that has
+        // shown nothing yet lets every key of this text go out first, and the person would act
+        // only once typing is over.
+        XTestTyping::Pace pace;
+        pace.maxAhead = 100;
         AtspiTyping::Field field = fieldOf(*app);
-        bool acted = false;
+        long shownWhenActed = -1;
         field.length = [&] {
             const long length = app->length();
-            if (!acted && length >= 200) {
-                acted = true;
+            if (shownWhenActed < 0 && length >= 200) {
                 settled(*app);
+                shownWhenActed = app->length();
                 if (person == Person::locksTheSecondGroup) {
                     xKeyboardProbe::lockGroup(1);
                 } else if (person == Person::pressesCapsLock) {
@@ -235,7 +242,7 @@ private Q_SLOTS:
         std::optional<bool> typed;
         std::optional<DriverError> error;
         try {
-            typed = XTestTyping::type(text.toStdString(), field, *keyboard);
+            typed = XTestTyping::type(text.toStdString(), field, *keyboard, pace);
         } catch (const DriverError& thrown) {
             error = thrown;
         }
@@ -245,6 +252,10 @@ private Q_SLOTS:
         }
         settled(*app);
         const QString arrived = QString::fromStdString(app->text());
+        if (person == Person::locksTheSecondGroup || person == Person::pressesCapsLock) {
+            // Part-way: once the keys sent had arrived, the field still lacked some of the text.
+            QVERIFY(shownWhenActed >= 200 && shownWhenActed < text.size());
+        }
         if (completes) {
             QCOMPARE(typed, std::optional<bool>(true));
             QCOMPARE(arrived, text);
