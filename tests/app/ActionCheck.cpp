@@ -47,11 +47,15 @@ void spin(int milliseconds) {
 } // namespace
 
 bool FocusTarget::matches(const AccessibleElement& element) const {
-    if (!roles.isEmpty() && !roles.contains(element.role())) {
+    return matches(element.role(), element.name());
+}
+
+bool FocusTarget::matches(const QString& role, const QString& name) const {
+    if (!roles.isEmpty() && !roles.contains(role)) {
         return false;
     }
     return names.isEmpty() || std::any_of(names.begin(), names.end(), [&](const QString& wanted) {
-               return nameMatches(element.name(), wanted);
+               return nameMatches(name, wanted);
            });
 }
 
@@ -61,8 +65,11 @@ QString FocusTarget::describe() const {
 }
 
 bool isPermissionOrDestructive(const AccessibleElement& element) {
-    const QString name = element.name().trimmed();
-    const QString role = element.role();
+    return isPermissionOrDestructive(element.role(), element.name());
+}
+
+bool isPermissionOrDestructive(const QString& role, const QString& elementName) {
+    const QString name = elementName.trimmed();
     if ((role == QLatin1String("check box") || role == QLatin1String("toggle button") ||
          role == QLatin1String("switch")) &&
         name.startsWith(QLatin1String("Let "))) {
@@ -131,11 +138,41 @@ QString describeElement(const std::optional<AccessibleElement>& element) {
     return element->role() + QStringLiteral(" '") + element->name().trimmed() + QLatin1Char('\'');
 }
 
+namespace {
+
+// What has the focus, read once: the checks judge one reading, not properties read one by one
+// from a control that may be replaced meanwhile (its screen made anew between two questions).
+struct FocusReading {
+    std::optional<AccessibleElement> element;
+    QString role;
+    QString name;
+    QStringList states;
+    QRect place;
+
+    // The element answered every question: it was still there when it was read.
+    bool readable() const { return element && !role.isEmpty() && !states.isEmpty(); }
+    QString describe() const { return element ? role + QStringLiteral(" '") + name.trimmed() + QLatin1Char('\'') : QStringLiteral("nothing"); }
+};
+
+FocusReading readFocus(AccessibleApp& app, const SpokenEvents& spoken) {
+    FocusReading reading;
+    reading.element = currentFocus(app, spoken);
+    if (reading.element) {
+        reading.role = reading.element->role();
+        reading.name = reading.element->name();
+        reading.states = reading.element->states();
+        reading.place = reading.element->extents();
+    }
+    return reading;
+}
+
+} // namespace
+
 QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTarget& target,
                          const QString& spokenText, int timeoutMs) {
     QElapsedTimer waited;
     waited.start();
-    std::optional<AccessibleElement> focus;
+    FocusReading focus;
     // The focus settles where the action leads: wait until it is on the target, or until the
     // time is up and judge where it stayed.
     bool activated = false;
@@ -145,14 +182,14 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
     int goneWhenRead = 0;
     QSet<AtspiAccessible*> seen;
     for (;;) {
-        focus = currentFocus(app, spoken);
+        focus = readFocus(app, spoken);
         ++looks;
-        if (focus) {
-            seen.insert(focus->handle());
-            if (target.matches(*focus)) {
+        if (focus.element) {
+            seen.insert(focus.element->handle());
+            if (focus.readable() && target.matches(focus.role, focus.name)) {
                 break;
             }
-            goneWhenRead += focus->role().isEmpty() ? 1 : 0;
+            goneWhenRead += focus.readable() ? 0 : 1;
         }
         // The walk's desktop has no window manager: when a window of the app closes, nobody
         // gives the keyboard back to the one under it. Do what a window manager does, once.
@@ -168,38 +205,37 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
         }
         spin(50);
     }
-    // The last look may have met a control just replaced (its screen made anew): judge what has
-    // the focus once it can be read, looking again for a moment.
-    for (QElapsedTimer settling; focus && focus->role().isEmpty() && app.running();) {
+    // The last look may have met a control just replaced: judge what has the focus once it can
+    // be read, looking again for a moment.
+    for (QElapsedTimer settling; focus.element && !focus.readable() && app.running();) {
         if (!settling.isValid()) {
             settling.start();
         } else if (settling.elapsed() >= 3000) {
             break;
         }
         spin(50);
-        focus = currentFocus(app, spoken);
+        focus = readFocus(app, spoken);
     }
     QStringList failures;
     const std::optional<AccessibleElement> front = app.window();
-    if (!focus) {
+    if (!focus.element) {
         failures << QStringLiteral("(a) nothing has the focus");
     } else {
-        const QStringList states = focus->states();
-        const QRect place = focus->extents();
         const QRect window = front ? front->extents() : QRect();
-        if (windowRoles.contains(focus->role()) || !controlRoles.contains(focus->role())) {
-            failures << QStringLiteral("(a) the focus is on no control but on ") + describeElement(focus);
-        } else if (!states.contains(QStringLiteral("enabled")) || !states.contains(QStringLiteral("sensitive"))) {
+        if (windowRoles.contains(focus.role) || !controlRoles.contains(focus.role)) {
+            failures << QStringLiteral("(a) the focus is on no control but on ") + focus.describe();
+        } else if (!focus.states.contains(QStringLiteral("enabled")) || !focus.states.contains(QStringLiteral("sensitive"))) {
             failures << QStringLiteral("(a) the focused control is disabled");
-        } else if (place.isEmpty() || (focus->role() != QLatin1String("menu item") && window.isValid() &&
-                                       !window.adjusted(-2, -2, 2, 2).contains(place.center()))) {
+        } else if (focus.place.isEmpty() || (focus.role != QLatin1String("menu item") && window.isValid() &&
+                                             !window.adjusted(-2, -2, 2, 2).contains(focus.place.center()))) {
             // (A menu's items are in a pop-up of their own, outside the window.)
             failures << QStringLiteral("(a) the focused control is not on show in the window in front");
         }
-        if (isPermissionOrDestructive(*focus) && !target.matches(*focus)) {
+        const bool onTarget = target.matches(focus.role, focus.name);
+        if (isPermissionOrDestructive(focus.role, focus.name) && !onTarget) {
             failures << QStringLiteral("(b) the focus is on a permission switch or destructive button");
         }
-        if (!target.matches(*focus)) {
+        if (!onTarget) {
             failures << QStringLiteral("the focus is not on ") + target.describe();
         }
     }
@@ -236,7 +272,7 @@ QString checkAfterAction(AccessibleApp& app, SpokenEvents& spoken, const FocusTa
     for (const AccessibleElement& element : app.allFocused()) {
         saying << describeElement(element) + QStringLiteral(" {") + element.states().join(QLatin1Char(',')) + QLatin1Char('}');
     }
-    return failures.join(QStringLiteral("; ")) + QStringLiteral(". Focus: ") + describeElement(focus) +
+    return failures.join(QStringLiteral("; ")) + QStringLiteral(". Focus: ") + focus.describe() +
            QStringLiteral(" (looked %1 times in %2 ms: %3 elements had it, %4 looks met one gone before it was read)")
                .arg(looks)
                .arg(waited.elapsed())

@@ -16,6 +16,7 @@ struct FocusTarget {
     QStringList names;
 
     bool matches(const AccessibleElement& element) const;
+    bool matches(const QString& role, const QString& name) const;
     QString describe() const;
 };
 
@@ -42,6 +43,7 @@ std::optional<AccessibleElement> currentFocus(AccessibleApp& app, const SpokenEv
 // Whether a screen-reader user would take the element for a permission switch or a button that
 // ends, removes or grants something.
 bool isPermissionOrDestructive(const AccessibleElement& element);
+bool isPermissionOrDestructive(const QString& role, const QString& name);
 
 // "role 'name'" of an element, or "nothing".
 QString describeElement(const std::optional<AccessibleElement>& element);
