@@ -16,6 +16,8 @@
 
 #include "hosted/format/VTTime.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -24,6 +26,15 @@ using namespace veltrune::test;
 using namespace veltrune::test::dashboard;
 
 namespace {
+
+// How long a step may take on a busy machine (a window showing, a key going through the
+// accessibility registry); each wait ends as soon as its condition holds.
+constexpr int busyMachineMs = 20000;
+
+bool isExpanded(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible && accessible->state().expanded;
+}
 
 // The keep-awake sheet of a healthy Mac, open over a window, titled for the bus.
 VTKeepAwakeSheet* openKeepAwakeSheet(ScreenHarness& h) {
@@ -46,7 +57,7 @@ QList<AtspiElement> openAddComputerSheet(GatedHarness& g, QPointer<AddComputerSh
     sheet->setWindowTitle(QStringLiteral("Add computer sheet"));
     sheet->open();
     g.h.settle();
-    if (!QTest::qWaitForWindowExposed(sheet)) return {};
+    if (!QTest::qWaitForWindowExposed(sheet, busyMachineMs)) return {};
     return atspiBelow(atspiTree(), QStringLiteral("Add computer sheet"));
 }
 
@@ -151,7 +162,7 @@ private Q_SLOTS:
     void keepAwakeChipsAndNote() {
         ScreenHarness h;
         VTKeepAwakeSheet* sheet = openKeepAwakeSheet(h);
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QVERIFY(QTest::qWaitForWindowExposed(sheet, busyMachineMs));
         const QList<AtspiElement> elements = atspiBelow(atspiTree(), QStringLiteral("Keep awake sheet"));
         const AtspiElement* hour = atspiFind(elements, QStringLiteral("push button"), QStringLiteral("1 h"));
         QVERIFY2(hour && hour->has(QStringLiteral("selected")), qPrintable(atspiDump(elements)));
@@ -172,17 +183,23 @@ private Q_SLOTS:
     void keepAwakeAnnouncesSelectedAndExpanded() {
         ScreenHarness h;
         VTKeepAwakeSheet* sheet = openKeepAwakeSheet(h);
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QVERIFY(QTest::qWaitForWindowExposed(sheet, busyMachineMs));
         atspiBelow(atspiTree(), QStringLiteral("Keep awake sheet"));
         auto* half = sheet->findChild<QAbstractButton*>(QStringLiteral("chip1800"));
         auto* note = sheet->findChild<QAbstractButton*>(QStringLiteral("noteToggle"));
         QVERIFY(half && note);
         const QString events = atspiEventsDuring({QStringLiteral("object:state-changed")}, [&] {
+            // While a screen reader listens, Qt's bridge hands every key to the accessibility
+            // registry and delivers it only once the registry answers: each key has done its work
+            // before the focus moves on (a button that loses the focus between Space's press and
+            // its release is not clicked).
             half->setFocus(Qt::TabFocusReason);
             QTest::keyClick(half, Qt::Key_Space);
+            QTRY_VERIFY_WITH_TIMEOUT(half->isChecked(), busyMachineMs);
             h.settle();
             note->setFocus(Qt::TabFocusReason);
             QTest::keyClick(note, Qt::Key_Space);
+            QTRY_VERIFY_WITH_TIMEOUT(isExpanded(note), busyMachineMs);
             h.settle();
         });
         QVERIFY2(events.contains(QStringLiteral("object:state-changed:selected\t1\tpush button\t30 min\t")), qPrintable(events));
@@ -195,24 +212,32 @@ private Q_SLOTS:
     // screen reader hears nothing ("30 min" was spoken as the focus passed on).
     void keepAwakeGoingBusySpeaksNoOtherControl() {
         ScreenHarness h;
+        // Signed in, so that the request goes out to the service.
+        h.fixture.signIn();
         VTKeepAwakeSheet* sheet = openKeepAwakeSheet(h);
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QVERIFY(QTest::qWaitForWindowExposed(sheet, busyMachineMs));
         atspiBelow(atspiTree(), QStringLiteral("Keep awake sheet"));
         auto* ask = sheet->findChild<QAbstractButton*>(QStringLiteral("keepAwakeButton"));
         QVERIFY(ask);
         sheet->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QVERIFY(QTest::qWaitForWindowActive(sheet, busyMachineMs));
         ask->setFocus(Qt::TabFocusReason);
         h.settle();
+        // The request waits for the service: the sheet stays busy.
+        h.fixture.transport().hang();
         const QString events = atspiEventsDuring({QStringLiteral("object:state-changed:focused")}, [&] {
+            // Space reaches the button once the accessibility registry has seen it (see above):
+            // the request starts and the button goes busy.
             QTest::keyClick(ask, Qt::Key_Space);
-            h.store().setActivities({StoreActivity::keepAwake});
+            QTRY_VERIFY_WITH_TIMEOUT(h.store().isBusy(StoreActivity::keepAwake), busyMachineMs);
             h.settle();
-            atspiSpin(500);
         });
+        QCOMPARE(h.fixture.transport().requests().size(), std::size_t(1));
         QVERIFY(!ask->isEnabled());
-        // The listener listened (else no event at all would pass for none spoken).
-        QVERIFY2(events.contains(QStringLiteral("listening")), qPrintable(events));
+        QCOMPARE(QApplication::focusWidget(), ask);
+        // The listener listened (else no event at all would pass for none spoken), and heard all
+        // the app sent up to the end.
+        QVERIFY2(events.startsWith(QStringLiteral("listening\n")) && !events.contains(QStringLiteral("(the ")), qPrintable(events));
         QVERIFY2(!events.contains(QStringLiteral("focused\t1")), qPrintable(events));
         sheet->reject();
     }

@@ -30,6 +30,9 @@ QString atspiWatchProgram();
 QString atspiUnavailableReason();
 // Keeps the event loop turning for `ms` milliseconds, so that the app answers the bus.
 void atspiSpin(int ms);
+// Keeps the event loop turning (the app answers every call of the bus as it comes) until `done`
+// holds or `ms` milliseconds have passed; whether it holds.
+bool atspiServeUntil(const std::function<bool()>& done, int ms);
 // Runs the watcher with `arguments` while the app keeps answering the bus; its standard output.
 QString runAtspiWatch(const QStringList& arguments, int* exitCode = nullptr);
 // This program's elements as the bus reports them, once it is on the bus.
@@ -45,7 +48,17 @@ const AtspiElement* atspiFind(const QList<AtspiElement>& elements, const QString
 bool atspiAct(const QString& role, const QString& name, const QString& action);
 // The events of the given types (such as "object:state-changed") that the bus carries while a
 // listener listens and `during` runs: one line each, event type, detail1, source role, source
-// name and source states, tab-separated.
+// name and source states, tab-separated, after a first line "listening".
+//
+// `during` runs once the app sends the listener its events (it learns over the bus that someone
+// listens, a moment after the listener started: a probe event of the app's is waited for). Every
+// event the app sent for what `during` did is in: while someone listens, Qt's bridge hands each
+// key press to the accessibility registry first and delivers it to the widget only when the
+// registry answers, so the app sends a probe key after `during`, waits until that key is
+// delivered (the keys before it are then too), lets the app settle and sends an end probe event,
+// which the listener receives after everything the app sent before it. Without the first line
+// "listening" when the app never sent the listener its events; with a last line saying so when
+// the end probe did not come through.
 QString atspiEventsDuring(const QStringList& types, const std::function<void()>& during);
 // The elements as indented lines (for failure messages).
 QString atspiDump(const QList<AtspiElement>& elements);

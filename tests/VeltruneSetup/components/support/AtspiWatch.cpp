@@ -4,14 +4,18 @@
 //   tree <pid>        every element of the application with that process id:
 //                     depth, role, name, states, text (Text interface), description
 //   listen <seconds> [<event type>...]
-//                     the events a screen reader speaks from (or those given), for that long:
-//                     event type, detail1, source role, source name, source states
+//                     the events a screen reader speaks from (or those given), until its standard
+//                     input closes or for at most that long: event type, detail1, source role,
+//                     source name, source states. It also listens for accessible-description
+//                     changes, last, so that the app's probe (see AtspiTree.h) tells the test when
+//                     the app has heard of every type it listens for
 //   act <pid> <role> <name> <action>
 //                     does the action of that name (any case) on the first element of the
 //                     application with that role and name, as a screen reader does; "focus" grabs
 //                     the keyboard focus for it
 // Exit status 1 when there is no accessibility bus, 2 when the application is not on it, 3 when
-// the element or its action is not there.
+// the element or its action is not there, 4 when the application did not answer a call (the
+// error on standard error): a tree is never printed with parts left out.
 #include <atspi/atspi.h>
 
 #include <cstdio>
@@ -19,6 +23,22 @@
 #include <string>
 
 namespace {
+
+// How long one call may wait for the application's answer: a busy machine can keep the
+// application from answering for seconds, and libatspi's own limit (800 ms once it has known the
+// application for 15 s) would leave parts of a tree out.
+constexpr gint callTimeoutMs = 30000;
+
+// The first call the application did not answer.
+std::string failure;
+
+// Notes a call's error and clears it; true when there was none.
+bool ok(GError*& error) {
+    if (error == nullptr) return true;
+    if (failure.empty()) failure = error->message != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    return false;
+}
 
 std::string clean(const gchar* text) {
     std::string out = text != nullptr ? text : "";
@@ -31,6 +51,7 @@ std::string clean(const gchar* text) {
 std::string states(AtspiAccessible* element) {
     std::string out;
     AtspiStateSet* set = atspi_accessible_get_state_set(element);
+    if (set == nullptr && failure.empty()) failure = "no state set";
     GArray* list = set != nullptr ? atspi_state_set_get_states(set) : nullptr;
     auto* kinds = static_cast<GEnumClass*>(g_type_class_ref(ATSPI_TYPE_STATE_TYPE));
     for (guint i = 0; list != nullptr && i < list->len; ++i) {
@@ -45,14 +66,18 @@ std::string states(AtspiAccessible* element) {
 }
 
 std::string role(AtspiAccessible* element) {
-    gchar* name = atspi_accessible_get_role_name(element, nullptr);
+    GError* error = nullptr;
+    gchar* name = atspi_accessible_get_role_name(element, &error);
+    ok(error);
     std::string out = clean(name);
     g_free(name);
     return out;
 }
 
 std::string name(AtspiAccessible* element) {
-    gchar* text = atspi_accessible_get_name(element, nullptr);
+    GError* error = nullptr;
+    gchar* text = atspi_accessible_get_name(element, &error);
+    ok(error);
     std::string out = clean(text);
     g_free(text);
     return out;
@@ -61,7 +86,10 @@ std::string name(AtspiAccessible* element) {
 std::string text(AtspiAccessible* element) {
     AtspiText* contents = atspi_accessible_get_text_iface(element);
     if (contents == nullptr) return "-";
-    gchar* all = atspi_text_get_text(contents, 0, atspi_text_get_character_count(contents, nullptr), nullptr);
+    GError* error = nullptr;
+    const gint count = atspi_text_get_character_count(contents, &error);
+    gchar* all = ok(error) ? atspi_text_get_text(contents, 0, count, &error) : nullptr;
+    ok(error);
     std::string out = clean(all);
     g_free(all);
     g_object_unref(contents);
@@ -69,7 +97,9 @@ std::string text(AtspiAccessible* element) {
 }
 
 std::string description(AtspiAccessible* element) {
-    gchar* text = atspi_accessible_get_description(element, nullptr);
+    GError* error = nullptr;
+    gchar* text = atspi_accessible_get_description(element, &error);
+    ok(error);
     std::string out = clean(text);
     g_free(text);
     return out;
@@ -78,12 +108,15 @@ std::string description(AtspiAccessible* element) {
 void print(AtspiAccessible* element, int depth) {
     std::printf("%d\t%s\t%s\t%s\t%s\t%s\n", depth, role(element).c_str(), name(element).c_str(),
                 states(element).c_str(), text(element).c_str(), description(element).c_str());
-    const gint count = atspi_accessible_get_child_count(element, nullptr);
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(element, &error);
+    ok(error);
     for (gint i = 0; i < count && depth < 80; ++i) {
-        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, nullptr); child != nullptr) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, &error);
+        if (ok(error) && child != nullptr) {
             print(child, depth + 1);
-            g_object_unref(child);
         }
+        if (child != nullptr) g_object_unref(child);
     }
 }
 
@@ -97,10 +130,15 @@ void onEvent(AtspiEvent* event, void*) {
 AtspiAccessible* findElement(AtspiAccessible* element, const std::string& wantedRole, const std::string& wantedName,
                              int depth) {
     if (role(element) == wantedRole && name(element) == wantedName) return static_cast<AtspiAccessible*>(g_object_ref(element));
-    const gint count = atspi_accessible_get_child_count(element, nullptr);
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(element, &error);
+    ok(error);
     for (gint i = 0; i < count && depth < 80; ++i) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, nullptr);
-        if (child == nullptr) continue;
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, &error);
+        if (!ok(error) || child == nullptr) {
+            if (child != nullptr) g_object_unref(child);
+            continue;
+        }
         AtspiAccessible* found = findElement(child, wantedRole, wantedName, depth + 1);
         g_object_unref(child);
         if (found != nullptr) return found;
@@ -136,6 +174,18 @@ gboolean quit(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+// The test closed the listener's standard input: it has what it waited for.
+gboolean inputClosed(GIOChannel* channel, GIOCondition, gpointer) {
+    gchar buffer[256];
+    gsize read = 0;
+    const GIOStatus status = g_io_channel_read_chars(channel, buffer, sizeof buffer, &read, nullptr);
+    if (status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR) {
+        atspi_event_quit();
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +197,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no accessibility bus\n");
         return 1;
     }
+    atspi_set_timeout(callTimeoutMs, callTimeoutMs);
     const std::string mode = argv[1];
     if (mode == "listen") {
         AtspiEventListener* listener = atspi_event_listener_new(onEvent, nullptr, nullptr);
@@ -158,10 +209,15 @@ int main(int argc, char** argv) {
                 atspi_event_listener_register(listener, type, nullptr);
             }
         }
+        // The probe's type last: once the app sends it, it has heard of every type above.
+        atspi_event_listener_register(listener, "object:property-change:accessible-description", nullptr);
         std::printf("listening\n");
         std::fflush(stdout);
         g_timeout_add(guint(std::atof(argv[2]) * 1000), quit, nullptr);
+        GIOChannel* input = g_io_channel_unix_new(0);
+        g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), inputClosed, nullptr);
         atspi_event_main();
+        g_io_channel_unref(input);
         g_object_unref(listener);
         return 0;
     }
@@ -189,5 +245,10 @@ int main(int argc, char** argv) {
         g_object_unref(app);
     }
     g_object_unref(desktop);
+    // An action that was done stands, whatever else of the tree did not answer.
+    if (!failure.empty() && (mode != "act" || found != 0)) {
+        std::fprintf(stderr, "the application did not answer: %s\n", failure.c_str());
+        return 4;
+    }
     return found;
 }
