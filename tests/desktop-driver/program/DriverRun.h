@@ -19,8 +19,10 @@ public:
     DriverRun& operator=(const DriverRun&) = delete;
 
     // Waits until the descriptor in `directory` names this process; false when the driver
-    // exits first or the time runs out.
-    bool waitUntilServing(const QString& directory, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // exits first or the time runs out. The first driver on a test bus also starts the
+    // accessibility bus and what it asks for (dconf), which on a busy machine takes well over
+    // ten seconds; the wait ends as soon as the driver serves.
+    bool waitUntilServing(const QString& directory, std::chrono::milliseconds timeout = std::chrono::seconds(45));
     // Waits for the driver to end; false when it is still running after `timeout`.
     bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void signal(int number);
