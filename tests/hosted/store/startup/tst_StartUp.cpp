@@ -20,6 +20,12 @@ public:
 
 enum class Saved { none, session, unreadable };
 
+// Where in start-up and the refresh after it the service ends every session.
+enum class EndedAt { beforeTheMachineList, betweenTheMachineAnswers, afterStartUp };
+
+const QByteArray refusedToken("{\"code\":\"authentication_required\"}");
+const QByteArray refusedRenewal("{\"code\":\"invalid_refresh_token\"}");
+
 QString stepsText(std::initializer_list<SetupStep> steps) {
     QStringList raw;
     for (SetupStep step : steps) {
@@ -39,6 +45,7 @@ QStringList paths(const FakeTransport& transport) {
 } // namespace
 
 Q_DECLARE_METATYPE(Saved)
+Q_DECLARE_METATYPE(EndedAt)
 Q_DECLARE_METATYPE(AppPhase)
 Q_DECLARE_METATYPE(SetupStep)
 
@@ -57,6 +64,8 @@ private Q_SLOTS:
     void sessionEndingDuringSignOutIsLeftToIt_data();
     void sessionEndingDuringSignOutIsLeftToIt();
     void sessionChangeAfterTheStoreWentIsIgnored();
+    void sessionEndedAroundStartUpIsNoticedByTheNextHostedRequest_data();
+    void sessionEndedAroundStartUpIsNoticedByTheNextHostedRequest();
 };
 
 void StartUpTest::opensWhereTheUserLeftOff_data() {
@@ -284,6 +293,75 @@ void StartUpTest::sessionChangeAfterTheStoreWentIsIgnored() {
     fixture.discardStore();
     fixture.api->forget();
     QVERIFY(!fixture.api->session());
+}
+
+void StartUpTest::sessionEndedAroundStartUpIsNoticedByTheNextHostedRequest_data() {
+    QTest::addColumn<EndedAt>("endedAt");
+    QTest::addColumn<int>("pausesBefore");
+    QTest::addRow("before start-up lists the machines") << EndedAt::beforeTheMachineList << 0;
+    QTest::addRow("between start-up's answers") << EndedAt::betweenTheMachineAnswers << 0;
+    QTest::addRow("right after start-up") << EndedAt::afterStartUp << 1;
+}
+
+// A session ended while the app starts (the app just launched again) is noticed by the first
+// request that start-up still sends; one ended after start-up's last request, by the first pass
+// of the refresh loop, one pause later. Either way the user is signed out with the notice, and
+// nothing of start-up brings the session back.
+void StartUpTest::sessionEndedAroundStartUpIsNoticedByTheNextHostedRequest() {
+    QFETCH(EndedAt, endedAt);
+    QFETCH(int, pausesBefore);
+    StoreFixture fixture;
+    fixture.vault->session = StoreFixture::session();
+    fixture.agent->defaultStatus = agentStatus(true, QStringLiteral("mac-1"), QStringLiteral("user-1"));
+    fixture.defaults->setFlag(true, QStringLiteral("veltrune.hosted.everSignedIn"));
+    fixture.defaults->setFlag(true, QStringLiteral("veltrune.setup.finished"));
+    FakeTransport& transport = fixture.transport();
+    transport.reply(200, healthAnswer(true, true));
+    switch (endedAt) {
+    case EndedAt::beforeTheMachineList:
+        transport.reply(401, refusedToken);
+        break;
+    case EndedAt::betweenTheMachineAnswers:
+        transport.reply(200, listAnswer({machineRecord(QStringLiteral("mac-1"), QStringLiteral("Studio"),
+                                                       QStringLiteral("online"))}));
+        transport.reply(401, refusedToken);
+        break;
+    case EndedAt::afterStartUp:
+        transport.reply(200, listAnswer({}));
+        // The loop's first pass.
+        transport.reply(200, healthAnswer(true, true));
+        transport.reply(401, refusedToken);
+        break;
+    }
+    transport.reply(401, refusedRenewal);
+    TestStore& store = fixture.store();
+
+    runTask(store.start());
+    CancelToken stop;
+    auto loop = store.runRefreshLoop(stop);
+    for (int pause = 0; pause < pausesBefore; ++pause) {
+        QVERIFY(store.user());
+        QVERIFY(!store.signedOutNotice());
+        QVERIFY(fixture.sleep.complete());
+        fixture.settle();
+    }
+
+    QVERIFY(!store.user());
+    QVERIFY(store.signedOutNotice());
+    QVERIFY(!fixture.api->session());
+    QVERIFY(!fixture.vault->session);
+    QCOMPARE(transport.queued(), std::size_t(0));
+    QCOMPARE(paths(transport).last(), QStringLiteral("/v1/account/refresh"));
+    if (pausesBefore == 0) {
+        // Start-up itself ends on the signed-out account step.
+        QCOMPARE(store.phase(), AppPhase::setup);
+        QCOMPARE(store.step(), SetupStep::account);
+        QCOMPARE(store.accountMode(), AccountMode::signIn);
+    }
+    // The loop goes on at its pace.
+    QCOMPARE(fixture.sleep.requested(), std::vector<double>(std::size_t(pausesBefore) + 1, 15.0));
+    QVERIFY(fixture.sleep.cancel());
+    runTask(std::move(loop));
 }
 
 QTEST_GUILESS_MAIN(StartUpTest)
