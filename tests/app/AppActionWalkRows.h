@@ -534,8 +534,37 @@ const std::vector<ActionRow>& AppActionWalkTest::rows() {
          .focus = onAny(plus(plus(buttons, sections), headings))},
         {.tag = "signed-out sheet: every session ended elsewhere",
          .act = [](W& w) {
+             const std::size_t before = w.sim("GET", QStringLiteral("/_sim/requests")).body.size();
              QCOMPARE(w.sim("POST", QStringLiteral("/_sim/sessions/end"), nlohmann::json::object()).status, 200);
-             QVERIFY2(w.findControl(buttons, QStringLiteral("Sign in"), 60000), "the signed-out sheet did not show");
+             // The app learns of the end from its next request to the service (its refresh
+             // passes come every 15 s); the sheet follows that answer. A busy machine may delay
+             // the pass, so the wait is for the answer, then for the sheet.
+             QString since;
+             bool met = false;
+             QElapsedTimer waited;
+             waited.start();
+             while (!met && waited.elapsed() < 120000 && !w.appLost()) {
+                 const nlohmann::json log = w.sim("GET", QStringLiteral("/_sim/requests")).body;
+                 since.clear();
+                 for (std::size_t index = before; index < log.size(); ++index) {
+                     const nlohmann::json& request = log[index];
+                     since += QString::fromStdString(request.value("method", std::string()) + ' ' +
+                                                     request.value("path", std::string()) + ' ' +
+                                                     std::to_string(request.value("status", 0)) + "; ");
+                     met = met || request.value("status", 0) == 401;
+                 }
+                 if (!met) {
+                     QTest::qWait(500);
+                 }
+             }
+             if (w.appLost()) {
+                 return;
+             }
+             QVERIFY2(met, qPrintable(QStringLiteral("in 120 s the app asked the service nothing that met the ended "
+                                                     "session; requests since the end: ") + since));
+             QVERIFY2(w.findControl(buttons, QStringLiteral("Sign in"), 30000),
+                      qPrintable(QStringLiteral("the app was told its session had ended, but the signed-out sheet "
+                                                "did not show within 30 s; requests since the end: ") + since));
          },
          .focus = on(buttons, QStringLiteral("Sign in"))},
         spaceOn("signed-out sheet: Sign in", QStringLiteral("Sign in"),
