@@ -12,6 +12,7 @@
 #include "VeltruneSetup/wizard/WizardDisclosureButton.h"
 #include "VeltruneSetup/wizard/WizardView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -20,6 +21,20 @@ using namespace veltrune;
 using namespace veltrune::test;
 
 namespace {
+
+// How long a key may take to reach its widget on a busy machine; each wait ends as soon as the
+// key has done its work.
+constexpr int busyMachineMs = 20000;
+
+QString accessibleNameOf(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+bool isExpanded(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible && accessible->state().expanded;
+}
 
 // The account form in "Create account" mode, shown, as the bus reads it.
 QList<AtspiElement> showCreateAccountForm(ScreenHarness& h) {
@@ -100,11 +115,15 @@ private Q_SLOTS:
         h.show(view);
         atspiShownUnder(h.window(), QStringLiteral("Check your email"));
         const QString events = atspiEventsDuring({QStringLiteral("object:state-changed")}, [&] {
+            // While a screen reader listens, Qt's bridge hands every key to the accessibility
+            // registry and delivers it only once the registry answers: each key is waited for.
             view->troubleButton()->setFocus(Qt::TabFocusReason);
             QTest::keyClick(view->troubleButton(), Qt::Key_Space);
+            QTRY_VERIFY_WITH_TIMEOUT(isExpanded(view->troubleButton()), busyMachineMs);
             h.settle();
             atspiSpin(1000);
             QTest::keyClick(view->troubleButton(), Qt::Key_Space);
+            QTRY_VERIFY_WITH_TIMEOUT(!isExpanded(view->troubleButton()), busyMachineMs);
             h.settle();
         });
         QVERIFY2(events.contains(QStringLiteral("object:state-changed:expanded\t1\tpush button\tHaving trouble?\t")), qPrintable(events));
@@ -150,9 +169,14 @@ private Q_SLOTS:
         QVERIFY(details);
         atspiShownUnder(h.window(), QStringLiteral("Account form"));
         const QString events = atspiEventsDuring({QStringLiteral("object:property-change:accessible-name")}, [&] {
+            // Each key has done its work before the focus moves on: a button that loses the
+            // focus between Space's press and its release (held by the bridge until the
+            // registry answers) is not clicked.
             for (QAbstractButton* button : {reveal, details}) {
+                const QString before = accessibleNameOf(button);
                 button->setFocus(Qt::TabFocusReason);
                 QTest::keyClick(button, Qt::Key_Space);
+                QTRY_VERIFY_WITH_TIMEOUT(accessibleNameOf(button) != before, busyMachineMs);
                 h.settle();
             }
         });
