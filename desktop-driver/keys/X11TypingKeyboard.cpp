@@ -120,7 +120,7 @@ struct X11TypingKeyboard::State {
 
 bool X11TypingKeyboard::available() { return openDisplay() != nullptr; }
 
-std::unique_ptr<X11TypingKeyboard> X11TypingKeyboard::open(std::int32_t pid) {
+std::unique_ptr<X11TypingKeyboard> X11TypingKeyboard::open(std::int32_t pid, std::chrono::milliseconds bounceMargin) {
     auto state = std::make_unique<State>();
     state->display = openDisplay();
     if (!state->display || pid <= 0) {
@@ -219,7 +219,7 @@ std::unique_ptr<X11TypingKeyboard> X11TypingKeyboard::open(std::int32_t pid) {
     }
     pacing.stickyKeys = (enabled & XkbStickyKeysMask) != 0;
     XkbFreeKeyboard(controls, 0, True);
-    state->pacing = AccessXPacing(pacing);
+    state->pacing = AccessXPacing(pacing, bounceMargin);
     return std::unique_ptr<X11TypingKeyboard>(new X11TypingKeyboard(std::move(state)));
 }
 
