@@ -9,7 +9,7 @@ std::optional<AccessXPacing::Clock::time_point> AccessXPacing::pressAllowedAt(st
     if (!m_releasedAt) {
         return std::nullopt;
     }
-    return *m_releasedAt + m_controls.bounceKeys + margin;
+    return *m_releasedAt + m_controls.bounceKeys + m_bounceMargin;
 }
 
 void AccessXPacing::released(std::uint8_t keycode, std::optional<Clock::time_point> at) {

@@ -26,7 +26,10 @@ public:
         bool operator==(const Controls&) const = default;
     };
 
-    explicit AccessXPacing(Controls controls) : m_controls(controls) {}
+    // `bounceMargin`: how long after the Bounce Keys delay a press of the key released last
+    // goes out (see `margin`).
+    explicit AccessXPacing(Controls controls, std::chrono::milliseconds bounceMargin = margin)
+        : m_controls(controls), m_bounceMargin(bounceMargin) {}
 
     const Controls& controls() const { return m_controls; }
     // Whether keys must be paced at all.
@@ -44,11 +47,13 @@ public:
     void settled(Clock::time_point at);
 
     // What is added to a delay: the server counts in whole milliseconds and its timers fire
-    // a little late.
+    // a little late. The wait only makes a first try likely to go through: how late the server's
+    // timer fires has no bound, so a press that Bounce Keys may ignore is confirmed as well.
     static constexpr std::chrono::milliseconds margin{15};
 
 private:
     Controls m_controls;
+    std::chrono::milliseconds m_bounceMargin;
     std::uint8_t m_lastReleased = 0;
     std::optional<Clock::time_point> m_releasedAt;
 };

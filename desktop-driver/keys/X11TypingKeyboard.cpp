@@ -5,6 +5,7 @@
 #include "desktop-driver/keys/KeyboardState.h"
 #include "desktop-driver/keys/X11KeyGuard.h"
 #include "desktop-driver/keys/X11KeyMap.h"
+#include "desktop-driver/keys/X11Ping.h"
 #include "desktop-driver/protocol/DriverError.h"
 #include "desktop-driver/server/DriverDirectory.h"
 
@@ -20,7 +21,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include <poll.h>
 #include <unistd.h>
 
 namespace veltrune::driver {
@@ -72,14 +72,12 @@ struct X11TypingKeyboard::State {
     std::int32_t pid = 0;
     Window root = 0;
     Atom pidAtom = 0;
-    Atom protocolsAtom = 0;
-    Atom pingAtom = 0;
+    x11Ping::Pings ping;
     std::unordered_map<std::uint32_t, Stroke> strokes;
     std::vector<std::uint8_t> spare;
     std::map<std::uint8_t, Original> originals;
     KeyCode shift = 0;
     std::vector<Stroke> queued;  // keys not yet sent
-    long stamp = 0;
     bool restored = false;
 
     // The focus and the keyboard, asked on this connection while the server is grabbed.
@@ -116,11 +114,19 @@ struct X11TypingKeyboard::State {
     // the server grabbed only while it may pass it on. Leaves the server grabbed; false when
     // the server did not pass a press on (every key let go).
     bool holdStroke(const Stroke& stroke);
+    // Whether Bounce Keys may ignore a press of `keycode`: it is the key released last.
+    bool mayBounce(KeyCode keycode) const;
+    // Sends a press that Bounce Keys may ignore and sees it arrive, the server grabbed: the
+    // server ignores it until its timer for the delay has fired, and that timer may fire late
+    // however long typing waited. While the server holds the key up, the key is released and
+    // pressed again once the delay has passed anew (the grab let go meanwhile). Leaves the
+    // server grabbed; false when no press went through (every key let go).
+    bool pressConfirmed(KeyCode keycode);
 };
 
 bool X11TypingKeyboard::available() { return openDisplay() != nullptr; }
 
-std::unique_ptr<X11TypingKeyboard> X11TypingKeyboard::open(std::int32_t pid) {
+std::unique_ptr<X11TypingKeyboard> X11TypingKeyboard::open(std::int32_t pid, std::chrono::milliseconds bounceMargin) {
     auto state = std::make_unique<State>();
     state->display = openDisplay();
     if (!state->display || pid <= 0) {
@@ -130,8 +136,7 @@ std::unique_ptr<X11TypingKeyboard> X11TypingKeyboard::open(std::int32_t pid) {
     state->pid = pid;
     state->root = DefaultRootWindow(display);
     state->pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    state->protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
-    state->pingAtom = XInternAtom(display, "_NET_WM_PING", False);
+    state->ping = x11Ping::Pings(display);
     // The answers to pings come to the root window.
     XSelectInput(display, state->root, SubstructureNotifyMask);
 
@@ -219,7 +224,7 @@ std::unique_ptr<X11TypingKeyboard> X11TypingKeyboard::open(std::int32_t pid) {
     }
     pacing.stickyKeys = (enabled & XkbStickyKeysMask) != 0;
     XkbFreeKeyboard(controls, 0, True);
-    state->pacing = AccessXPacing(pacing);
+    state->pacing = AccessXPacing(pacing, bounceMargin);
     return std::unique_ptr<X11TypingKeyboard>(new X11TypingKeyboard(std::move(state)));
 }
 
@@ -314,6 +319,8 @@ constexpr std::size_t burstStrokes = 32;
 constexpr std::chrono::milliseconds slowKeysWatch{60};
 // Longest wait, past the Slow Keys delay, for the server to pass a held key on.
 constexpr std::chrono::seconds slowKeysLimit{2};
+// Longest wait, past the Bounce Keys delay, for the server to take a press.
+constexpr std::chrono::seconds bounceKeysLimit{2};
 
 bool keyDown(Display* display, KeyCode keycode) {
     char keys[32] = {};
@@ -441,6 +448,35 @@ bool X11TypingKeyboard::State::holdStroke(const Stroke& stroke) {
     return true;
 }
 
+bool X11TypingKeyboard::State::mayBounce(KeyCode keycode) const {
+    return pacing.pressAllowedAt(keycode) != Clock::time_point{};
+}
+
+bool X11TypingKeyboard::State::pressConfirmed(KeyCode keycode) {
+    Display* const connection = display.get();
+    const std::chrono::milliseconds delay = pacing.controls().bounceKeys;
+    const auto until = Clock::now() + delay + bounceKeysLimit;
+    auto margin = AccessXPacing::margin;
+    send(keycode, true);
+    while (!keyDown(connection, keycode)) {
+        // Ignored. X Test sends no second press of a key it holds down (for a modifier, none at
+        // all), so the key is released first: ignored as well, it starts the delay afresh.
+        send(keycode, false);
+        if (Clock::now() >= until) {
+            releaseUnseen();
+            return false;
+        }
+        guard->letGo();
+        const auto released = Clock::now();
+        pacing.settled(released);
+        std::this_thread::sleep_until(released + delay + margin);
+        margin *= 2;  // the timer was late once: allow it more
+        grab(false);  // the focus checked again; a key of typing's own may be down
+        send(keycode, true);
+    }
+    return true;
+}
+
 bool X11TypingKeyboard::press(Stroke stroke) {
     m_state->queued.push_back(stroke);
     return true;
@@ -492,7 +528,15 @@ bool X11TypingKeyboard::flush() {
                     break;
                 }
                 for (const auto& [keycode, press] : state.eventsOf(stroke)) {
-                    state.send(keycode, press);
+                    if (!press || !state.mayBounce(keycode)) {
+                        state.send(keycode, press);
+                    } else if (!state.pressConfirmed(keycode)) {
+                        held = false;
+                        break;
+                    }
+                }
+                if (!held) {
+                    break;
                 }
             }
         }
@@ -508,67 +552,12 @@ bool X11TypingKeyboard::flush() {
 }
 
 bool X11TypingKeyboard::caughtUp(bool everyConnection) {
-    Display* display = m_state->display.get();
     if (!flush()) {
         return false;
     }
-    // The process's windows that answer pings, found as the window manager publishes them or
-    // anywhere in the tree. None found is never taken for caught up.
-    std::vector<Window> windows;
-    for (const Window window : m_state->guard->windows().windows(!everyConnection)) {
-        Atom* protocols = nullptr;
-        int protocolCount = 0;
-        if (XGetWMProtocols(display, window, &protocols, &protocolCount) != 0) {
-            if (std::find(protocols, protocols + protocolCount, m_state->pingAtom) != protocols + protocolCount) {
-                windows.push_back(window);
-            }
-            XFree(protocols);
-        }
-    }
-    if (windows.empty()) {
-        return false;
-    }
-    // One ping each; the answers come back to the root window in any order.
-    std::map<Window, long> waiting;
-    for (const Window window : windows) {
-        XEvent ping{};
-        ping.xclient.type = ClientMessage;
-        ping.xclient.window = window;
-        ping.xclient.message_type = m_state->protocolsAtom;
-        ping.xclient.format = 32;
-        ping.xclient.data.l[0] = static_cast<long>(m_state->pingAtom);
-        ping.xclient.data.l[1] = ++m_state->stamp;
-        ping.xclient.data.l[2] = static_cast<long>(window);
-        XSendEvent(display, window, False, NoEventMask, &ping);
-        if (synced(display)) {
-            waiting.emplace(window, m_state->stamp);
-        }
-    }
-    const auto until = Clock::now() + pingLimit;
-    while (!waiting.empty()) {
-        while (XPending(display) > 0) {
-            XEvent event{};
-            XNextEvent(display, &event);
-            if (event.type != ClientMessage || event.xclient.message_type != m_state->protocolsAtom ||
-                event.xclient.format != 32 || static_cast<Atom>(event.xclient.data.l[0]) != m_state->pingAtom) {
-                continue;
-            }
-            const auto found = waiting.find(static_cast<Window>(event.xclient.data.l[2]));
-            if (found != waiting.end() && found->second == event.xclient.data.l[1]) {
-                waiting.erase(found);
-            }
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (waiting.empty()) {
-            break;
-        }
-        if (left <= 0) {
-            return false;
-        }
-        pollfd connection{XConnectionNumber(display), POLLIN, 0};
-        ::poll(&connection, 1, static_cast<int>(std::min<long long>(left, 100)));
-    }
-    return true;
+    // The process's windows, found as the window manager publishes them or anywhere in the tree.
+    return x11Ping::answered(m_state->display.get(), m_state->guard->windows().windows(!everyConnection),
+                             m_state->ping, pingLimit);
 }
 
 void X11TypingKeyboard::restoreOnExit() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop-driver/keys/AccessXPacing.h"
 #include "desktop-driver/keys/TypingKeyboard.h"
 
 #include <chrono>
@@ -31,7 +32,10 @@ namespace veltrune::driver {
 class X11TypingKeyboard final : public TypingKeyboard {
 public:
     // The keyboard, once the display answers and offers both X Test and XKB; absent otherwise.
-    static std::unique_ptr<X11TypingKeyboard> open(std::int32_t pid);
+    // `bounceMargin` as for AccessXPacing: tests give one below zero to play a display whose
+    // Bounce Keys timer fires late.
+    static std::unique_ptr<X11TypingKeyboard> open(std::int32_t pid,
+                                                   std::chrono::milliseconds bounceMargin = AccessXPacing::margin);
     // Whether the display in DISPLAY offers X Test and XKB.
     static bool available();
     // Gives every spare keycode that typing still holds bound its own mapping back, and the

@@ -512,27 +512,35 @@ private Q_SLOTS:
     }
 
     // Bounce Keys, Slow Keys and Sticky Keys on: the text arrives exactly, and the settings stay
-    // as they were.
+    // as they were. The display's Bounce Keys timer may fire late (on a busy machine it fired
+    // after the wait for it had ended): played by sending a press of the key released last a
+    // good deal before the delay has passed, so that the display surely ignores it at first.
     void accessXDelaysAreWaitedOut_data() {
         QTest::addColumn<int>("bounceKeys");
         QTest::addColumn<int>("slowKeys");
         QTest::addColumn<bool>("stickyKeys");
         QTest::addColumn<QString>("text");
-        QTest::addRow("Bounce Keys") << 300 << 0 << false << QStringLiteral("hello, all good: 1001 balloons AA aA Aa");
-        QTest::addRow("Slow Keys") << 0 << 40 << false << QString::fromUtf8("Hello, all good 修");
-        QTest::addRow("both") << 100 << 120 << false << QStringLiteral("Aa 1001");
-        QTest::addRow("Sticky Keys") << 0 << 0 << true << QStringLiteral("Hello World, ABC def GHi");
+        QTest::addColumn<int>("bounceMarginMs");
+        const int margin = static_cast<int>(AccessXPacing::margin.count());
+        const QString bounced = QStringLiteral("hello, all good: 1001 balloons AA aA Aa");
+        QTest::addRow("Bounce Keys") << 300 << 0 << false << bounced << margin;
+        QTest::addRow("Bounce Keys, the timer firing late") << 300 << 0 << false << bounced << -250;
+        QTest::addRow("Slow Keys") << 0 << 40 << false << QString::fromUtf8("Hello, all good 修") << margin;
+        QTest::addRow("both") << 100 << 120 << false << QStringLiteral("Aa 1001") << margin;
+        QTest::addRow("Sticky Keys") << 0 << 0 << true << QStringLiteral("Hello World, ABC def GHi") << margin;
     }
     void accessXDelaysAreWaitedOut() {
         QFETCH(int, bounceKeys);
         QFETCH(int, slowKeys);
         QFETCH(bool, stickyKeys);
         QFETCH(QString, text);
+        QFETCH(int, bounceMarginMs);
         const auto app = XFakeApp::open();
         QVERIFY(app);
         QVERIFY(xKeyboardProbe::setAccessX(bounceKeys, slowKeys, stickyKeys));
         const auto settings = xKeyboardProbe::accessX();
-        auto keyboard = keyboardOfTest();
+        auto keyboard = X11TypingKeyboard::open(static_cast<std::int32_t>(::getpid()),
+                                                std::chrono::milliseconds(bounceMarginMs));
         QVERIFY(keyboard);
         const std::optional<bool> typed = XTestTyping::type(text.toStdString(), fieldOf(*app), *keyboard);
         keyboard.reset();
