@@ -342,6 +342,9 @@ private Q_SLOTS:
         typing = false;
         taker.join();
         QVERIFY(other);
+        // The keys sent before the focus moved may still be on their way to the app: its answer
+        // to a ping comes after every one of them. Nothing arrives after that.
+        QVERIFY(keyboard->caughtUp(true));
         const long shown = app->length();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         QCOMPARE(error, std::optional<DriverError>(DriverError::focusLostWhileTyping()));
