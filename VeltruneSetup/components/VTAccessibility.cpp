@@ -2,11 +2,13 @@
 
 #include "VeltruneSetup/components/AccessibleStateEvents.h"
 #include "VeltruneSetup/components/FocusKeeper.h"
+#include "VeltruneSetup/components/ScrollAreaAccessible.h"
 #include "VeltruneSetup/components/VTButton.h"
 #include "VeltruneSetup/components/VTFocusRing.h"
 #include "VeltruneSetup/components/VTRadioGroup.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QFocusFrame>
@@ -333,6 +335,11 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     }
     if (auto* button = qobject_cast<VTButton*>(widget)) {
         return new ButtonAccessible(button);
+    }
+    // A scroll area (a page, the wizard's body) that no more particular interface claimed: one
+    // that answers an index past its children with no child.
+    if (className == QLatin1String("QScrollArea") || className == QLatin1String("QAbstractScrollArea")) {
+        return new ScrollAreaAccessible(static_cast<QAbstractScrollArea*>(widget));
     }
     // A widget without an interface of its own reaches this base class last: the ordinary one,
     // less its decoration.
