@@ -379,6 +379,33 @@ private Q_SLOTS:
             409);
     }
 
+    // The app runs agent commands side by side (its status poll while a folder is approved):
+    // every folder approved stays approved however the commands interleave.
+    void agentCommandsSideBySideLoseNoChange() {
+        QTemporaryDir folder;
+        const QString stateFile = folder.filePath(QStringLiteral("state.json"));
+        QVERIFY(SimAgentState().save(stateFile));
+        std::vector<std::unique_ptr<QProcess>> commands;
+        constexpr int approved = 12;
+        for (int index = 0; index < approved; ++index) {
+            for (const QStringList& command :
+                 {QStringList{QStringLiteral("approve"), QStringLiteral("/work/folder-%1").arg(index)},
+                  QStringList{QStringLiteral("status")}}) {
+                auto process = std::make_unique<QProcess>();
+                process->start(qEnvironmentVariable("VELTRUNE_HOSTEDSIM"),
+                               QStringList{QStringLiteral("agent"), QStringLiteral("--state"), stateFile,
+                                           QStringLiteral("--origin"), m_sim->origin().toString()} +
+                                   command);
+                commands.push_back(std::move(process));
+            }
+        }
+        for (const auto& process : commands) {
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(process->exitCode(), 0);
+        }
+        QCOMPARE(SimAgentState::load(stateFile).scopes.size(), std::size_t(approved));
+    }
+
     // The program as the walk and the README start it.
     void theProgramPrintsItsOriginAndEnvironment() {
         QTemporaryDir folder;

@@ -3,12 +3,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace veltrune::test {
 
@@ -86,12 +88,27 @@ QString text(const nlohmann::json& json, const char* key) {
                                                      : QString();
 }
 
+// The app runs commands side by side (a status poll while a folder is approved): each holds the
+// state file from its read to its write, as the service answers one command at a time, so that
+// no command writes back a state another has changed meanwhile.
+std::unique_ptr<QLockFile> holdState(const QString& stateFile) {
+    auto lock = std::make_unique<QLockFile>(stateFile + QStringLiteral(".lock"));
+    if (!lock->tryLock(30000)) {
+        return nullptr;
+    }
+    return lock;
+}
+
 } // namespace
 
 int runAgentStandIn(const QStringList& arguments) {
     const Common common = parse(arguments);
     if (common.stateFile.isEmpty() || common.rest.isEmpty()) {
         return fail(QStringLiteral("usage: agent --state FILE --origin URL <command> [arguments]"));
+    }
+    const std::unique_ptr<QLockFile> held = holdState(common.stateFile);
+    if (!held) {
+        return fail(QStringLiteral("cannot lock ") + common.stateFile);
     }
     SimAgentState state = SimAgentState::load(common.stateFile);
     const QString command = common.rest.first();
@@ -159,6 +176,10 @@ int runSystemctlStandIn(const QStringList& arguments) {
     const Common common = parse(arguments);
     if (common.stateFile.isEmpty() || common.rest.isEmpty()) {
         return fail(QStringLiteral("usage: systemctl --state FILE [--user] <subcommand> [arguments]"));
+    }
+    const std::unique_ptr<QLockFile> held = holdState(common.stateFile);
+    if (!held) {
+        return fail(QStringLiteral("cannot lock ") + common.stateFile);
     }
     SimAgentState state = SimAgentState::load(common.stateFile);
     const QString subcommand = common.rest.first();
